@@ -1,0 +1,50 @@
+#pragma once
+// The application object: installs MenuBar1, routes its eight handled items to windows, fills the
+// main window's instrument list at start, and closes every window in order when the program quits.
+
+#include <QObject>
+#include <QString>
+
+class MenuBar1;
+class EditActions;
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    static App& instance();
+    // Drops the instance (tests, between cases).
+    static void destroy();
+
+    MenuBar1& menuBar1() { return *m_menuBar; }
+
+    // The page setup that Page Setup and Print Help share for the rest of the run; not saved.
+    QString PageSetup;
+
+    // Start-up after the platform is ready: menu handlers, the main window, then Event_Open.
+    void start();
+    void Event_Open();
+    void Event_Close();
+
+    // Closes every window that exists, hidden ones too, so their close handlers run, the main window
+    // last; then ends the event loop. Safe to call more than once.
+    void quitProgram();
+    bool isQuitting() const { return m_quitting; }
+
+    void _FilePageSetup_Action();
+    void _FilePrintHelp_Action();
+    void _InstrumentDataShow_Action();
+    void _LucyTuningShowLucyTuningWindow_Action();
+    void _OffsetbyCentsShowOffsetbyCentsWindow_Action();
+    void _CheckForUpdateCheckNow_Action();
+    void _HelpShow_Action();
+    void _OrvantaHelpAbout_Action();
+
+private:
+    App();
+    ~App() override;
+    void bindHandlers();
+
+    MenuBar1* m_menuBar;
+    EditActions* m_edit;
+    bool m_quitting = false;
+};

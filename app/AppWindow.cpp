@@ -1,0 +1,39 @@
+#include "app/AppWindow.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+
+#include <QLayout>
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+AppWindow::AppWindow(const QString& title, int width, int height, bool withMenuBar) : m_client(new QWidget(this))
+{
+    setWindowTitle(title);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setFixedSize(width, height);
+    setCentralWidget(m_client);
+    if (withMenuBar)
+        App::instance().menuBar1().installOn(this);
+    // Not resizable: the size follows the client area and the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int AppWindow::Top() const { return geometry().top(); }
+
+void AppWindow::setTop(int top)
+{
+    QRect g = geometry();
+    g.moveTop(top);
+    setGeometry(g);
+}
+
+void AppWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        Event_Close();
+    }
+    event->accept();
+}

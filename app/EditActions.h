@@ -1,0 +1,24 @@
+#pragma once
+// The Edit menu acts on the text field that has the keyboard focus, and each item is enabled only
+// where it can act (Undo when there is something to undo, Cut and Delete on a selection in an
+// editable field, Copy on a selection, Paste into an editable field when the clipboard holds text).
+
+#include <QObject>
+#include <QPointer>
+
+class MenuBar1;
+class QWidget;
+
+class EditActions : public QObject {
+    Q_OBJECT
+public:
+    EditActions(MenuBar1& menu, QObject* parent = nullptr);
+    // Recomputes the enabled state of the Edit items for the focused widget.
+    void refresh();
+
+private:
+    void watch(QWidget* widget);
+    void perform(const QString& itemName);
+    MenuBar1& m_menu;
+    QPointer<QWidget> m_watched;
+};

@@ -1,0 +1,58 @@
+#include "app/MenuBar1.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+
+MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
+{
+    m_menus = {
+        {"FileMenu", "&File", {"FilePageSetup", "FilePrintHelp"}},
+        {"EditMenu", "&Edit",
+         {"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste", "EditClear", "UntitledMenu0", "EditSelectAll"}},
+        {"InstrumentDataMenu", "Instrument Data", {"InstrumentDataShow"}},
+        {"LucyTuningMenu", "LucyTuning", {"LucyTuningShowLucyTuningWindow"}},
+        {"OffsetbyCentsMenu", "Offset by Cents", {"OffsetbyCentsShowOffsetbyCentsWindow"}},
+        {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
+        {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
+    };
+    add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    add("FilePrintHelp", "Print Help", QKeySequence::Print);
+    add("EditUndo", "&Undo", QKeySequence::Undo);
+    add("UntitledMenu1", "-", {})->setSeparator(true);
+    add("EditCut", "Cu&t", QKeySequence::Cut);
+    add("EditCopy", "&Copy", QKeySequence::Copy);
+    add("EditPaste", "&Paste", QKeySequence::Paste);
+    add("EditClear", "&Delete", {});
+    add("UntitledMenu0", "-", {})->setSeparator(true);
+    add("EditSelectAll", "Select &All", QKeySequence::SelectAll);
+    add("InstrumentDataShow", "Show Data", {});
+    add("LucyTuningShowLucyTuningWindow", "Show LucyTuning Window", {});
+    add("OffsetbyCentsShowOffsetbyCentsWindow", "Show Offset by Cents Window", {});
+    add("CheckForUpdateCheckNow", "Check Now", {});
+    add("HelpShow", "Show Help", {});
+    add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
+}
+
+QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    m_items.insert(action->objectName(), action);
+    m_order.append(action->objectName());
+    return action;
+}
+
+void MenuBar1::installOn(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar1"));
+    bar->setNativeMenuBar(false);
+    for (const Menu& menu : m_menus) {
+        QMenu* m = bar->addMenu(menu.caption);
+        m->setObjectName(menu.name);
+        for (const QString& name : menu.items)
+            m->addAction(m_items.value(name));
+    }
+}

@@ -1,0 +1,38 @@
+#include "app/QuitSignals.h"
+
+#include "app/App.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_pipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);
+}
+} // namespace
+
+void installQuitSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &App::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, &App::instance(), [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_pipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        App::instance().quitProgram();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,32 @@
+#include "app/App.h"
+#include "app/Module1.h"
+#include "app/QuitSignals.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!hasDisplay) {
+        std::fputs("orvanta: no display found (DISPLAY and WAYLAND_DISPLAY are not set); it needs a desktop to run\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    installQuitSignals();
+    App::instance().start();
+    const int result = QApplication::exec();
+    App::destroy();
+    Module1::resetAll();
+    return result;
+}

@@ -1,0 +1,6 @@
+#include "help/HelpPrinting.h"
+
+#include "app/App.h"
+
+void HelpPrinting::pageSetup(App&) {}
+void HelpPrinting::printHelp(App&) {}

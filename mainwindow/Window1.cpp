@@ -1,0 +1,270 @@
+#include "mainwindow/Window1.h"
+
+#include "app/App.h"
+#include "app/Module1.h"
+#include "mainwindow/TimeTheBeat.h"
+#include "orvanta_config.h"
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QColor kHighlight(127, 197, 255);
+
+QString notationText()
+{
+    return QStringLiteral("Notation is as follows:\n"
+                          "\n"
+                          "Middle C is C4\n"
+                          "The C one octave below C4 is C3.\n"
+                          "The C one octave above C4 is C5.\n"
+                          "Sharp is marked as #.  Flat is marked as b.\n"
+                          "\n"
+                          "B flat 3, one wholetone or\n"
+                          "two semitones below\n"
+                          "middle C, is A#3 / Bb3.");
+}
+
+template <typename T>
+T* timer(QObject* parent, const char* name, int interval)
+{
+    auto* t = new T(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setInterval(interval);
+    return t;
+}
+
+} // namespace
+
+Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
+{
+    setObjectName(QStringLiteral("Window1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    QWidget* w = client();
+
+    MetronomeMode = placeControl<QPushButton>(w, w, "MetronomeMode", {159, 20, 150, 20});
+    MetronomeMode->setText(QStringLiteral("Metronome Mode"));
+    Kagi = placeControl<QPushButton>(w, w, "Kagi", {339, 20, 130, 20});
+    Kagi->setText(QStringLiteral("Support Qumo"));
+    TuneUpMode = placeControl<QPushButton>(w, w, "TuneUpMode", {499, 20, 150, 20});
+    TuneUpMode->setText(QStringLiteral("Tune-up Mode"));
+
+    buildMetronomePanel();
+    buildTuneUpPanel();
+
+    BlinkRect = placeControl<Rectangle>(w, w, "BlinkRect", {331, 68, 30, 407});
+    BlinkRect->setFillColor(QColor(0xFF, 0x12, 0x0C));
+    BlinkRect->hide();
+    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {168, 580, 80, 20}, false);
+
+    Timer1 = timer<QTimer>(this, "Timer1", 60000);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Blink = timer<QTimer>(this, "Blink", 50);
+    Blink->setSingleShot(true);
+    Timer2 = timer<QTimer>(this, "Timer2", 100);
+    Timer3 = timer<QTimer>(this, "Timer3", 100);
+    Timer4 = timer<QTimer>(this, "Timer4", 3100);
+    Timer4->setSingleShot(true);
+    Thread1 = new TimeTheBeat(this);
+    Thread1->setObjectName(QStringLiteral("Thread1"));
+    Thread1->Priority = 5;
+
+    connect(MetronomeMode, &QPushButton::clicked, this, &Window1::MetronomeMode_Action);
+    connect(TuneUpMode, &QPushButton::clicked, this, &Window1::TuneUpMode_Action);
+    connect(Kagi, &QPushButton::clicked, this, &Window1::Kagi_Action);
+    connectMetronome();
+    connectTuneUp();
+}
+
+Window1::~Window1() = default;
+
+void Window1::buildMetronomePanel()
+{
+    QWidget* w = client();
+    GroupBox1 = placeControl<QGroupBox>(w, w, "GroupBox1", {20, 52, 319, 426});
+    GroupBox1->setTitle(QStringLiteral("Metronome"));
+    QGroupBox* g = GroupBox1;
+
+    FlashCk = placeControl<QCheckBox>(w, g, "FlashCk", {55, 92, 62, 20});
+    FlashCk->setText(QStringLiteral("Flash"));
+    Pace = placeControl<QLabel>(w, g, "Pace", {102, 87, 150, 30});
+    Pace->setAlignment(Qt::AlignCenter);
+    BeatDisplay = placeControl<QLabel>(w, g, "BeatDisplay", {43, 119, 60, 30});
+    BeatDisplay->setAlignment(Qt::AlignCenter);
+    UpDownArrows1 = placeControl<UpDownArrows>(w, g, "UpDownArrows1", {104, 124, 13, 23});
+    StaticText1 = placeControl<QLabel>(w, g, "StaticText1", {129, 124, 184, 20});
+    StaticText1->setText(QStringLiteral("beats per minute"));
+
+    // From Largo (bottom) up to Prestissimo (top).
+    static const struct {
+        const char* rect;
+        const char* canvas;
+        const char* label;
+        int top;
+        const char* range;
+    } boxes[8] = {
+        {"Largo1", "Canvas1", "StaticText2", 395, "40-60 bpm"},
+        {"Larghetto1", "Canvas2", "StaticText3", 363, "61 - 67 bpm"},
+        {"Adagio1", "Canvas3", "StaticText4", 331, "68 - 76 bpm"},
+        {"Andante1", "Canvas4", "StaticText5", 299, "77 - 105 bpm"},
+        {"Moderato1", "Canvas5", "StaticText6", 267, "106 - 115 bpm"},
+        {"Allegro1", "Canvas6", "StaticText7", 235, "116 - 175 bpm"},
+        {"Presto1", "Canvas7", "StaticText8", 203, "176 - 202 bpm"},
+        {"Prestissimo1", "Canvas8", "StaticText9", 171, "203 - 210 bpm"},
+    };
+    std::array<Rectangle*, 8> rects{};
+    for (int i = 0; i < 8; ++i) {
+        rects[i] = placeControl<Rectangle>(w, g, boxes[i].rect, {70, boxes[i].top, 100, 20});
+        rects[i]->setFillColor(Qt::white);
+        Canvases[i] = placeControl<Canvas>(w, g, boxes[i].canvas, {70, boxes[i].top, 100, 20});
+        RangeLabels[i] = placeControl<QLabel>(w, g, boxes[i].label, {184, boxes[i].top, 110, 20});
+        RangeLabels[i]->setAlignment(Qt::AlignCenter);
+        RangeLabels[i]->setText(QString::fromLatin1(boxes[i].range));
+    }
+    Largo1 = rects[0];
+    Larghetto1 = rects[1];
+    Adagio1 = rects[2];
+    Andante1 = rects[3];
+    Moderato1 = rects[4];
+    Allegro1 = rects[5];
+    Presto1 = rects[6];
+    Prestissimo1 = rects[7];
+
+    StartL = placeControl<QPushButton>(w, g, "StartL", {64, 440, 80, 20});
+    StartL->setText(QStringLiteral("Start"));
+    StopL = placeControl<QPushButton>(w, g, "StopL", {213, 440, 80, 20});
+    StopL->setText(QStringLiteral("Stop"));
+}
+
+void Window1::buildTuneUpPanel()
+{
+    QWidget* w = client();
+    GroupBox2 = placeControl<QGroupBox>(w, w, "GroupBox2", {354, 52, 428, 426});
+    GroupBox2->setTitle(QStringLiteral("Tune-up"));
+    GroupBox2->setEnabled(false);
+    QGroupBox* g = GroupBox2;
+
+    GroupBox4 = placeControl<QGroupBox>(w, g, "GroupBox4", {372, 77, 283, 124});
+    GroupBox4->setTitle(QStringLiteral("Choices"));
+    Anote = placeControl<QRadioButton>(w, GroupBox4, "Anote", {380, 103, 169, 20});
+    Anote->setText(QStringLiteral("A4, A above middle C"));
+    Anote->setChecked(true);
+    SelectNote = placeControl<QRadioButton>(w, GroupBox4, "SelectNote", {380, 134, 100, 20});
+    SelectNote->setText(QStringLiteral("Select Note"));
+    SelectInstrument = placeControl<QRadioButton>(w, GroupBox4, "SelectInstrument", {380, 166, 142, 20});
+    SelectInstrument->setText(QStringLiteral("Select Instrument"));
+    A4Freq = placeControl<QComboBox>(w, GroupBox4, "A4Freq", {563, 103, 80, 20}, false);
+    A4Freq->setEditable(true);
+    A4Freq->setInsertPolicy(QComboBox::NoInsert);
+    A4Freq->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
+    SelectedNote = placeControl<QLabel>(w, GroupBox4, "SelectedNote", {498, 134, 145, 20});
+    SelectedNote->setAlignment(Qt::AlignCenter);
+    Warning = placeControl<QLabel>(w, GroupBox4, "Warning", {403, 150, 225, 20});
+    Warning->setAlignment(Qt::AlignCenter);
+    Warning->setText(QStringLiteral("*Note is too low for sine wave."));
+    Warning->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    Warning->hide();
+    Instr = placeControl<QLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
+    Instr->setAlignment(Qt::AlignCenter);
+    InstrNote = placeControl<QLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
+    InstrNote->setAlignment(Qt::AlignCenter);
+
+    GroupBox5 = placeControl<QGroupBox>(w, g, "GroupBox5", {670, 77, 98, 124});
+    GroupBox5->setTitle(QStringLiteral("Sound"));
+    Sine = placeControl<QRadioButton>(w, GroupBox5, "Sine", {677, 100, 73, 20}, false);
+    Sine->setText(QStringLiteral("Sine"));
+    Sine->setChecked(true);
+    Square = placeControl<QRadioButton>(w, GroupBox5, "Square", {677, 125, 73, 20}, false);
+    Square->setText(QStringLiteral("Square"));
+    Triangle = placeControl<QRadioButton>(w, GroupBox5, "Triangle", {677, 150, 73, 20}, false);
+    Triangle->setText(QStringLiteral("Triangle"));
+    Sawtooth = placeControl<QRadioButton>(w, GroupBox5, "Sawtooth", {677, 175, 80, 20}, false);
+    Sawtooth->setText(QStringLiteral("Sawtooth"));
+
+    Banner = placeControl<QLabel>(w, g, "Banner", {371, 212, 397, 20}, false);
+    Banner->hide();
+    Notation = placeControl<QLabel>(w, g, "Notation", {371, 241, 397, 176}, false);
+    Notation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Notation->setText(notationText());
+    ListBox1 = placeControl<ListBox>(w, g, "ListBox1", {372, 240, 396, 178}, false);
+    ListBox1->setColumnCount(2);
+    ListBox1->hide();
+    ListBox2 = placeControl<ListBox>(w, g, "ListBox2", {371, 242, 397, 178}, false);
+    ListBox2->setColumnCount(14);
+    ListBox2->setColumnWidths(QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%"));
+    ListBox2->hide();
+
+    PlayNote = placeControl<QPushButton>(w, g, "PlayNote", {457, 443, 100, 20});
+    PlayNote->setText(QStringLiteral("Play Note"));
+    NextNote = placeControl<QPushButton>(w, g, "NextNote", {588, 443, 100, 20});
+    NextNote->setText(QStringLiteral("Next Note"));
+    NextNote->hide();
+}
+
+std::array<Rectangle*, 8> Window1::tempoBoxes() const
+{
+    return {Largo1, Larghetto1, Adagio1, Andante1, Moderato1, Allegro1, Presto1, Prestissimo1};
+}
+
+void Window1::Event_Open()
+{
+    Module1::Output = SoundOutput::create();
+    Module1::MyBeat = 146;
+    Allegro1->setFillColor(kHighlight);
+    BeatDisplay->setText(QStringLiteral("146"));
+    BeatDisplay->update();
+    Pace->setText(QStringLiteral("Allegro"));
+    Pace->update();
+    StopL->click();
+    Module1::MyRow = 0;
+    Module1::M = 0;
+    Module1::TickRun = false;
+    A4Freq->setCurrentText(QStringLiteral("440 Hz"));
+}
+
+void Window1::Event_Close() { App::instance().quitProgram(); }
+
+void Window1::MetronomeMode_Action()
+{
+    GroupBox1->setEnabled(true);
+    GroupBox2->setEnabled(false);
+    ListBox1->hide();
+    ListBox2->hide();
+    Banner->hide();
+    Notation->show();
+    // Selecting the button runs its handler, also when it was selected already.
+    if (Anote->isChecked())
+        Anote_Action();
+    else
+        Anote->setChecked(true);
+    SelectedNote->clear();
+    Instr->clear();
+    InstrNote->clear();
+    update();
+    if (Module1::Output)
+        Module1::Output->Quiet();
+}
+
+void Window1::TuneUpMode_Action()
+{
+    if (SelectNote->isChecked() || SelectInstrument->isChecked())
+        return;
+    GroupBox1->setEnabled(false);
+    GroupBox2->setEnabled(true);
+    Notation->show();
+    A4Freq->show();
+    Instr->clear();
+    InstrNote->clear();
+    update();
+    Timer1->stop();
+}
+
+void Window1::Kagi_Action() { Platform::openAddress(QUrl(QStringLiteral(ORVANTA_ORDER_URL))); }

@@ -1,0 +1,154 @@
+#pragma once
+// The main window: the metronome panel on the left, the tune-up panel on the right, one usable at a time.
+// Window1.cpp holds the layout, opening, closing and the two modes; Window1Metronome.cpp the tempo and
+// the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
+
+#include "app/AppWindow.h"
+#include "sound/Generators.h"
+#include "sound/SampleBuffer.h"
+
+#include <QTimer>
+
+#include <array>
+
+class Canvas;
+class ListBox;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPainter;
+class QPushButton;
+class QRadioButton;
+class Rectangle;
+class TimeTheBeat;
+class UpDownArrows;
+
+class Window1 : public AppWindow, public SingleWindow<Window1> {
+    Q_OBJECT
+public:
+    static constexpr bool kVisibleAtStart = true;
+    static constexpr int kWidth = 802;
+    static constexpr int kHeight = 500;
+
+    Window1();
+    ~Window1() override;
+
+    void Event_Open() override;
+    void Event_Close() override;
+
+    // Top row
+    QPushButton* MetronomeMode;
+    QPushButton* Kagi;
+    QPushButton* TuneUpMode;
+
+    // Metronome panel
+    QGroupBox* GroupBox1;
+    QCheckBox* FlashCk;
+    QLabel* Pace;
+    QLabel* BeatDisplay;
+    UpDownArrows* UpDownArrows1;
+    QLabel* StaticText1;
+    Rectangle* Prestissimo1;
+    Rectangle* Presto1;
+    Rectangle* Allegro1;
+    Rectangle* Moderato1;
+    Rectangle* Andante1;
+    Rectangle* Adagio1;
+    Rectangle* Larghetto1;
+    Rectangle* Largo1;
+    // Canvas1 (Largo) … Canvas8 (Prestissimo), index 0 … 7
+    std::array<Canvas*, 8> Canvases{};
+    // StaticText2 (Largo) … StaticText9 (Prestissimo), index 0 … 7
+    std::array<QLabel*, 8> RangeLabels{};
+    QPushButton* StartL;
+    QPushButton* StopL;
+
+    // Tune-up panel
+    QGroupBox* GroupBox2;
+    QGroupBox* GroupBox4;
+    QRadioButton* Anote;
+    QRadioButton* SelectNote;
+    QRadioButton* SelectInstrument;
+    QComboBox* A4Freq;
+    QLabel* SelectedNote;
+    QLabel* Warning;
+    QLabel* Instr;
+    QLabel* InstrNote;
+    QGroupBox* GroupBox5;
+    QRadioButton* Sine;
+    QRadioButton* Square;
+    QRadioButton* Triangle;
+    QRadioButton* Sawtooth;
+    QLabel* Banner;
+    QLabel* Notation;
+    ListBox* ListBox1;
+    ListBox* ListBox2;
+    QPushButton* PlayNote;
+    QPushButton* NextNote;
+
+    // Directly on the window
+    Rectangle* BlinkRect;
+    QComboBox* ComboBox1;
+    QTimer* Timer1;
+    TimeTheBeat* Thread1;
+    QTimer* Blink;
+    QTimer* Timer2;
+    QTimer* Timer3;
+    QTimer* Timer4;
+
+    // Tune-up state
+    SampleBuffer data1;
+    double frequency1 = 0.0;
+
+    // Boxes from Largo (0) to Prestissimo (7).
+    std::array<Rectangle*, 8> tempoBoxes() const;
+
+    // Modes and the Support button
+    void MetronomeMode_Action();
+    void TuneUpMode_Action();
+    void Kagi_Action();
+
+    // Tempo
+    void CheckTempo();
+    void Canvas_Paint(int box, QPainter& g);
+    bool Canvas_MouseDown(int box, int x, int y);
+    void Canvas_MouseUp(int box, int x, int y);
+    void UpDownArrows1_Up();
+    void UpDownArrows1_Down();
+
+    // Beat
+    void StartL_Action();
+    void StopL_Action();
+    void Thread1_Run();
+    void Timer1_Action();
+    void Blink_Action();
+
+    // Pitch reference and note table
+    void Anote_Action();
+    void SelectNote_Action();
+    void A4Freq_Change();
+    void ListBox1_Open();
+    void Timer2_Action();
+    // The reference check at Play Note: true, with frequency1 set, when A4Freq holds 398 … 445.
+    bool checkReference();
+    // Shows or hides Warning for the picked table note.
+    void tableNoteWarning();
+
+    // Tune-up playback
+    void SelectInstrument_Action();
+    void Timer3_Action();
+    void PlayNote_Action();
+    void Timer4_Action();
+    void NextNote_Action();
+    void Sine_Action();
+    void Square_Action();
+    void Triangle_Action();
+    void Sawtooth_Action();
+
+private:
+    void buildMetronomePanel();
+    void buildTuneUpPanel();
+    void connectMetronome();
+    void connectTuneUp();
+};

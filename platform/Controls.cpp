@@ -1,0 +1,187 @@
+#include "platform/Controls.h"
+
+#include "platform/TextNumbers.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
+
+void Rectangle::setFillColor(const QColor& color)
+{
+    if (m_fill == color)
+        return;
+    m_fill = color;
+    update();
+}
+
+void Rectangle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fill);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    if (!paintHandler)
+        return;
+    QPainter painter(this);
+    paintHandler(painter);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    m_pressAccepted = mouseDownHandler && mouseDownHandler(event->position().toPoint().x(), event->position().toPoint().y());
+    event->setAccepted(m_pressAccepted);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressAccepted && mouseUpHandler)
+        mouseUpHandler(event->position().toPoint().x(), event->position().toPoint().y());
+    m_pressAccepted = false;
+}
+
+UpDownArrows::UpDownArrows(QWidget* parent)
+    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    m_up->setObjectName(QStringLiteral("up"));
+    m_down->setObjectName(QStringLiteral("down"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    m_up->setAutoRepeat(true);
+    m_down->setAutoRepeat(true);
+    m_up->setFocusPolicy(Qt::NoFocus);
+    m_down->setFocusPolicy(Qt::NoFocus);
+    connect(m_up, &QToolButton::clicked, this, &UpDownArrows::up);
+    connect(m_down, &QToolButton::clicked, this, &UpDownArrows::down);
+}
+
+void UpDownArrows::resizeEvent(QResizeEvent*)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+ListBox::ListBox(QWidget* parent) : QTableWidget(parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    setColumnCount(1);
+}
+
+void ListBox::setColumnWidths(const QString& percentages)
+{
+    m_percent.clear();
+    for (const QString& part : percentages.split(u','))
+        m_percent.append(numericValue(part.trimmed()));
+    if (columnCount() < m_percent.size())
+        setColumnCount(int(m_percent.size()));
+    applyWidths();
+}
+
+void ListBox::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    m_alignment[column] = alignment;
+    for (int row = 0; row < rowCount(); ++row)
+        if (QTableWidgetItem* it = item(row, column))
+            it->setTextAlignment(alignment | Qt::AlignVCenter);
+}
+
+void ListBox::applyWidths()
+{
+    const int width = viewport()->width();
+    for (int column = 0; column < columnCount(); ++column) {
+        const double percent = column < m_percent.size() ? m_percent[column] : (m_percent.isEmpty() ? 100.0 : 0.0);
+        if (percent <= 0.0) {
+            setColumnHidden(column, true);
+        } else {
+            setColumnHidden(column, false);
+            setColumnWidth(column, int(width * percent / 100.0));
+        }
+    }
+}
+
+void ListBox::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    applyWidths();
+}
+
+void ListBox::AddRow(const QString& text)
+{
+    const int row = rowCount();
+    insertRow(row);
+    setCell(row, 0, text);
+}
+
+void ListBox::RemoveRow(int row)
+{
+    if (row >= 0 && row < rowCount())
+        removeRow(row);
+}
+
+void ListBox::DeleteAllRows() { setRowCount(0); }
+
+QString ListBox::Cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    const QTableWidgetItem* it = item(row, column);
+    return it ? it->text() : QString();
+}
+
+void ListBox::setCell(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || column < 0)
+        return;
+    if (column >= columnCount()) {
+        setColumnCount(column + 1);
+        applyWidths();
+    }
+    auto* it = new QTableWidgetItem(text);
+    it->setTextAlignment(m_alignment.value(column, Qt::AlignLeft) | Qt::AlignVCenter);
+    setItem(row, column, it);
+}
+
+int ListBox::ListIndex() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    return ranges.isEmpty() ? -1 : ranges.first().topRow();
+}
+
+void ListBox::setListIndex(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        clearSelection();
+        setCurrentItem(nullptr);
+        return;
+    }
+    selectRow(row);
+}
+
+void setBold(QWidget* widget, bool bold)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// Small controls and a builder that let window code read like its control tables: every control is
+// created at its place in window coordinates, whatever group box it sits in.
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QStringList>
+#include <QTableWidget>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+class QToolButton;
+
+// Creates a T named `name` inside `parent`, at `place` given in the coordinates of `window`'s client
+// area (`window` is the widget the places are measured from). Captions and labels are bold unless
+// `bold` is false.
+template <typename T>
+T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place, bool bold = true)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    const QPoint origin = parent == window ? QPoint(0, 0) : parent->mapTo(window, QPoint(0, 0));
+    control->setGeometry(place.translated(-origin));
+    QFont font = control->font();
+    font.setBold(bold);
+    control->setFont(font);
+    return control;
+}
+
+// A filled rectangle with a 1-pixel black border.
+class Rectangle : public QWidget {
+    Q_OBJECT
+public:
+    explicit Rectangle(QWidget* parent = nullptr);
+    QColor fillColor() const { return m_fill; }
+    void setFillColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_fill = Qt::white;
+};
+
+// A transparent drawing surface whose window routes painting and mouse presses to its handlers.
+class Canvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget* parent = nullptr);
+    std::function<void(QPainter&)> paintHandler;
+    // Returns true to receive the matching release.
+    std::function<bool(int x, int y)> mouseDownHandler;
+    std::function<void(int x, int y)> mouseUpHandler;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressAccepted = false;
+};
+
+// A pair of small up and down arrows.
+class UpDownArrows : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownArrows(QWidget* parent = nullptr);
+    QToolButton* upButton() const { return m_up; }
+    QToolButton* downButton() const { return m_down; }
+
+signals:
+    void up();
+    void down();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QToolButton* m_up;
+    QToolButton* m_down;
+};
+
+// A list of rows of text cells, with column widths given in percent ("35%,10.5%,0%").
+// Cells past the last column can still be stored and read; reading a cell that does not exist gives
+// an empty text.
+class ListBox : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    void setColumnWidths(const QString& percentages);
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+
+    int RowCount() const { return rowCount(); }
+    // Appends a row whose cell 0 is `text`.
+    void AddRow(const QString& text);
+    void RemoveRow(int row);
+    void DeleteAllRows();
+    QString Cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    // The selected row, or -1.
+    int ListIndex() const;
+    void setListIndex(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyWidths();
+    QList<double> m_percent;
+    QHash<int, Qt::Alignment> m_alignment;
+};
+
+// Sets the bold flag of a widget's font.
+void setBold(QWidget* widget, bool bold);

@@ -1,0 +1,98 @@
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace Platform {
+namespace {
+
+class DesktopServices final : public Services {
+public:
+    void message(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+
+    bool confirm(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
+                        QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok;
+    }
+
+    Answer ask(QWidget* parent, const Question& question) override
+    {
+        QMessageBox box(QMessageBox::Question, question.title, question.message, QMessageBox::NoButton, parent);
+        box.setInformativeText(question.explanation);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* action = box.addButton(QMessageBox::Ok);
+        box.addButton(QMessageBox::Cancel);
+        QPushButton* alternate = nullptr;
+        if (!question.alternateCaption.isEmpty())
+            alternate = box.addButton(question.alternateCaption, QMessageBox::ActionRole);
+        box.setDefaultButton(action);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == action)
+            return Answer::Action;
+        if (alternate && box.clickedButton() == alternate)
+            return Answer::Alternate;
+        return Answer::Cancel;
+    }
+
+    void beep() override { QApplication::beep(); }
+
+    bool openAddress(const QUrl& address) override { return QDesktopServices::openUrl(address); }
+
+    bool pageSetupDialog(QWidget* parent, QPrinter& printer) override
+    {
+        QPageSetupDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    bool printDialog(QWidget* parent, QPrinter& printer) override
+    {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
+DesktopServices& desktop()
+{
+    static DesktopServices instance;
+    return instance;
+}
+
+Services* current = nullptr;
+
+} // namespace
+
+Services& services() { return current ? *current : desktop(); }
+
+void setServices(Services* replacement) { current = replacement; }
+
+QString preferencesFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+QString preferencesFile(const QString& name)
+{
+    const QString folder = preferencesFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+} // namespace Platform

@@ -1,0 +1,248 @@
+#include "sound/AudioEngine.h"
+
+#include <alsa/asoundlib.h>
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> g_streamFailed{false};
+
+// ALSA reports every failed device probe on stderr; the engine reports a missing device once itself.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void onStreamError(RtAudioError::Type type, const std::string&)
+{
+    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING)
+        g_streamFailed.store(true, std::memory_order_release);
+}
+
+std::int64_t nanosOf(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+} // namespace
+
+AudioEngine& AudioEngine::instance()
+{
+    static AudioEngine engine;
+    return engine;
+}
+
+AudioEngine::AudioEngine() { snd_lib_error_set_handler(&quietAlsa); }
+
+AudioEngine::~AudioEngine()
+{
+    close();
+    collectGarbage();
+    delete m_note;
+    while (auto command = m_commands.pop())
+        delete command->note;
+    delete m_click;
+}
+
+bool AudioEngine::ensureStarted()
+{
+    collectGarbage();
+    if (isRunning() && !g_streamFailed.load(std::memory_order_acquire))
+        return true;
+    if (isRunning())
+        close(); // the device went away: start over at the next try
+    const auto now = std::chrono::steady_clock::now();
+    if (m_triedOnce && now - m_lastTry < kRetryInterval)
+        return false;
+    m_triedOnce = true;
+    m_lastTry = now;
+    if (open())
+        return true;
+    if (!m_warned) {
+        std::fputs("orvanta: no audio output device found; running without sound until one appears\n", stderr);
+        m_warned = true;
+    }
+    return false;
+}
+
+bool AudioEngine::open()
+{
+    static const RtAudio::Api preferred[] = {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK};
+    std::vector<RtAudio::Api> compiled;
+    RtAudio::getCompiledApi(compiled);
+    for (RtAudio::Api api : preferred) {
+        if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
+            continue;
+        try {
+            auto audio = std::make_unique<RtAudio>(api);
+            audio->showWarnings(false);
+            if (audio->getDeviceCount() == 0)
+                continue;
+            RtAudio::StreamParameters parameters;
+            parameters.deviceId = audio->getDefaultOutputDevice();
+            parameters.nChannels = 1;
+            RtAudio::StreamOptions options;
+            options.numberOfBuffers = 2;
+            options.streamName = "Orvanta";
+            unsigned int frames = kBufferFrames;
+            g_streamFailed.store(false);
+            audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, kSampleRate, &frames, &AudioEngine::callback,
+                              this, &options, &onStreamError);
+            m_info.api = QString::fromStdString(RtAudio::getApiName(api));
+            m_info.bufferFrames = frames;
+            m_info.reportedLatencyFrames = audio->getStreamLatency();
+            m_outputDelayFrames.store(std::int64_t(frames) * 2 + m_info.reportedLatencyFrames);
+            audio->startStream();
+            m_audio = std::move(audio);
+            m_running.store(true, std::memory_order_release);
+            return true;
+        } catch (const RtAudioError&) {
+            // try the next sound system
+        }
+    }
+    return false;
+}
+
+void AudioEngine::close()
+{
+    if (!m_audio)
+        return;
+    try {
+        if (m_audio->isStreamRunning())
+            m_audio->abortStream();
+        if (m_audio->isStreamOpen())
+            m_audio->closeStream();
+    } catch (const RtAudioError&) {
+    }
+    m_audio.reset();
+    m_running.store(false, std::memory_order_release);
+    // The callback no longer runs: take back what it held.
+    collectGarbage();
+    delete m_note;
+    m_note = nullptr;
+    m_clickCount = 0;
+}
+
+AudioEngine::StreamInfo AudioEngine::streamInfo() const { return m_info; }
+
+void AudioEngine::playNote(std::vector<float> samples, double sampleRate)
+{
+    if (!ensureStarted())
+        return;
+    auto* note = new Note{std::move(samples), sampleRate / double(kSampleRate), 0.0};
+    if (!m_commands.push(Command{Command::PlayNote, note, 0}))
+        delete note;
+}
+
+void AudioEngine::quiet()
+{
+    if (isRunning())
+        m_commands.push(Command{Command::Quiet, nullptr, 0});
+}
+
+void AudioEngine::setClickSound(std::vector<float> samples)
+{
+    if (!m_click)
+        m_click = new std::vector<float>(std::move(samples));
+}
+
+void AudioEngine::scheduleClick(std::int64_t frame)
+{
+    if (!m_click || !ensureStarted())
+        return;
+    m_commands.push(Command{Command::Click, nullptr, frame});
+}
+
+std::int64_t AudioEngine::frameAt(std::chrono::steady_clock::time_point when) const
+{
+    std::uint32_t before = 0;
+    std::int64_t frame = 0;
+    std::int64_t nanos = 0;
+    do {
+        before = m_clockSeq.load(std::memory_order_acquire);
+        frame = m_clockFrame.load(std::memory_order_relaxed);
+        nanos = m_clockNanos.load(std::memory_order_relaxed);
+    } while ((before & 1u) || before != m_clockSeq.load(std::memory_order_acquire));
+    if (nanos == 0)
+        return frame;
+    const double elapsed = double(nanosOf(when) - nanos) * 1e-9;
+    return frame + std::int64_t(elapsed * kSampleRate);
+}
+
+void AudioEngine::collectGarbage()
+{
+    while (auto note = m_spent.pop())
+        delete *note;
+}
+
+int AudioEngine::callback(void* output, void*, unsigned int frames, double, unsigned int, void* self)
+{
+    static_cast<AudioEngine*>(self)->render(static_cast<float*>(output), frames);
+    return 0;
+}
+
+void AudioEngine::render(float* out, unsigned frames)
+{
+    const std::uint32_t seq = m_clockSeq.load(std::memory_order_relaxed);
+    m_clockSeq.store(seq + 1, std::memory_order_release);
+    m_clockFrame.store(m_frame, std::memory_order_relaxed);
+    m_clockNanos.store(nanosOf(std::chrono::steady_clock::now()), std::memory_order_relaxed);
+    m_clockSeq.store(seq + 2, std::memory_order_release);
+
+    while (auto command = m_commands.pop()) {
+        switch (command->kind) {
+        case Command::PlayNote:
+            if (m_note)
+                m_spent.push(m_note);
+            m_note = command->note;
+            break;
+        case Command::Quiet:
+            if (m_note)
+                m_spent.push(m_note);
+            m_note = nullptr;
+            break;
+        case Command::Click:
+            if (m_clickCount < kMaxClicks)
+                m_clickStarts[m_clickCount++] = std::max(command->frame, m_frame);
+            break;
+        case Command::None: break;
+        }
+    }
+
+    std::memset(out, 0, sizeof(float) * frames);
+    if (m_note) {
+        const std::vector<float>& s = m_note->samples;
+        double position = m_note->position;
+        unsigned i = 0;
+        for (; i < frames && position < double(s.size()); ++i) {
+            out[i] = s[std::size_t(position)];
+            position += m_note->step;
+        }
+        m_note->position = position;
+        if (position >= double(s.size())) {
+            m_spent.push(m_note);
+            m_note = nullptr;
+        }
+    }
+
+    if (m_click && m_clickCount > 0) {
+        const std::int64_t clickLength = std::int64_t(m_click->size());
+        const std::int64_t end = m_frame + frames;
+        int kept = 0;
+        for (int c = 0; c < m_clickCount; ++c) {
+            const std::int64_t start = m_clickStarts[c];
+            const std::int64_t from = std::max(start, m_frame);
+            const std::int64_t to = std::min(start + clickLength, end);
+            for (std::int64_t f = from; f < to; ++f)
+                out[f - m_frame] += (*m_click)[std::size_t(f - start)];
+            if (start + clickLength > end)
+                m_clickStarts[kept++] = start;
+        }
+        m_clickCount = kept;
+    }
+
+    for (unsigned i = 0; i < frames; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    m_frame += frames;
+}

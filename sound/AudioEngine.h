@@ -1,0 +1,103 @@
+#pragma once
+// The program's one audio output stream. It is opened once and kept running; its callback mixes the
+// note that sounds and the metronome's clicks, each at an exact sample position on the stream's own
+// clock. The user-interface thread talks to the callback only through lock-free queues.
+//
+// Without an audio device the engine stays silent, says so once on stderr, and tries again at the
+// next sound it is asked for (at most every few seconds), so it starts sounding once a device appears.
+
+#include "sound/SpscQueue.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RtAudio;
+
+class AudioEngine {
+public:
+    static constexpr unsigned kSampleRate = 44100;
+    static constexpr unsigned kBufferFrames = 256;
+    static constexpr std::chrono::seconds kRetryInterval{3};
+
+    static AudioEngine& instance();
+    ~AudioEngine();
+
+    // Opens the stream when it is not open and a try is due. True while the stream runs.
+    bool ensureStarted();
+    bool isRunning() const { return m_running.load(std::memory_order_acquire); }
+
+    // Plays `samples` (native floats at `sampleRate` per second) from their start, cutting any note
+    // that sounds. Returns at once.
+    void playNote(std::vector<float> samples, double sampleRate);
+    // Silences the note that sounds within one stream buffer. Clicks are not touched.
+    void quiet();
+
+    // The click the metronome plays; set once, before the first scheduleClick.
+    void setClickSound(std::vector<float> samples);
+    bool hasClickSound() const { return m_click != nullptr; }
+    // Mixes the click in from stream frame `frame` on (at once when that frame has passed).
+    void scheduleClick(std::int64_t frame);
+
+    // The stream frame that is being computed at `when`, estimated from the last callback; and the
+    // frames between computing a sample and hearing it (stream buffers plus the device's latency).
+    std::int64_t frameAt(std::chrono::steady_clock::time_point when) const;
+    std::int64_t outputDelayFrames() const { return m_outputDelayFrames.load(std::memory_order_relaxed); }
+
+    struct StreamInfo {
+        QString api;
+        unsigned bufferFrames = 0;
+        long reportedLatencyFrames = 0;
+    };
+    StreamInfo streamInfo() const;
+
+    // Frees spent notes handed back by the callback; called on the user-interface thread.
+    void collectGarbage();
+
+private:
+    AudioEngine();
+    bool open();
+    void close();
+    static int callback(void* output, void* input, unsigned int frames, double streamTime, unsigned int status,
+                        void* self);
+    void render(float* out, unsigned frames);
+
+    struct Note {
+        std::vector<float> samples;
+        double step = 1.0; // source samples per stream frame
+        double position = 0.0;
+    };
+    struct Command {
+        enum Kind { None, PlayNote, Quiet, Click } kind = None;
+        Note* note = nullptr;
+        std::int64_t frame = 0;
+    };
+
+    std::unique_ptr<RtAudio> m_audio;
+    std::atomic<bool> m_running{false};
+    bool m_warned = false;
+    std::chrono::steady_clock::time_point m_lastTry{};
+    bool m_triedOnce = false;
+    StreamInfo m_info;
+
+    SpscQueue<Command, 256> m_commands;
+    SpscQueue<Note*, 256> m_spent;
+    const std::vector<float>* m_click = nullptr;
+
+    // Owned by the callback.
+    Note* m_note = nullptr;
+    static constexpr int kMaxClicks = 16;
+    std::int64_t m_clickStarts[kMaxClicks];
+    int m_clickCount = 0;
+    std::int64_t m_frame = 0;
+
+    // Published by the callback: the frame it began with and when (a sequence lock).
+    std::atomic<std::uint32_t> m_clockSeq{0};
+    std::atomic<std::int64_t> m_clockFrame{0};
+    std::atomic<std::int64_t> m_clockNanos{0};
+    std::atomic<std::int64_t> m_outputDelayFrames{0};
+};

@@ -1,0 +1,41 @@
+#include "sound/SoundOutput.h"
+
+#include "sound/AudioEngine.h"
+#include "sound/SampleBuffer.h"
+
+#include <QtEndian>
+
+namespace {
+SoundOutput::Factory& factory()
+{
+    static SoundOutput::Factory instance;
+    return instance;
+}
+} // namespace
+
+std::unique_ptr<SoundOutput> SoundOutput::create()
+{
+    if (factory())
+        return factory()();
+    return std::make_unique<EngineSoundOutput>();
+}
+
+void SoundOutput::setFactory(Factory f) { factory() = std::move(f); }
+
+EngineSoundOutput::EngineSoundOutput()
+{
+    // The stream opens with the output, so the first note starts without a device search.
+    AudioEngine::instance().ensureStarted();
+}
+
+void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
+{
+    const qsizetype count = std::min(bytes, buffer.size()) / SampleBuffer::kBytesPerSample;
+    std::vector<float> samples(std::size_t(std::max<qsizetype>(count, 0)));
+    const char* data = buffer.bytes().constData();
+    for (qsizetype i = 0; i < count; ++i)
+        samples[std::size_t(i)] = qFromBigEndian<float>(data + 4 * i);
+    AudioEngine::instance().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : 44100.0);
+}
+
+void EngineSoundOutput::Quiet() { AudioEngine::instance().quiet(); }

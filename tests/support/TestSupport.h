@@ -1,0 +1,111 @@
+#pragma once
+// Doubles and helpers shared by the test programs.
+
+#include "platform/Platform.h"
+#include "sound/SampleBuffer.h"
+#include "sound/SoundOutput.h"
+
+#include <QList>
+#include <QPrinter>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// Records what the program asked of the desktop and answers as scripted.
+class FakePlatform : public Platform::Services {
+public:
+    FakePlatform() { Platform::setServices(this); }
+    ~FakePlatform() override { Platform::setServices(nullptr); }
+
+    QStringList messages;
+    QStringList confirmations;
+    QList<Platform::Question> questions;
+    QList<QUrl> opened;
+    int beeps = 0;
+    int pageSetups = 0;
+    int printDialogs = 0;
+
+    bool confirmAnswer = false;
+    Platform::Answer askAnswer = Platform::Answer::Cancel;
+    bool openAnswer = true;
+    bool pageSetupAnswer = false;
+    bool printAnswer = false;
+    // Called when the print dialog would show, to set up the printer (an output file, say).
+    std::function<void(QPrinter&)> onPrintDialog;
+    std::function<void(QPrinter&)> onPageSetupDialog;
+
+    void message(QWidget*, const QString& text) override { messages << text; }
+    bool confirm(QWidget*, const QString& text) override
+    {
+        confirmations << text;
+        return confirmAnswer;
+    }
+    Platform::Answer ask(QWidget*, const Platform::Question& q) override
+    {
+        questions << q;
+        return askAnswer;
+    }
+    void beep() override { ++beeps; }
+    bool openAddress(const QUrl& address) override
+    {
+        opened << address;
+        return openAnswer;
+    }
+    bool pageSetupDialog(QWidget*, QPrinter& printer) override
+    {
+        ++pageSetups;
+        if (onPageSetupDialog)
+            onPageSetupDialog(printer);
+        return pageSetupAnswer;
+    }
+    bool printDialog(QWidget*, QPrinter& printer) override
+    {
+        ++printDialogs;
+        if (onPrintDialog)
+            onPrintDialog(printer);
+        return printAnswer;
+    }
+};
+
+// Records every note handed to the sound output.
+class RecordingOutput : public SoundOutput {
+public:
+    struct Played {
+        QByteArray bytes;
+        double sampleRate = 0;
+    };
+    static inline QList<Played> played;
+    static inline int quiets = 0;
+    static void clear()
+    {
+        played.clear();
+        quiets = 0;
+    }
+
+    void Play(const SampleBuffer& buffer, qsizetype bytes) override { played.append({buffer.bytes().left(bytes), m_sampleRate}); }
+    void Quiet() override { ++quiets; }
+
+    // Makes the program's output a RecordingOutput from now on.
+    static void install()
+    {
+        clear();
+        SoundOutput::setFactory([] { return std::make_unique<RecordingOutput>(); });
+    }
+};
+
+// Frequency of a recorded note, counted from its rising zero crossings (good to a few millihertz for
+// a whole-second note).
+double measuredFrequency(const QByteArray& bigEndianFloats, double sampleRate = 44100.0);
+
+// Gives the test a fresh, empty preferences folder (a temporary XDG_CONFIG_HOME) for its whole run.
+class CleanPreferences {
+public:
+    CleanPreferences();
+    QString folder() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Closes and destroys every window, drops App, and puts Module1 back to zero: a fresh program.
+void resetProgram();

@@ -1,0 +1,6 @@
+#include "tunings/LucyTune.h"
+
+LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
+{
+    setObjectName(QStringLiteral("LucyTune"));
+}
