@@ -151,4 +151,8 @@ private:
     void buildTuneUpPanel();
     void connectMetronome();
     void connectTuneUp();
+
+    // Metronome state (Window1Metronome.cpp)
+
+    // Tune-up state (Window1TuneUp.cpp)
 };
