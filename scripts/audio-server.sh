@@ -22,7 +22,7 @@ orvanta_audio_start() {
   chmod 700 "$orvanta_audio_state/runtime"
   local socket="$orvanta_audio_state/runtime/native"
   HOME="$orvanta_audio_state/home" XDG_RUNTIME_DIR="$orvanta_audio_state/runtime" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --realtime=yes --high-priority=yes \
       --log-target=file:"$orvanta_audio_state/pulse.log" \
       -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
       -L "module-null-sink sink_name=orvanta_test rate=44100" \

@@ -12,4 +12,6 @@ cmake --build build -j"$jobs"
 source scripts/audio-server.sh start
 trap 'bash scripts/audio-server.sh stop' EXIT
 
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Unit tests in parallel; the end-to-end tests one at a time, so their recordings are not starved.
+ctest --test-dir build --output-on-failure -j"$jobs" -L unit
+ctest --test-dir build --output-on-failure -L e2e

@@ -83,7 +83,9 @@ bool AudioEngine::open()
             parameters.deviceId = audio->getDefaultOutputDevice();
             parameters.nChannels = 1;
             RtAudio::StreamOptions options;
-            options.numberOfBuffers = 2;
+            options.numberOfBuffers = kBufferCount;
+            options.flags = RTAUDIO_SCHEDULE_REALTIME;
+            options.priority = 50;
             options.streamName = "Orvanta";
             unsigned int frames = kBufferFrames;
             g_streamFailed.store(false);
@@ -92,7 +94,7 @@ bool AudioEngine::open()
             m_info.api = QString::fromStdString(RtAudio::getApiName(api));
             m_info.bufferFrames = frames;
             m_info.reportedLatencyFrames = audio->getStreamLatency();
-            m_outputDelayFrames.store(std::int64_t(frames) * 2 + m_info.reportedLatencyFrames);
+            m_outputDelayFrames.store(std::int64_t(frames) * kBufferCount + m_info.reportedLatencyFrames);
             audio->startStream();
             m_audio = std::move(audio);
             m_running.store(true, std::memory_order_release);

@@ -22,6 +22,7 @@ class AudioEngine {
 public:
     static constexpr unsigned kSampleRate = 44100;
     static constexpr unsigned kBufferFrames = 256;
+    static constexpr unsigned kBufferCount = 2;
     static constexpr std::chrono::seconds kRetryInterval{3};
 
     static AudioEngine& instance();

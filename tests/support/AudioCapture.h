@@ -1,0 +1,57 @@
+#pragma once
+// Records what the program plays into the test audio server's null sink (see scripts/audio-server.sh),
+// and measures the recording: where sounds start and end, and their frequency.
+
+#include <QProcess>
+#include <QString>
+#include <QVector>
+
+class AudioCapture {
+public:
+    static constexpr int kRate = 44100;
+
+    // True when the test audio server is there (PULSE_SERVER and ORVANTA_TEST_SINK set, parec found).
+    // Otherwise `why` says what is missing.
+    static bool available(QString* why = nullptr);
+
+    ~AudioCapture();
+    // Starts recording the sink's monitor; returns once the recorder delivers data.
+    bool start();
+    // Stops and returns the recorded mono samples.
+    QVector<float> stop();
+
+private:
+    QProcess m_process;
+    QByteArray m_data;
+};
+
+namespace SoundAnalysis {
+
+struct Segment {
+    qsizetype start = 0; // first sample above the threshold
+    qsizetype end = 0;   // one past the last sample above it
+    qsizetype length() const { return end - start; }
+};
+
+// Stretches of sound: samples whose magnitude exceeds `threshold`, joined across gaps shorter than
+// `minGap` samples.
+QVector<Segment> segments(const QVector<float>& samples, float threshold, qsizetype minGap);
+
+// Frequency from the rising zero crossings between `from` and `to`.
+double frequency(const QVector<float>& samples, qsizetype from, qsizetype to);
+
+// Sample indices where a sound begins after at least `quietGap` samples below `threshold`.
+QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizetype quietGap);
+
+} // namespace SoundAnalysis
+
+// Fails the current test when the audio server is missing under CI, skips it elsewhere.
+#define REQUIRE_TEST_AUDIO()                                                                                  \
+    do {                                                                                                      \
+        QString why_;                                                                                         \
+        if (!AudioCapture::available(&why_)) {                                                                \
+            if (qEnvironmentVariableIsSet("CI"))                                                              \
+                QFAIL(qPrintable(why_));                                                                      \
+            QSKIP(qPrintable(why_));                                                                          \
+        }                                                                                                     \
+    } while (false)
