@@ -1,0 +1,261 @@
+// The application shell: the menu bar, routing of menu items to windows, the Edit items, and quitting.
+#include "app/App.h"
+#include "app/AppWindow.h"
+#include "app/MenuBar1.h"
+#include "app/Module1.h"
+#include "help/AboutBox.h"
+#include "help/Help.h"
+#include "help/selfTest.h"
+#include "instruments/InstrumentData.h"
+#include "mainwindow/Window1.h"
+#include "support/TestSupport.h"
+#include "tunings/LucyTune.h"
+#include "tunings/OffsetByCents.h"
+#include "update/updateWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+namespace {
+
+// Records the order in which windows' close handlers ran, and whether the main window still existed.
+QStringList g_closed;
+
+class HiddenProbe : public AppWindow, public SingleWindow<HiddenProbe> {
+public:
+    static constexpr bool kVisibleAtStart = false;
+    HiddenProbe() : AppWindow(QStringLiteral("Hidden"), 100, 100, false) {}
+    void Event_Close() override { g_closed << (Window1::existing() ? "hidden, main alive" : "hidden, main gone"); }
+};
+
+class ShownProbe : public AppWindow, public SingleWindow<ShownProbe> {
+public:
+    static constexpr bool kVisibleAtStart = true;
+    ShownProbe() : AppWindow(QStringLiteral("Shown"), 100, 100, true)
+    {
+        field = new QLineEdit(client());
+        field->setObjectName("field");
+    }
+    void Event_Close() override { g_closed << (Window1::existing() ? "shown, main alive" : "shown, main gone"); }
+    QLineEdit* field;
+};
+
+QString menuOf(QAction* action, QMainWindow* window)
+{
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(action))
+            return top->menu()->objectName() + "|" + top->text();
+    return {};
+}
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        RecordingOutput::install();
+        g_closed.clear();
+    }
+    void cleanup() { resetProgram(); }
+
+    void menuTable_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        const auto ctrl = [](int key) { return QKeySequence(Qt::CTRL | key); };
+        QTest::newRow("page setup") << "FilePageSetup" << "FileMenu|&File" << "Page Setup" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+        QTest::newRow("print") << "FilePrintHelp" << "FileMenu|&File" << "Print Help" << ctrl(Qt::Key_P);
+        QTest::newRow("undo") << "EditUndo" << "EditMenu|&Edit" << "&Undo" << ctrl(Qt::Key_Z);
+        QTest::newRow("cut") << "EditCut" << "EditMenu|&Edit" << "Cu&t" << ctrl(Qt::Key_X);
+        QTest::newRow("copy") << "EditCopy" << "EditMenu|&Edit" << "&Copy" << ctrl(Qt::Key_C);
+        QTest::newRow("paste") << "EditPaste" << "EditMenu|&Edit" << "&Paste" << ctrl(Qt::Key_V);
+        QTest::newRow("delete") << "EditClear" << "EditMenu|&Edit" << "&Delete" << QKeySequence();
+        QTest::newRow("select all") << "EditSelectAll" << "EditMenu|&Edit" << "Select &All" << ctrl(Qt::Key_A);
+        QTest::newRow("show data") << "InstrumentDataShow" << "InstrumentDataMenu|Instrument Data" << "Show Data" << QKeySequence();
+        QTest::newRow("lucy") << "LucyTuningShowLucyTuningWindow" << "LucyTuningMenu|LucyTuning" << "Show LucyTuning Window" << QKeySequence();
+        QTest::newRow("offset") << "OffsetbyCentsShowOffsetbyCentsWindow" << "OffsetbyCentsMenu|Offset by Cents" << "Show Offset by Cents Window" << QKeySequence();
+        QTest::newRow("check now") << "CheckForUpdateCheckNow" << "CheckForUpdateMenu|Check For Update" << "Check Now" << QKeySequence();
+        QTest::newRow("help") << "HelpShow" << "HelpMenu|Orvanta Help" << "Show Help" << QKeySequence();
+        QTest::newRow("about") << "OrvantaHelpAbout" << "HelpMenu|Orvanta Help" << "About..." << QKeySequence();
+    }
+    void menuTable()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, menu);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        Window1& main = Window1::ref();
+        QAction* action = App::instance().menuBar1().item(item);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(menuOf(action, &main), menu);
+    }
+
+    // Menus in order, with the two separators where they belong.
+    void menuOrder()
+    {
+        Window1& main = Window1::ref();
+        QStringList menus;
+        for (QAction* top : main.menuBar()->actions())
+            menus << top->text();
+        QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
+                                     "Check For Update", "Orvanta Help"}));
+        QStringList edit;
+        for (QAction* a : main.menuBar()->actions().at(1)->menu()->actions())
+            edit << (a->isSeparator() ? "-" : a->objectName());
+        QCOMPARE(edit, QStringList({"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
+    }
+
+    // Each handled item shows its window; a second choice reaches the same window.
+    void routing_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("lucy") << "LucyTuningShowLucyTuningWindow" << "LucyTune";
+        QTest::newRow("offset") << "OffsetbyCentsShowOffsetbyCentsWindow" << "OffsetByCents";
+        QTest::newRow("check now opens the self test") << "CheckForUpdateCheckNow" << "selfTest";
+        QTest::newRow("help") << "HelpShow" << "Help";
+        QTest::newRow("about") << "OrvantaHelpAbout" << "AboutBox";
+        QTest::newRow("show data") << "InstrumentDataShow" << "InstrumentData";
+    }
+    void routing()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        CleanPreferences prefs;
+        FakePlatform platform;
+        App::instance().start();
+        QAction* action = App::instance().menuBar1().item(item);
+        action->trigger();
+        const auto windowsNamed = [&] {
+            QList<QWidget*> found;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == window)
+                    found << w;
+            return found;
+        };
+        QCOMPARE(windowsNamed().size(), 1);
+        QWidget* first = windowsNamed().first();
+        QVERIFY(first->isVisible());
+        action->trigger();
+        QCOMPARE(windowsNamed().size(), 1);
+        QCOMPARE(windowsNamed().first(), first);
+        QVERIFY(!updateWindow::existing());
+    }
+
+    void startUpLeavesOnlyTheMainWindowVisible()
+    {
+        CleanPreferences prefs;
+        FakePlatform platform;
+        App::instance().start();
+        QVERIFY(Window1::existing() && Window1::existing()->isVisible());
+        QVERIFY(InstrumentData::existing());
+        QVERIFY(!InstrumentData::existing()->isVisible());
+        int visible = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            visible += qobject_cast<AppWindow*>(w) && w->isVisible();
+        QCOMPARE(visible, 1);
+    }
+
+    void showDataPlacesTheEditorAtTop70()
+    {
+        CleanPreferences prefs;
+        FakePlatform platform;
+        App::instance().start();
+        InstrumentData* hidden = InstrumentData::existing();
+        App::instance()._InstrumentDataShow_Action();
+        QCOMPARE(InstrumentData::existing(), hidden);
+        QVERIFY(hidden->isVisible());
+        QCOMPARE(hidden->Top(), 70);
+        // Closed by the user, the next Show Data makes a fresh editor.
+        QPointer<InstrumentData> old = hidden;
+        hidden->close();
+        QTRY_VERIFY(!old);
+        App::instance()._InstrumentDataShow_Action();
+        QVERIFY(InstrumentData::existing());
+        QVERIFY(InstrumentData::existing()->isVisible());
+    }
+
+    // Quit closes every window, hidden ones too, with the main window still there while they close.
+    void quitClosesEveryWindowMainLast()
+    {
+        Window1::ref();
+        HiddenProbe::ref();
+        ShownProbe::ref();
+        QVERIFY(!HiddenProbe::existing()->isVisible());
+        QPointer<Window1> main = Window1::existing();
+        main->close(); // the user closes the main window
+        QCOMPARE(g_closed.size(), 2);
+        QVERIFY(g_closed.contains("hidden, main alive"));
+        QVERIFY(g_closed.contains("shown, main alive"));
+        QVERIFY(App::instance().isQuitting());
+        QTRY_VERIFY(!main);
+        QVERIFY(!HiddenProbe::existing());
+        QVERIFY(!ShownProbe::existing());
+    }
+
+    void quitProgramIsIdempotent()
+    {
+        Window1::ref();
+        HiddenProbe::ref();
+        App::instance().quitProgram();
+        App::instance().quitProgram();
+        QCOMPARE(g_closed, QStringList({"hidden, main alive"}));
+    }
+
+    // The Edit items follow the focused text field.
+    void editItemsFollowTheFocusedField()
+    {
+        App::instance();
+        ShownProbe& window = ShownProbe::ref();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        MenuBar1& menu = App::instance().menuBar1();
+        window.field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window.field);
+        QVERIFY(!menu.item("EditCopy")->isEnabled());
+        QVERIFY(!menu.item("EditSelectAll")->isEnabled());
+
+        QTest::keyClicks(window.field, "A4 440");
+        QVERIFY(menu.item("EditSelectAll")->isEnabled());
+        QVERIFY(menu.item("EditUndo")->isEnabled());
+        menu.item("EditSelectAll")->trigger();
+        QVERIFY(menu.item("EditCopy")->isEnabled());
+        QVERIFY(menu.item("EditCut")->isEnabled());
+        menu.item("EditCut")->trigger();
+        QCOMPARE(window.field->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("A4 440"));
+        QVERIFY(menu.item("EditPaste")->isEnabled());
+        menu.item("EditPaste")->trigger();
+        QCOMPARE(window.field->text(), QStringLiteral("A4 440"));
+
+        window.field->setReadOnly(true);
+        window.field->selectAll();
+        QVERIFY(menu.item("EditCopy")->isEnabled());
+        QVERIFY(!menu.item("EditCut")->isEnabled());
+        QVERIFY(!menu.item("EditPaste")->isEnabled());
+    }
+
+    void moduleStartsAtZero()
+    {
+        QCOMPARE(Module1::MyBeat, 0);
+        QVERIFY(!Module1::TickRun);
+        QVERIFY(!Module1::Output);
+        QCOMPARE(Module1::Duration, 0.0);
+        QVERIFY(Module1::S1.isEmpty() && Module1::S2.isEmpty() && Module1::PlusMinus.isEmpty() && Module1::MyTime.isEmpty());
+        QCOMPARE(Module1::Tone6Freq, 0.0);
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
