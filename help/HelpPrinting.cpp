@@ -1,6 +1,134 @@
 #include "help/HelpPrinting.h"
 
 #include "app/App.h"
+#include "help/Help.h"
+#include "help/HelpPageLayout.h"
+#include "platform/Platform.h"
+#include "platform/TextNumbers.h"
 
-void HelpPrinting::pageSetup(App&) {}
-void HelpPrinting::printHelp(App&) {}
+#include <QApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextEdit>
+
+namespace HelpPrinting {
+namespace {
+
+QWidget* dialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return Help::existing();
+}
+
+// Loads the stored setup into `printer`; false when there is none or it describes no usable paper.
+bool applyStoredSetup(const QString& stored, QPrinter& printer)
+{
+    if (stored.isEmpty())
+        return false;
+    const std::optional<QPageLayout> layout = pageLayoutFromText(stored);
+    return layout && printer.setPageLayout(*layout);
+}
+
+} // namespace
+
+QString pageSetupText(const QPageLayout& layout)
+{
+    const QPageSize size = layout.pageSize();
+    const QSizeF inPoints = size.size(QPageSize::Point);
+    const QMarginsF m = layout.margins(QPageLayout::Point);
+    return QStringLiteral("paper=%1;width=%2;height=%3;orientation=%4;margins=%5,%6,%7,%8")
+        .arg(size.key())
+        .arg(fixedText(inPoints.width(), 2), fixedText(inPoints.height(), 2))
+        .arg(layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"))
+        .arg(fixedText(m.left(), 2), fixedText(m.top(), 2), fixedText(m.right(), 2), fixedText(m.bottom(), 2));
+}
+
+std::optional<QPageLayout> pageLayoutFromText(const QString& text)
+{
+    QString paper;
+    qreal width = 0, height = 0;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins;
+    for (const QString& part : text.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype equals = part.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QString key = part.left(equals).trimmed();
+        const QString value = part.mid(equals + 1).trimmed();
+        if (key == u"paper") {
+            paper = value;
+        } else if (key == u"width") {
+            width = numericValue(value);
+        } else if (key == u"height") {
+            height = numericValue(value);
+        } else if (key == u"orientation") {
+            orientation = value == u"landscape" ? QPageLayout::Landscape : QPageLayout::Portrait;
+        } else if (key == u"margins") {
+            const QStringList v = value.split(u',');
+            if (v.size() == 4)
+                margins = QMarginsF(numericValue(v[0]), numericValue(v[1]), numericValue(v[2]), numericValue(v[3]));
+        }
+    }
+    // Anything from a postcard to a large poster; outside that the text is not a page setup of ours.
+    if (!(width >= 72 && height >= 72 && width <= 14400 && height <= 14400))
+        return std::nullopt;
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        margins = QMarginsF();
+    const QPageSize size(QSizeF(width, height), QPageSize::Point, paper, QPageSize::FuzzyMatch);
+    if (!size.isValid())
+        return std::nullopt;
+    QPageLayout layout(size, orientation, QMarginsF(), QPageLayout::Point);
+    layout.setMode(QPageLayout::StandardMode);
+    if (!layout.setMargins(margins))
+        layout.setMargins(QMarginsF());
+    return layout;
+}
+
+QString timeStamp(const QDateTime& moment)
+{
+    const QLocale locale;
+    return locale.toString(moment.time(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           locale.toString(moment.date(), QLocale::ShortFormat);
+}
+
+void pageSetup(App& app)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    applyStoredSetup(app.PageSetup, printer);
+    if (Platform::services().pageSetupDialog(dialogParent(), printer))
+        app.PageSetup = pageSetupText(printer.pageLayout());
+}
+
+void printHelp(App& app)
+{
+    const QString stamp = timeStamp(QDateTime::currentDateTime());
+
+    QPrinter printer(QPrinter::HighResolution);
+    const bool setupStored = applyStoredSetup(app.PageSetup, printer);
+    if (!Platform::services().printDialog(dialogParent(), printer))
+        return;
+
+    Help& help = Help::ref();
+
+    // The layout is measured from the paper's corner, on the paper the print dialog settled on.
+    printer.setFullPage(true);
+    HelpPageLayout layout;
+    layout.page = printer.pageLayout().fullRectPoints().size();
+    layout.pageSetupStored = setupStored;
+
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        Platform::message(dialogParent(), QStringLiteral("The help could not be printed. Please check the printer "
+                                                         "and try again."));
+        return;
+    }
+    printSheets(painter, [&printer] { return printer.newPage(); }, *help.EditField1->document(), layout, stamp);
+    painter.end();
+    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+        Platform::message(dialogParent(), QStringLiteral("The help could not be printed completely. Please check "
+                                                         "the printer and try again."));
+}
+
+} // namespace HelpPrinting

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   librtaudio-dev libsndfile1-dev libasound2-dev libbenchmark-dev
   pulseaudio pulseaudio-utils sox
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick poppler-utils
   fonts-dejavu-core python3
   clang libclang-rt-14-dev
 )
