@@ -142,17 +142,13 @@ const QList<Row>& defaultSet()
     return rows;
 }
 
-QList<int> sortedByName(const QStringList& names)
+QList<int> sortedByName(const QStringList& names, const QLocale& locale)
 {
-    QCollator collator{QLocale()};
+    QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QList<QCollatorSortKey> keys;
-    keys.reserve(names.size());
-    for (const QString& name : names)
-        keys << collator.sortKey(name);
     QList<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(names[a], names[b]) < 0; });
     return order;
 }
 

@@ -6,6 +6,7 @@
 // end marker. The notes of an instrument are the note cells before the first cell holding the end marker.
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,6 @@ const QList<Row>& defaultSet();
 
 // The row numbers of `names` in ascending order, case-insensitive and in the user's locale; rows with
 // equal names keep their order.
-QList<int> sortedByName(const QStringList& names);
+QList<int> sortedByName(const QStringList& names, const QLocale& locale = QLocale());
 
 } // namespace InstrumentRows
