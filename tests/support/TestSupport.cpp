@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -40,8 +41,12 @@ QString CleanPreferences::folder() const { return Platform::preferencesFolder();
 
 void resetProgram()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<AppWindow*>(widget)) {
+    // Deleting one window deletes the pop-ups it owns, which are top-level widgets too.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widgets << widget;
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (auto* window = qobject_cast<AppWindow*>(widget.data())) {
             window->setAttribute(Qt::WA_DeleteOnClose, false);
             delete window;
         }
