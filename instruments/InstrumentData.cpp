@@ -1,8 +1,530 @@
 #include "instruments/InstrumentData.h"
 
-InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), 437, 471, true)
+#include "app/Module1.h"
+#include "instruments/InstrumentFile.h"
+#include "mainwindow/NoteTable.h"
+#include "mainwindow/Window1.h"
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+#include "platform/TextNumbers.h"
+#include "sound/Generators.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using InstrumentRows::kCells;
+using InstrumentRows::kEndMarker;
+using InstrumentRows::kNotes;
+using InstrumentRows::Row;
+
+namespace {
+
+const QString kColumnWidths = QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%");
+
+const QString kBannerText = QStringLiteral("       Instrument          ------------Notes------------");
+
+const QString kNameAndNoteMissing = QStringLiteral("At minimum, you must enter an Instrument name and Note 1!");
+const QString kSelectRowToUpdate = QStringLiteral("First, select a row to update!");
+const QString kSelectRowToDelete = QStringLiteral("First, select a row to delete!");
+const QString kSelectRow = QStringLiteral("First, select a row!");
+const QString kClearConfirmation = QStringLiteral("Last chance - I'm going to clear the table!");
+const QString kBlankRowIsNoNote = QStringLiteral(
+    "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
+
+// The frequencies of note fields 1 … 6; they outlive the window.
+std::array<double*, kNotes> toneFrequencies()
 {
-    setObjectName(QStringLiteral("InstrumentData"));
+    return {&Module1::Tone1Freq, &Module1::Tone2Freq, &Module1::Tone3Freq,
+            &Module1::Tone4Freq, &Module1::Tone5Freq, &Module1::Tone6Freq};
 }
 
-void InstrumentData::TransferInstrumentData() {}
+QPushButton* button(QWidget* window, const char* name, QRect place, const QString& caption)
+{
+    auto* b = placeControl<QPushButton>(window, window, name, place);
+    b->setText(caption);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// Makes a list with the instrument table's columns.
+ListBox* instrumentList(QWidget* window, const char* name, QRect place)
+{
+    auto* list = placeControl<ListBox>(window, window, name, place, false);
+    list->setColumnCount(kCells);
+    list->setColumnWidths(kColumnWidths);
+    return list;
+}
+
+// Appends `row` to `list`: its cell 0, then cells 1 … 13 up to and including the first end marker.
+void appendThroughEndMarker(ListBox* list, const Row& row)
+{
+    list->AddRow(row.value(0));
+    const int last = list->RowCount() - 1;
+    const Row cells = InstrumentRows::cellsThroughEndMarker(row);
+    for (int j = 0; j < cells.size(); ++j)
+        list->setCell(last, j + 1, cells[j]);
+}
+
+Row listRow(const ListBox* list, int row)
+{
+    Row cells;
+    cells.reserve(kCells);
+    for (int j = 0; j < kCells; ++j)
+        cells << list->Cell(row, j);
+    return cells;
+}
+
+} // namespace
+
+InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), kWidth, kHeight, true)
+{
+    setObjectName(QStringLiteral("InstrumentData"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    buildControls();
+    buildDefaultData();
+    buildNoteChoices();
+    connectHandlers();
+}
+
+InstrumentData::~InstrumentData() = default;
+
+void InstrumentData::buildControls()
+{
+    QWidget* w = client();
+
+    Banner1 = placeControl<QLabel>(w, w, "Banner1", {20, 9, 397, 20}, false);
+    Banner1->setText(kBannerText);
+    ListBox1 = instrumentList(w, "ListBox1", {20, 34, 397, 178});
+    DefaultData = instrumentList(w, "DefaultData", {455, 34, 397, 178});
+    DefaultData->hide();
+
+    StaticText2 = placeControl<QLabel>(w, w, "StaticText2", {26, 233, 83, 20});
+    StaticText2->setText(QStringLiteral("Instrument"));
+    IName = placeControl<QLineEdit>(w, w, "IName", {111, 232, 130, 22}, false);
+
+    // The labels lie under the radio buttons' group box; the box goes on top so the buttons get the clicks.
+    static const int labelTops[kNotes] = {262, 286, 312, 337, 363, 389};
+    static const char* const labelNames[kNotes] = {"StaticText3", "StaticText4", "StaticText5",
+                                                    "StaticText6", "StaticText7", "StaticText8"};
+    std::array<QLabel*, kNotes> labels{};
+    for (int k = 0; k < kNotes; ++k) {
+        labels[k] = placeControl<QLabel>(w, w, labelNames[k], {26, labelTops[k], 74, 20});
+        labels[k]->setText(QStringLiteral("Note %1").arg(k + 1));
+        labels[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        labels[k]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    StaticText3 = labels[0];
+    StaticText4 = labels[1];
+    StaticText5 = labels[2];
+    StaticText6 = labels[3];
+    StaticText7 = labels[4];
+    StaticText8 = labels[5];
+
+    GroupBox1 = placeControl<QGroupBox>(w, w, "GroupBox1", {23, 259, 27, 156}, false);
+    GroupBox1->setFlat(false);
+    static const int radioTops[kNotes] = {262, 286, 313, 337, 363, 389};
+    static const char* const radioNames[kNotes] = {"RB1", "RB2", "RB3", "RB4", "RB5", "RB6"};
+    std::array<QRadioButton*, kNotes> radios{};
+    for (int k = 0; k < kNotes; ++k)
+        radios[k] = placeControl<QRadioButton>(w, GroupBox1, radioNames[k], {27, radioTops[k], 21, 20}, false);
+    RB1 = radios[0];
+    RB2 = radios[1];
+    RB3 = radios[2];
+    RB4 = radios[3];
+    RB5 = radios[4];
+    RB6 = radios[5];
+    RB1->setChecked(true);
+    GroupBox1->raise();
+
+    static const int toneTops[kNotes] = {261, 285, 311, 336, 362, 388};
+    static const char* const toneNames[kNotes] = {"Tone1", "Tone2", "Tone3", "Tone4", "Tone5", "Tone6"};
+    std::array<QLineEdit*, kNotes> tones{};
+    for (int k = 0; k < kNotes; ++k) {
+        tones[k] = placeControl<QLineEdit>(w, w, toneNames[k], {111, toneTops[k], 50, 22}, false);
+        tones[k]->setReadOnly(true);
+        tones[k]->setAlignment(Qt::AlignCenter);
+    }
+    Tone1 = tones[0];
+    Tone2 = tones[1];
+    Tone3 = tones[2];
+    Tone4 = tones[3];
+    Tone5 = tones[4];
+    Tone6 = tones[5];
+
+    SharpFlat = placeControl<QGroupBox>(w, w, "SharpFlat", {255, 236, 40, 61}, false);
+    Sharp = placeControl<QRadioButton>(w, SharpFlat, "Sharp", {259, 243, 32, 20}, false);
+    Sharp->setText(QStringLiteral("#"));
+    Sharp->setChecked(true);
+    Flat = placeControl<QRadioButton>(w, SharpFlat, "Flat", {259, 270, 32, 20}, false);
+    Flat->setText(QStringLiteral("b"));
+    SharpFlat->hide();
+
+    StaticText9 = placeControl<QLabel>(w, w, "StaticText9", {313, 233, 100, 20});
+    StaticText9->setText(QStringLiteral("Choose Note"));
+    StaticText9->setAlignment(Qt::AlignCenter);
+    FreqChoices = placeControl<QComboBox>(w, w, "FreqChoices", {313, 256, 100, 20}, false);
+    FreqChoices->setMaxVisibleItems(20);
+
+    HearNote = button(w, "HearNote", {307, 287, 110, 20}, QStringLiteral("Hear Note"));
+    UseTone = button(w, "UseTone", {307, 321, 110, 20}, QStringLiteral("Use Note"));
+    LoadFields = button(w, "LoadFields", {188, 354, 100, 20}, QStringLiteral("Load Fields"));
+    AddRow = button(w, "AddRow", {307, 354, 110, 20}, QStringLiteral("Add Row"));
+    UpdateRow = button(w, "UpdateRow", {188, 388, 100, 20}, QStringLiteral("Update Row"));
+    DeleteRow = button(w, "DeleteRow", {307, 388, 110, 20}, QStringLiteral("Delete Row"));
+    ClearTable = button(w, "ClearTable", {20, 431, 96, 20}, QStringLiteral("Clear Table"));
+    UseDefaultData = button(w, "UseDefaultData", {278, 431, 135, 20}, QStringLiteral("Use Default Data"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1100);
+    Timer1->setSingleShot(true);
+
+    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {70, 497, 80, 20}, false);
+
+    FreqChoices1 = placeControl<ListBox>(w, w, "FreqChoices1", {455, 232, 274, 239}, false);
+    FreqChoices1->setColumnCount(2);
+    FreqChoices1->setColumnWidths(QStringLiteral("60%,40%"));
+    FreqChoices1->hide();
+}
+
+void InstrumentData::buildDefaultData()
+{
+    DefaultData->setRowCount(0);
+    for (const Row& row : InstrumentRows::defaultSet())
+        appendThroughEndMarker(DefaultData, row);
+}
+
+void InstrumentData::buildNoteChoices()
+{
+    // Row 0 is blank and stands for no note; row n + 1 is note n of the A4 = 440 Hz table.
+    FreqChoices1->setRowCount(0);
+    FreqChoices1->AddRow(QString());
+    FreqChoices1->setCell(0, 1, QString());
+    for (const NoteTable::Row& note : NoteTable::rows()) {
+        FreqChoices1->AddRow(note.name);
+        FreqChoices1->setCell(FreqChoices1->RowCount() - 1, 1, note.frequency);
+    }
+    FreqChoices_Open();
+}
+
+void InstrumentData::connectHandlers()
+{
+    connect(AddRow, &QPushButton::clicked, this, &InstrumentData::AddRow_Action);
+    connect(UpdateRow, &QPushButton::clicked, this, &InstrumentData::UpdateRow_Action);
+    connect(DeleteRow, &QPushButton::clicked, this, &InstrumentData::DeleteRow_Action);
+    connect(ClearTable, &QPushButton::clicked, this, &InstrumentData::ClearTable_Action);
+    connect(UseDefaultData, &QPushButton::clicked, this, &InstrumentData::UseDefaultData_Action);
+    connect(LoadFields, &QPushButton::clicked, this, &InstrumentData::LoadFields_Action);
+    connect(UseTone, &QPushButton::clicked, this, &InstrumentData::UseTone_Action);
+    connect(HearNote, &QPushButton::clicked, this, &InstrumentData::HearNote_Action);
+    connect(Timer1, &QTimer::timeout, this, &InstrumentData::Timer1_Action);
+    connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentData::FreqChoices_TextChanged);
+    connect(FreqChoices, &QComboBox::currentIndexChanged, this, &InstrumentData::FreqChoices_Change);
+}
+
+std::array<QLineEdit*, kNotes> InstrumentData::toneFields() const { return {Tone1, Tone2, Tone3, Tone4, Tone5, Tone6}; }
+
+std::array<QRadioButton*, kNotes> InstrumentData::noteButtons() const { return {RB1, RB2, RB3, RB4, RB5, RB6}; }
+
+// ---------------------------------------------------------------------------------------------------
+// Opening, closing and the transfer to the main window
+
+void InstrumentData::Event_Open()
+{
+    // The table is kept in ascending order of names by Add Row; loading keeps the file's order.
+    getPlistData();
+}
+
+void InstrumentData::Event_Close()
+{
+    Timer1->stop();
+    savePlistData();
+    TransferInstrumentData();
+}
+
+void InstrumentData::TransferInstrumentData()
+{
+    Window1* main = Window1::existing();
+    if (!main)
+        return;
+    ListBox* list = main->ListBox2;
+    list->setUpdatesEnabled(false);
+    list->DeleteAllRows();
+    const int rows = ListBox1->RowCount();
+    list->setRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
+        const Row row = listRow(ListBox1, r);
+        list->setCell(r, 0, row.value(0));
+        const Row cells = InstrumentRows::cellsThroughEndMarker(row);
+        for (int j = 0; j < cells.size(); ++j)
+            if (!cells[j].isEmpty())
+                list->setCell(r, j + 1, cells[j]);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+QList<Row> InstrumentData::tableRows() const
+{
+    QList<Row> rows;
+    const int count = ListBox1->RowCount();
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r)
+        rows << listRow(ListBox1, r);
+    return rows;
+}
+
+void InstrumentData::setRow(ListBox* list, int row, const Row& cells)
+{
+    for (int j = 0; j < kCells; ++j) {
+        const QString cell = cells.value(j);
+        if (!cell.isEmpty() || !list->Cell(row, j).isEmpty())
+            list->setCell(row, j, cell);
+    }
+}
+
+void InstrumentData::setTableRows(const QList<Row>& rows)
+{
+    ListBox1->setUpdatesEnabled(false);
+    ListBox1->DeleteAllRows();
+    ListBox1->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        setRow(ListBox1, r, rows[r]);
+    ListBox1->setUpdatesEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The data file
+
+void InstrumentData::getPlistData()
+{
+    const QString path = InstrumentFile::path();
+    const InstrumentFile::ReadResult result = InstrumentFile::read(path);
+    switch (result.status) {
+    case InstrumentFile::ReadResult::Missing:
+        // First run: the default set, written at once.
+        UseDefaultData_Action();
+        m_edited = false;
+        savePlistData();
+        break;
+    case InstrumentFile::ReadResult::Failed:
+        // The file is left alone; the default set keeps the program usable meanwhile.
+        m_readFailed = true;
+        UseDefaultData_Action();
+        m_edited = false;
+        Platform::message(isVisible() ? this : nullptr,
+                          QStringLiteral("The instrument data file could not be read, so the default instruments "
+                                         "are shown. The file is left as it is.\n\n%1\n%2")
+                              .arg(QDir::toNativeSeparators(path), result.error));
+        break;
+    case InstrumentFile::ReadResult::Read:
+        setTableRows(result.rows);
+        break;
+    }
+}
+
+void InstrumentData::savePlistData()
+{
+    // A file that could not be read is not replaced by a table the user never changed.
+    if (m_readFailed && !m_edited)
+        return;
+    const QString path = InstrumentFile::path();
+    QString error;
+    if (InstrumentFile::write(path, tableRows(), &error)) {
+        s_reportedSaveFailure.clear();
+        m_readFailed = false;
+        return;
+    }
+    const QString text = QStringLiteral("The instruments could not be saved. The previous instrument data file "
+                                        "is kept.\n\n%1\n%2")
+                             .arg(QDir::toNativeSeparators(path.isEmpty() ? InstrumentFile::kFileName : path), error);
+    if (text == s_reportedSaveFailure)
+        return;
+    s_reportedSaveFailure = text;
+    Platform::message(isVisible() ? this : nullptr, text);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Editing
+
+bool InstrumentData::fieldsForRow(InstrumentRows::Fields& fields)
+{
+    const auto tones = toneFields();
+    const auto frequencies = toneFrequencies();
+    fields.name = IName->text();
+    for (int k = 0; k < kNotes; ++k) {
+        fields.notes[k] = tones[k]->text();
+        fields.frequencies[k] = *frequencies[k];
+    }
+    if (!InstrumentRows::hasNameAndFirstNote(fields)) {
+        Platform::message(this, kNameAndNoteMissing);
+        return false;
+    }
+    InstrumentRows::flagLowNotes(fields);
+    InstrumentRows::endNotesAtFirstEmptyField(fields);
+    for (int k = 0; k < kNotes; ++k)
+        tones[k]->setText(fields.notes[k]);
+    return true;
+}
+
+void InstrumentData::AddRow_Action()
+{
+    InstrumentRows::Fields fields;
+    if (!fieldsForRow(fields))
+        return;
+    QList<Row> rows = tableRows();
+    rows << InstrumentRows::makeRow(fields);
+    QStringList names;
+    names.reserve(rows.size());
+    for (const Row& row : rows)
+        names << row.value(0);
+    const QList<int> order = InstrumentRows::sortedByName(names);
+    QList<Row> sorted;
+    sorted.reserve(rows.size());
+    for (int index : order)
+        sorted << rows[index];
+    setTableRows(sorted);
+    m_edited = true;
+    // The new row is selected, ready to be checked or updated.
+    const int added = int(order.indexOf(int(rows.size()) - 1));
+    ListBox1->setListIndex(added);
+    if (QTableWidgetItem* item = ListBox1->item(added, 0))
+        ListBox1->scrollToItem(item);
+}
+
+void InstrumentData::UpdateRow_Action()
+{
+    const int selected = ListBox1->ListIndex();
+    if (selected < 0) {
+        Platform::message(this, kSelectRowToUpdate);
+        return;
+    }
+    InstrumentRows::Fields fields;
+    if (!fieldsForRow(fields))
+        return;
+    setRow(ListBox1, selected, InstrumentRows::makeRow(fields));
+    m_edited = true;
+}
+
+void InstrumentData::DeleteRow_Action()
+{
+    const int selected = ListBox1->ListIndex();
+    if (selected < 0) {
+        Platform::message(this, kSelectRowToDelete);
+        return;
+    }
+    ListBox1->RemoveRow(selected);
+    ListBox1->setListIndex(-1);
+    m_edited = true;
+}
+
+void InstrumentData::ClearTable_Action()
+{
+    if (!Platform::confirm(this, kClearConfirmation))
+        return;
+    ListBox1->DeleteAllRows();
+    m_edited = true;
+}
+
+void InstrumentData::UseDefaultData_Action()
+{
+    ListBox1->setUpdatesEnabled(false);
+    ListBox1->DeleteAllRows();
+    for (int r = 0; r < DefaultData->RowCount(); ++r)
+        appendThroughEndMarker(ListBox1, listRow(DefaultData, r));
+    ListBox1->setUpdatesEnabled(true);
+    m_edited = true;
+}
+
+void InstrumentData::LoadFields_Action()
+{
+    const int selected = ListBox1->ListIndex();
+    if (selected < 0) {
+        Platform::message(this, kSelectRow);
+        return;
+    }
+    const Row row = listRow(ListBox1, selected);
+    IName->setText(row[0]);
+    const auto tones = toneFields();
+    const auto frequencies = toneFrequencies();
+    for (int k = 0; k < kNotes; ++k) {
+        tones[k]->setText(row[2 * k + 1]);
+        *frequencies[k] = numericValue(row[2 * k + 2]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Note picker and preview
+
+void InstrumentData::FreqChoices_Open()
+{
+    QSignalBlocker quiet(FreqChoices);
+    FreqChoices->clear();
+    for (int r = 0; r < FreqChoices1->RowCount(); ++r)
+        FreqChoices->addItem(FreqChoices1->Cell(r, 0));
+    FreqChoices->setCurrentIndex(0);
+    quiet.unblock();
+    // The shared choice follows what the picker shows: the blank item, no note.
+    FreqChoices_TextChanged();
+}
+
+void InstrumentData::FreqChoices_TextChanged()
+{
+    Module1::S2 = FreqChoices->currentText();
+    const int index = FreqChoices->currentIndex();
+    Module1::Freq = index < 0 ? 0.0 : numericValue(FreqChoices1->Cell(index, 1));
+    SharpFlat->setVisible(Module1::S2.contains(u'/'));
+}
+
+void InstrumentData::FreqChoices_Change()
+{
+    // The picker does not keep the keyboard focus.
+    ComboBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void InstrumentData::UseTone_Action()
+{
+    if (FreqChoices->currentIndex() < 1)
+        Module1::Freq = 0.0;
+    if (!SharpFlat->isHidden())
+        Module1::S1 = Sharp->isChecked() ? Module1::S2.left(3) : Module1::S2.right(3);
+    else
+        Module1::S1 = Module1::S2;
+    const auto tones = toneFields();
+    const auto buttons = noteButtons();
+    const auto frequencies = toneFrequencies();
+    for (int k = 0; k < kNotes; ++k) {
+        if (buttons[k]->isChecked()) {
+            tones[k]->setText(Module1::S1);
+            *frequencies[k] = Module1::Freq;
+            return;
+        }
+    }
+}
+
+void InstrumentData::HearNote_Action()
+{
+    const int index = FreqChoices->currentIndex();
+    if (index < 1) {
+        Platform::message(this, kBlankRowIsNoNote);
+        return;
+    }
+    HearNote->setEnabled(false);
+    if (!Module1::Output)
+        Module1::Output = SoundOutput::create();
+    Module1::Output->SampleRate(44100);
+    Module1::Duration = 1.0;
+    frequency2 = numericValue(FreqChoices1->Cell(index, 1));
+    data2 = SampleBuffer::forSeconds(Module1::Duration);
+    GenerateTriangle(frequency2, data2);
+    Timer1->start();
+    Module1::Output->Play(data2, data2.size());
+}
+
+void InstrumentData::Timer1_Action() { HearNote->setEnabled(true); }

@@ -1,12 +1,128 @@
 #pragma once
+// The instrument editor: the table of instruments and their string notes that the main window's tune-up
+// panel offers, kept in the instrument data file, with a note picker and a one-second preview.
+// The row rules live in InstrumentRows, the file format in InstrumentFile; this window holds the
+// controls and routes their events there.
 
 #include "app/AppWindow.h"
+#include "instruments/InstrumentRows.h"
+#include "sound/SampleBuffer.h"
+
+#include <QTimer>
+
+#include <array>
+
+class ListBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 class InstrumentData : public AppWindow, public SingleWindow<InstrumentData> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = false;
+    static constexpr int kWidth = 437;
+    static constexpr int kHeight = 471;
+
     InstrumentData();
+    ~InstrumentData() override;
+
+    void Event_Open() override;
+    void Event_Close() override;
+
     // Copies the instrument table into the main window's instrument list.
     void TransferInstrumentData();
+    // Replaces the table with the data file's rows, or with the default set (written at once) when there
+    // is no file.
+    void getPlistData();
+    // Writes the table to the data file; a failure is reported and keeps the old file.
+    void savePlistData();
+
+    // The table as rows of 14 cells, in display order.
+    QList<InstrumentRows::Row> tableRows() const;
+
+    QLabel* Banner1;
+    ListBox* ListBox1;
+    ListBox* DefaultData;
+    QLabel* StaticText2;
+    QLineEdit* IName;
+    QGroupBox* GroupBox1;
+    QRadioButton* RB1;
+    QRadioButton* RB2;
+    QRadioButton* RB3;
+    QRadioButton* RB4;
+    QRadioButton* RB5;
+    QRadioButton* RB6;
+    QLabel* StaticText3;
+    QLabel* StaticText4;
+    QLabel* StaticText5;
+    QLabel* StaticText6;
+    QLabel* StaticText7;
+    QLabel* StaticText8;
+    QLineEdit* Tone1;
+    QLineEdit* Tone2;
+    QLineEdit* Tone3;
+    QLineEdit* Tone4;
+    QLineEdit* Tone5;
+    QLineEdit* Tone6;
+    QGroupBox* SharpFlat;
+    QRadioButton* Sharp;
+    QRadioButton* Flat;
+    QLabel* StaticText9;
+    QComboBox* FreqChoices;
+    QPushButton* HearNote;
+    QPushButton* UseTone;
+    QPushButton* LoadFields;
+    QPushButton* AddRow;
+    QPushButton* UpdateRow;
+    QPushButton* DeleteRow;
+    QPushButton* ClearTable;
+    QPushButton* UseDefaultData;
+    QTimer* Timer1;
+    QComboBox* ComboBox1;
+    ListBox* FreqChoices1;
+
+    // The note being previewed: its frequency and its samples, kept until the next Hear Note.
+    double frequency2 = 0.0;
+    SampleBuffer data2;
+
+    // Note fields Tone1 … Tone6 and radio buttons RB1 … RB6, index 0 … 5.
+    std::array<QLineEdit*, InstrumentRows::kNotes> toneFields() const;
+    std::array<QRadioButton*, InstrumentRows::kNotes> noteButtons() const;
+
+    // Editing
+    void AddRow_Action();
+    void UpdateRow_Action();
+    void DeleteRow_Action();
+    void ClearTable_Action();
+    void UseDefaultData_Action();
+    void LoadFields_Action();
+
+    // Note picker and preview
+    void FreqChoices_Open();
+    void FreqChoices_TextChanged();
+    void FreqChoices_Change();
+    void UseTone_Action();
+    void HearNote_Action();
+    void Timer1_Action();
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void buildNoteChoices();
+    void buildDefaultData();
+    // The editor's fields with the low-note flags and end markers applied (written back to the note
+    // fields, which keep them), or false after the message when the name or Note 1 is missing.
+    bool fieldsForRow(InstrumentRows::Fields& fields);
+    void setTableRows(const QList<InstrumentRows::Row>& rows);
+    void setRow(ListBox* list, int row, const InstrumentRows::Row& cells);
+
+    // The last save failure shown to the user, so the same one is not reported again and again.
+    static inline QString s_reportedSaveFailure;
+    // The file could not be read at opening: it is not overwritten unless the table is changed.
+    bool m_readFailed = false;
+    bool m_edited = false;
 };

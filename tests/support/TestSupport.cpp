@@ -41,6 +41,9 @@ QString CleanPreferences::folder() const { return Platform::preferencesFolder();
 
 void resetProgram()
 {
+    // Windows closed a moment ago are deleted first; deleting a window deletes the pop-ups it owns,
+    // which are top-level widgets too, hence the guarded list.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QPointer<AppWindow>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<AppWindow*>(widget))
