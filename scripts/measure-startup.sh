@@ -5,12 +5,11 @@
 set -euo pipefail
 build="${1:-build}"
 runs="${2:-10}"
-display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 2>/dev/null)
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
-export DISPLAY="$display"
-for _ in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+read -r number <&3
+export DISPLAY=":$number"
 export XDG_CONFIG_HOME="$(mktemp -d)"
 
 measure() { # program title
@@ -18,7 +17,7 @@ measure() { # program title
   for _ in $(seq 1 "$runs"); do
     local start end pid
     start=$(date +%s%N)
-    "$program" >/dev/null 2>&1 &
+    "$program" >/dev/null 2>"$XDG_CONFIG_HOME/stderr.log" &
     pid=$!
     until xwininfo -name "$title" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
     end=$(date +%s%N)
