@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "update/UpdateDocument.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,6 +17,17 @@ QFont arial(int pixels, bool bold)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+// Where the desktop substitutes a wider face for Arial, steps the size down until the label's text
+// fits its place instead of being cut off.
+void fitWidth(QLabel* label)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+    }
 }
 } // namespace
 
@@ -35,6 +47,7 @@ AboutBox::AboutBox() : AppWindow(QStringLiteral("About..."), 264, 258, false)
     StaticText3->setFont(arial(12, true));
     StaticText3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     StaticText3->setText(QStringLiteral("Version:"));
+    fitWidth(StaticText3);
 
     StaticText4 = placeControl<QLabel>(w, w, "StaticText4", {134, 60, 58, 20});
     StaticText4->setFont(arial(12, true));
@@ -46,7 +59,7 @@ AboutBox::AboutBox() : AppWindow(QStringLiteral("About..."), 264, 258, false)
     StaticText2->setAlignment(Qt::AlignCenter);
     StaticText2->setWordWrap(true);
     StaticText2->setTextFormat(Qt::PlainText);
-    StaticText2->setText(QStringLiteral("Written by\nthe Orvanta team\n\nSenior beta tester\nthe Orvanta players"));
+    StaticText2->setText(QStringLiteral("Written by\nOrvanta Team\n\nSenior beta tester\nOrvanta Players"));
 
     PushButton1 = placeControl<QPushButton>(w, w, "PushButton1", {72, 180, 120, 21});
     PushButton1->setText(QStringLiteral("Email Author"));
@@ -59,7 +72,11 @@ AboutBox::AboutBox() : AppWindow(QStringLiteral("About..."), 264, 258, false)
 
 void AboutBox::Event_Open() { StaticText4_Open(); }
 
-void AboutBox::StaticText4_Open() { StaticText4->setText(UpdateDocument::longVersionText()); }
+void AboutBox::StaticText4_Open()
+{
+    StaticText4->setText(UpdateDocument::longVersionText());
+    fitWidth(StaticText4);
+}
 
 void AboutBox::PushButton1_Action()
 {
