@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -34,6 +35,11 @@ public:
     {
         QMessageBox box(QMessageBox::Question, question.title, question.message, QMessageBox::NoButton, parent);
         box.setInformativeText(question.explanation);
+        // The explanation may come from the network: show it as it stands, never as rich text with live links.
+        if (!question.explanation.isEmpty())
+            for (QLabel* label : box.findChildren<QLabel*>())
+                if (label->text() == question.explanation)
+                    label->setTextFormat(Qt::PlainText);
         box.setTextFormat(Qt::PlainText);
         QPushButton* action = box.addButton(QMessageBox::Ok);
         box.addButton(QMessageBox::Cancel);

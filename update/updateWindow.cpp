@@ -1,6 +1,241 @@
 #include "update/updateWindow.h"
 
+#include "help/selfTest.h"
+#include "orvanta_config.h"
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+#include "update/UpdateDocument.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+QString& serverOverride()
+{
+    static QString address;
+    return address;
+}
+
+QString textOf(const QByteArray& body) { return QString::fromUtf8(body); }
+} // namespace
+
 updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, false)
 {
     setObjectName(QStringLiteral("updateWindow"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    QWidget* w = client();
+
+    StaticText1 = placeControl<QLabel>(w, w, "StaticText1", {20, 19, 266, 20}, false);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12); // the design's points are screen pixels
+    StaticText1->setFont(font);
+    StaticText1->setTextFormat(Qt::PlainText);
+    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StaticText1->setText(QStringLiteral("Checking for updates..."));
+
+    ProgressBar1 = placeControl<QProgressBar>(w, w, "ProgressBar1", {20, 46, 260, 12}, false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    PushButton1 = placeControl<QPushButton>(w, w, "PushButton1", {208, 80, 72, 20});
+    PushButton1->setText(QStringLiteral("Cancel"));
+    PushButton1->setDefault(true);
+
+    hp = new QNetworkAccessManager(this);
+    hp->setObjectName(QStringLiteral("hp"));
+    // Follows a redirect to the same or a safer scheme only: never from https down to http.
+    hp->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    connect(PushButton1, &QPushButton::clicked, this, &updateWindow::PushButton1_Action);
+}
+
+updateWindow::~updateWindow() { stopRequest(); }
+
+QString updateWindow::serverAddress()
+{
+    return serverOverride().isEmpty() ? QStringLiteral(ORVANTA_UPDATE_SERVER) : serverOverride();
+}
+
+void updateWindow::setServerAddress(const QString& address) { serverOverride() = address; }
+
+void updateWindow::Event_Open()
+{
+    ProgressBar1->setRange(0, 0);
+
+    QString server = serverAddress();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    QNetworkRequest request(QUrl(server + QLatin1String(kDocumentPath)));
+    m_body.clear();
+    m_reply = hp->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &updateWindow::readReply);
+    connect(m_reply, &QNetworkReply::finished, this, &updateWindow::replyFinished);
+
+    if (selfTest* test = selfTest::existing())
+        test->close();
+}
+
+void updateWindow::Event_Close() { stopRequest(); }
+
+void updateWindow::PushButton1_Action() { close(); }
+
+void updateWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Cancel is both the default and the cancel button.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        PushButton1->click();
+        return;
+    default:
+        AppWindow::keyPressEvent(event);
+    }
+}
+
+void updateWindow::readReply()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply || reply != sender())
+        return;
+    const qint64 room = kMaxReplyBytes - m_body.size();
+    if (room > 0)
+        m_body += reply->read(room);
+    if (m_body.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
+        // Too long for an update document: what came so far is all that is looked at.
+        deliver(reply);
+    }
+}
+
+void updateWindow::replyFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply || reply != sender())
+        return;
+    const qint64 room = kMaxReplyBytes - m_body.size();
+    if (room > 0)
+        m_body += reply->read(room);
+    deliver(reply);
+}
+
+// Ends the request and hands its outcome to the handlers.
+void updateWindow::deliver(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->isFinished() ? reply->error() : QNetworkReply::NoError;
+    const QUrl address = reply->url();
+    const auto headers = reply->rawHeaderPairs();
+    const QByteArray body = m_body;
+    stopRequest();
+
+    if (error != QNetworkReply::NoError)
+        hp_Error(status != 0 ? status : int(error));
+    else
+        hp_PageReceived(address, status, headers, body);
+}
+
+void updateWindow::stopRequest()
+{
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    m_body.clear();
+    if (!reply)
+        return;
+    disconnect(reply, nullptr, this, nullptr);
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void updateWindow::hp_PageReceived(const QUrl&, int httpStatus, const QList<QPair<QByteArray, QByteArray>>&,
+                                   const QByteArray& body)
+{
+    using namespace UpdateDocument;
+    if (body.isEmpty()) {
+        close();
+        return;
+    }
+    const QString source = textOf(body);
+    // An error page or anything else that is not an update document.
+    if ((httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) || !hasElement(source, QStringLiteral("CurrentVersion"))) {
+        hp_Error(httpStatus);
+        return;
+    }
+
+    const QString version = returnValue(source, QStringLiteral("CurrentVersion"));
+    const QString description = returnValue(source, QStringLiteral("Description"));
+    const bool free = returnValue(source, QStringLiteral("Free")) == QLatin1String("Yes");
+    const QString download = returnValue(source, QStringLiteral("DownloadURLOSX"));
+
+    ProgressBar1->hide();
+
+    if (isCurrent(version, runningVersion())) {
+        StaticText1->setText(QStringLiteral("This version is current."));
+        StaticText1->repaint();
+        if (!automaticCheck) {
+            QPointer<updateWindow> self(this);
+            Platform::message(this, QStringLiteral("You are using the current version. No update is available."));
+            if (!self)
+                return;
+        }
+        close();
+        return;
+    }
+    askUpgrade(version, description, download, free);
+}
+
+void updateWindow::askUpgrade(const QString& version, const QString& description, const QString& downloadAddress,
+                              bool free)
+{
+    using namespace UpdateDocument;
+    Platform::Question question;
+    question.title = upgradeTitle();
+    question.message = upgradeMessage(version, shortVersionText(), free);
+    question.explanation = description;
+    question.alternateCaption = QStringLiteral("Go to Website");
+
+    QPointer<updateWindow> self(this);
+    const Platform::Answer answer = Platform::ask(this, question);
+    if (!self)
+        return;
+
+    switch (answer) {
+    case Platform::Answer::Cancel:
+        close();
+        break;
+    case Platform::Answer::Action: {
+        // The address comes from the network: only a web page goes to the browser.
+        const QUrl address(downloadAddress);
+        if (isWebAddress(address)) {
+            if (!Platform::openAddress(address))
+                Platform::message(this, QStringLiteral("The web browser could not be opened to download the update."));
+        } else {
+            Platform::message(this, QStringLiteral("The download address sent by the website is not a web page address, "
+                                                   "so it was not opened."));
+        }
+        if (self)
+            close();
+        break;
+    }
+    case Platform::Answer::Alternate:
+        if (!Platform::openAddress(QUrl(QStringLiteral(ORVANTA_HOME_URL))))
+            Platform::message(this, QStringLiteral("The web browser could not be opened."));
+        break;
+    }
+}
+
+void updateWindow::hp_Error(int code)
+{
+    Platform::beep();
+    QPointer<updateWindow> self(this);
+    Platform::message(this, UpdateDocument::communicationErrorMessage(code));
+    if (self)
+        close();
 }

@@ -1,10 +1,69 @@
 #pragma once
+// The update check: asks the maker's server for the update document, compares its version with the
+// running one and either confirms that this version is current or offers the other one for download.
+// Opened modally from the self-test window, which it closes; the request belongs to the window and
+// ends with it.
 
 #include "app/AppWindow.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressBar;
+class QPushButton;
 
 class updateWindow : public AppWindow, public SingleWindow<updateWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
+    // The most of a reply that is read; the rest is dropped unread.
+    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+    // Where the update document lies on the server.
+    static constexpr const char* kDocumentPath = "/Updates/orvanta.xml";
+
     updateWindow();
+    ~updateWindow() override;
+
+    QLabel* StaticText1;
+    QProgressBar* ProgressBar1;
+    QPushButton* PushButton1;
+    QNetworkAccessManager* hp;
+
+    // When true, a current version closes the window without the confirming message.
+    bool automaticCheck = false;
+
+    // The server asked for the update document (scheme, host and port); the build's setting unless
+    // replaced. An empty address puts the build's setting back.
+    static QString serverAddress();
+    static void setServerAddress(const QString& address);
+
+    void askUpgrade(const QString& version, const QString& description, const QString& downloadAddress, bool free);
+
+    void Event_Open() override;
+    void Event_Close() override;
+    void PushButton1_Action();
+    void hp_PageReceived(const QUrl& address, int httpStatus, const QList<QPair<QByteArray, QByteArray>>& headers,
+                         const QByteArray& body);
+    void hp_Error(int code);
+
+    // True while the request is under way.
+    bool isChecking() const { return !m_reply.isNull(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void readReply();
+    void replyFinished();
+    void deliver(QNetworkReply* reply);
+    void stopRequest();
+
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
 };
