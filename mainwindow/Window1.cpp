@@ -267,4 +267,8 @@ void Window1::TuneUpMode_Action()
     Timer1->stop();
 }
 
-void Window1::Kagi_Action() { Platform::openAddress(QUrl(QStringLiteral(ORVANTA_ORDER_URL))); }
+void Window1::Kagi_Action()
+{
+    if (!Platform::openAddress(QUrl(QStringLiteral(ORVANTA_ORDER_URL))))
+        Platform::message(this, QStringLiteral("The web browser could not be opened."));
+}

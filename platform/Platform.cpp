@@ -19,6 +19,7 @@ public:
     void message(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 
@@ -26,6 +27,7 @@ public:
     {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
                         QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
         return box.exec() == QMessageBox::Ok;

@@ -214,6 +214,10 @@ private slots:
         w.Kagi->click();
         QCOMPARE(platform.opened.size(), 1);
         QVERIFY(platform.opened.first().scheme().startsWith("http"));
+        QVERIFY(platform.messages.isEmpty());
+        platform.openAnswer = false; // no browser
+        w.Kagi->click();
+        QCOMPARE(platform.messages, QStringList({"The web browser could not be opened."}));
     }
 
     void closingQuits()
