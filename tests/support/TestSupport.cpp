@@ -4,8 +4,10 @@
 #include "app/AppWindow.h"
 #include "app/Module1.h"
 #include "platform/Platform.h"
+#include "tunings/prefModule.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -40,12 +42,20 @@ QString CleanPreferences::folder() const { return Platform::preferencesFolder();
 
 void resetProgram()
 {
+    // A window takes its own top-level widgets (combo box pop-ups) with it, so hold the windows by
+    // guarded pointers before deleting any.
+    QList<QPointer<AppWindow>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<AppWindow*>(widget)) {
+        if (auto* window = qobject_cast<AppWindow*>(widget))
+            windows << window;
+    }
+    for (const QPointer<AppWindow>& window : windows) {
+        if (window) {
             window->setAttribute(Qt::WA_DeleteOnClose, false);
-            delete window;
+            delete window.data();
         }
     }
     App::destroy();
     Module1::resetAll();
+    prefModule::gDirectives.clear();
 }
