@@ -42,7 +42,7 @@ AudioEngine::~AudioEngine()
     delete m_note;
     while (auto command = m_commands.pop())
         delete command->note;
-    delete m_click;
+    delete m_click.load();
 }
 
 bool AudioEngine::ensureStarted()
@@ -145,13 +145,13 @@ void AudioEngine::quiet()
 
 void AudioEngine::setClickSound(std::vector<float> samples)
 {
-    if (!m_click)
-        m_click = new std::vector<float>(std::move(samples));
+    if (!m_click.load(std::memory_order_acquire))
+        m_click.store(new std::vector<float>(std::move(samples)), std::memory_order_release);
 }
 
 void AudioEngine::scheduleClick(std::int64_t frame)
 {
-    if (!m_click || !ensureStarted())
+    if (!hasClickSound() || !ensureStarted())
         return;
     m_commands.push(Command{Command::Click, nullptr, frame});
 }
@@ -170,6 +170,14 @@ std::int64_t AudioEngine::frameAt(std::chrono::steady_clock::time_point when) co
         return frame;
     const double elapsed = double(nanosOf(when) - nanos) * 1e-9;
     return frame + std::int64_t(elapsed * kSampleRate);
+}
+
+bool AudioEngine::clockRunning(std::chrono::steady_clock::time_point when) const
+{
+    if (!isRunning())
+        return false;
+    const std::int64_t nanos = m_clockNanos.load(std::memory_order_relaxed);
+    return nanos != 0 && nanosOf(when) - nanos < 100'000'000;
 }
 
 void AudioEngine::collectGarbage()
@@ -228,8 +236,9 @@ void AudioEngine::render(float* out, unsigned frames)
         }
     }
 
-    if (m_click && m_clickCount > 0) {
-        const std::int64_t clickLength = std::int64_t(m_click->size());
+    const std::vector<float>* click = m_click.load(std::memory_order_acquire);
+    if (click && m_clickCount > 0) {
+        const std::int64_t clickLength = std::int64_t(click->size());
         const std::int64_t end = m_frame + frames;
         int kept = 0;
         for (int c = 0; c < m_clickCount; ++c) {
@@ -237,7 +246,7 @@ void AudioEngine::render(float* out, unsigned frames)
             const std::int64_t from = std::max(start, m_frame);
             const std::int64_t to = std::min(start + clickLength, end);
             for (std::int64_t f = from; f < to; ++f)
-                out[f - m_frame] += (*m_click)[std::size_t(f - start)];
+                out[f - m_frame] += (*click)[std::size_t(f - start)];
             if (start + clickLength > end)
                 m_clickStarts[kept++] = start;
         }

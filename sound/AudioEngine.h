@@ -40,7 +40,7 @@ public:
 
     // The click the metronome plays; set once, before the first scheduleClick.
     void setClickSound(std::vector<float> samples);
-    bool hasClickSound() const { return m_click != nullptr; }
+    bool hasClickSound() const { return m_click.load(std::memory_order_acquire) != nullptr; }
     // Mixes the click in from stream frame `frame` on (at once when that frame has passed).
     void scheduleClick(std::int64_t frame);
 
@@ -48,6 +48,9 @@ public:
     // frames between computing a sample and hearing it (stream buffers plus the device's latency).
     std::int64_t frameAt(std::chrono::steady_clock::time_point when) const;
     std::int64_t outputDelayFrames() const { return m_outputDelayFrames.load(std::memory_order_relaxed); }
+    // True while the stream runs and its callback came within the last 100 ms, so frameAt() follows the
+    // stream; false before the first callback, without a device, or when the stream has stalled.
+    bool clockRunning(std::chrono::steady_clock::time_point when) const;
 
     struct StreamInfo {
         QString api;
@@ -87,7 +90,8 @@ private:
 
     SpscQueue<Command, 256> m_commands;
     SpscQueue<Note*, 256> m_spent;
-    const std::vector<float>* m_click = nullptr;
+    // Set once by the user-interface thread, read by the callback.
+    std::atomic<const std::vector<float>*> m_click{nullptr};
 
     // Owned by the callback.
     Note* m_note = nullptr;
