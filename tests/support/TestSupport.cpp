@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -40,12 +41,12 @@ QString CleanPreferences::folder() const { return Platform::preferencesFolder();
 
 void resetProgram()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<AppWindow*>(widget)) {
-            window->setAttribute(Qt::WA_DeleteOnClose, false);
-            delete window;
-        }
-    }
+    QList<QPointer<AppWindow>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<AppWindow*>(widget))
+            windows << window;
+    for (const QPointer<AppWindow>& window : windows)
+        delete window.data();
     App::destroy();
     Module1::resetAll();
 }
