@@ -137,8 +137,7 @@ void Window1::Thread1_Run()
 
 void Window1::Timer1_Action()
 {
-    ClickPlayer& player = ClickPlayer::current();
-    if (const std::optional<std::int64_t> frame = m_beats.next(player.targetFrame(), player.earliestFrame()))
+    if (const std::optional<std::int64_t> frame = m_beats.next(ClickPlayer::current().targetFrame()))
         oneBeat(*frame);
 }
 

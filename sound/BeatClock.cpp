@@ -1,6 +1,8 @@
 #include "sound/BeatClock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 std::int64_t BeatClock::offsetOf(std::int64_t k, int periodMs)
 {
@@ -25,7 +27,7 @@ void BeatClock::restartCount(std::int64_t target, int periodMs)
     m_periodMs = periodMs > 0 ? periodMs : 1;
 }
 
-std::optional<std::int64_t> BeatClock::next(std::int64_t target, std::int64_t earliest)
+std::optional<std::int64_t> BeatClock::next(std::int64_t target)
 {
     const std::int64_t period = offsetOf(1, m_periodMs);
     const std::int64_t half = period / 2;
@@ -33,7 +35,7 @@ std::optional<std::int64_t> BeatClock::next(std::int64_t target, std::int64_t ea
     std::int64_t frame = m_anchor + offsetOf(k, m_periodMs);
     const bool firstSinceStart = m_firstSinceStart;
     m_firstSinceStart = false;
-    if (firstSinceStart && frame - target > half + kAheadTolerance)
+    if (firstSinceStart && frame - target > half)
         return std::nullopt;
     if (target - frame > half) {
         // The timer came more than half a beat late: this firing stands for the beat nearest to now.
@@ -41,7 +43,7 @@ std::optional<std::int64_t> BeatClock::next(std::int64_t target, std::int64_t ea
         k = std::max(k, std::int64_t(std::llround(elapsed / m_periodMs)));
         frame = m_anchor + offsetOf(k, m_periodMs);
     }
-    if (frame < earliest || frame - target > kAheadTolerance) {
+    if (std::abs(frame - target) > kDriftTolerance) {
         m_anchor += target - frame;
         frame = target;
         ++m_moves;

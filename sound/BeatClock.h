@@ -5,7 +5,7 @@
 // afresh from the moment of the change.
 //
 // Every call is given `target`, the stream frame that corresponds to "now" once the output delay is
-// added, and (for a beat) `earliest`, the first frame the engine can still place a sound at.
+// added.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +13,11 @@
 class BeatClock {
 public:
     static constexpr int kRate = 44100;
-    // Beats whose place has drifted this far past "now" (the audio clock running slow against the
-    // timers) are brought back, so a long run never builds up a growing delay.
-    static constexpr std::int64_t kAheadTolerance = kRate / 50; // 20 ms
+    // The count follows the audio clock. Only when a beat's place and "now" lie further apart than this
+    // (the audio clock and the timer's clock drifting apart over a long run, the stream opening or
+    // stopping) is the count moved; a timer that fires late within it gives a beat on the count, which
+    // the engine sounds at once when its place has passed already.
+    static constexpr std::int64_t kDriftTolerance = kRate / 10; // 100 ms
 
     // Frames from the start of a count to its beat k: k periods of `periodMs`, to the nearest frame.
     static std::int64_t offsetOf(std::int64_t k, int periodMs);
@@ -27,11 +29,9 @@ public:
     void restartCount(std::int64_t target, int periodMs);
     // A firing of the beat timer. Returns the frame of the beat it stands for, or none when it stands for
     // none: the first firing after a Start that comes more than half a period early, which is a firing of
-    // the timer as it ran before the Start restarts it. Beats missed while the program was held up are
-    // skipped so the rest keep to the count. When the beat's place has passed already, or lies too far
-    // ahead (the audio clock and the timer's clock drifting apart, or the stream opening or stopping),
-    // the count moves so that this beat falls at `target`.
-    std::optional<std::int64_t> next(std::int64_t target, std::int64_t earliest);
+    // the timer as it ran before the Start restarts it. Beats missed while the program was held up for
+    // more than half a period are skipped so the rest keep to the count.
+    std::optional<std::int64_t> next(std::int64_t target);
 
     std::int64_t beatIndex() const { return m_beat; }
     int periodMs() const { return m_periodMs; }

@@ -60,7 +60,7 @@ class EngineClickPlayer final : public ClickPlayer {
 public:
     // Sounds placed on the stream need this much room beyond the output delay, so that a beat timer
     // that fires a little late still finds its beat's frame ahead of the stream.
-    static constexpr std::int64_t kMarginFrames = Click::kRate * 30 / 1000;
+    static constexpr std::int64_t kMarginFrames = Click::kRate * 50 / 1000;
 
     bool prepare() override
     {
@@ -80,14 +80,6 @@ public:
         if (engine.clockRunning(now))
             return engine.frameAt(now) + engine.outputDelayFrames() + kMarginFrames;
         return systemFrame(now) + kMarginFrames;
-    }
-    std::int64_t earliestFrame() override
-    {
-        AudioEngine& engine = AudioEngine::instance();
-        const auto now = std::chrono::steady_clock::now();
-        if (engine.clockRunning(now))
-            return engine.frameAt(now) + AudioEngine::kBufferFrames;
-        return systemFrame(now);
     }
     void playAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame); }
 };

@@ -33,8 +33,6 @@ public:
     // The stream frame a sound placed now is heard at: the frame being computed now plus the output
     // delay and room for the user-interface thread being late.
     virtual std::int64_t targetFrame() = 0;
-    // The first frame the engine can still place a sound at.
-    virtual std::int64_t earliestFrame() = 0;
     // Plays the click from stream frame `frame` on.
     virtual void playAt(std::int64_t frame) = 0;
 

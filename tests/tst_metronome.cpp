@@ -28,7 +28,6 @@ public:
 
     bool prepare() override { return canPlay; }
     std::int64_t targetFrame() override { return now + kLead; }
-    std::int64_t earliestFrame() override { return now + 256; }
     void playAt(std::int64_t frame) override { played << frame; }
 
     // Moves the clock on by `ms` milliseconds.
