@@ -4,6 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
+#include "sound/BeatClock.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 
@@ -153,6 +154,11 @@ private:
     void connectTuneUp();
 
     // Metronome state (Window1Metronome.cpp)
+    BeatClock m_beats; // where the beats fall on the audio stream
+    // One beat at stream frame `frame`: a flash when FlashCk is checked, otherwise the click.
+    void oneBeat(std::int64_t frame);
+    // The arrows: steps the tempo by `by` within 40 … 210.
+    void stepTempo(int by);
 
     // Tune-up state (Window1TuneUp.cpp)
 };
