@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -40,8 +41,13 @@ QString CleanPreferences::folder() const { return Platform::preferencesFolder();
 
 void resetProgram()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<AppWindow*>(widget)) {
+    // Deleting a window also deletes top-level widgets it owns (a combo box's popup), so hold them
+    // by guarded pointers.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        widgets.append(widget);
+    for (const QPointer<QWidget>& widget : widgets) {
+        if (auto* window = qobject_cast<AppWindow*>(widget.data())) {
             window->setAttribute(Qt::WA_DeleteOnClose, false);
             delete window;
         }
