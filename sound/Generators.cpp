@@ -19,7 +19,7 @@
 // vectorised loop that gives the same bytes:
 // - floor is taken as "round to nearest, step down when above", which is exact for |t| < 2^51, so
 //   frac, and with it the square, triangle and sawtooth, are bit for bit the reference;
-// - the sine is reduced to a quarter turn and evaluated by polynomials to within a few parts in 10^16.
+// - the sine is reduced to a half turn and evaluated by a polynomial to within a few parts in 10^16.
 //   Each sample is checked: when the float it rounds to could differ from the float of the library's
 //   sin (the value sits within 2^-40 of a rounding boundary, a few samples per note at most), that
 //   sample is computed by the library's sin instead. So the sine, too, is bit for bit the reference.
@@ -72,40 +72,36 @@ ALWAYS_INLINE D4 frac4(D4 t) { return t - floor4(t); }
 
 ALWAYS_INLINE D4 abs4(D4 x) { return x < 0.0 ? -x : x; }
 
-// sin(x) for |x| < 2^19 · π/2, to a few units in the last place: Cody–Waite reduction by π/2 in three
-// exact steps, then minimax polynomials for sin and cos on [−π/4, π/4].
+// sin(x) for |x| < 2^20 · π, to a few parts in 10^16: Cody–Waite reduction by π in three exact steps
+// to r in [−π/2, π/2], sin(x) = ±sin(r), and the Taylor series of sin(r) to r^19 (the first term left
+// out is below 3 × 10^-16).
 ALWAYS_INLINE D4 sin4(D4 x)
 {
-    constexpr double invPio2 = 6.36619772367581382433e-01;
-    constexpr double pio2_1 = 1.57079632673412561417e+00; // 33 bits: k × pio2_1 is exact for k < 2^20
-    constexpr double pio2_2 = 6.07710050630396597660e-11; // next 33 bits
-    constexpr double pio2_3 = 2.02226624871116645580e-21; // next 33 bits
+    constexpr double invPi = 3.18309886183790671538e-01;
+    constexpr double pi_1 = 3.14159265346825122833e+00; // 33 bits: k × pi_1 is exact for k < 2^20
+    constexpr double pi_2 = 1.21542010126079319532e-10; // next 33 bits
+    constexpr double pi_3 = 4.04453249742233291160e-21; // next 33 bits
 
-    const D4 biased = x * invPio2 + kRound;
+    const D4 biased = x * invPi + kRound;
     const D4 k = biased - kRound;
-    const I4 quadrant = (I4)biased & 3;
-    D4 r = x - k * pio2_1;
-    r = r - k * pio2_2;
-    r = r - k * pio2_3;
+    const I4 odd = (I4)biased & 1;
+    D4 r = x - k * pi_1;
+    r = r - k * pi_2;
+    r = r - k * pi_3;
 
     const D4 z = r * r;
-    const D4 s = r + (z * r) * (-1.66666666666666324348e-01 +
-                                z * (8.33333333332248946124e-03 +
-                                     z * (-1.98412698298579493134e-04 +
-                                          z * (2.75573137070700676789e-06 +
-                                               z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-    const D4 cr = z * (4.16666666666666019037e-02 +
-                       z * (-1.38888888888741095749e-03 +
-                            z * (2.48015872894767294178e-05 +
-                                 z * (-2.75573143513906633035e-07 +
-                                      z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const D4 hz = 0.5 * z;
-    const D4 w = 1.0 - hz;
-    const D4 c = w + (((1.0 - w) - hz) + z * cr);
-
-    D4 y = (quadrant & 1) != 0 ? c : s;
-    y = (quadrant & 2) != 0 ? -y : y;
-    return x == 0.0 ? x : y; // sin(±0) is ±0
+    D4 p = splat(-1.0 / 121645100408832000.0); // −1/19!
+    p = p * z + 1.0 / 355687428096000.0;        // 1/17!
+    p = p * z - 1.0 / 1307674368000.0;          // −1/15!
+    p = p * z + 1.0 / 6227020800.0;             // 1/13!
+    p = p * z - 1.0 / 39916800.0;               // −1/11!
+    p = p * z + 1.0 / 362880.0;                 // 1/9!
+    p = p * z - 1.0 / 5040.0;                   // −1/7!
+    p = p * z + 1.0 / 120.0;                    // 1/5!
+    p = p * z - 1.0 / 6.0;                      // −1/3!
+    const D4 y = r + (r * z) * p;
+    const D4 signed_ = odd != 0 ? -y : y;
+    return x == 0.0 ? x : signed_; // sin(±0) is ±0
 }
 
 ALWAYS_INLINE void store4(char* out, qsizetype i, F4 v)
@@ -196,7 +192,7 @@ void GenerateSine(double frequency, SampleBuffer& buffer)
         return;
     char* out = buffer.data();
     qsizetype done = 0;
-    // Keeps the turn count k of the reduction below 2^19.
+    // Keeps the half-turn count k of the reduction below 2^18.
     if (largestPhase(frequency, count) < 0x1p17)
         done = fillSine(frequency, out, count);
     fillReference<sineOf>(frequency, out, done, count);
