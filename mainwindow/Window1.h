@@ -161,4 +161,16 @@ private:
     void stepTempo(int by);
 
     // Tune-up state (Window1TuneUp.cpp)
+    bool notePicked = false;       // Select Note: a row of the note table was taken
+    bool instrumentChosen = false; // Select Instrument: an instrument was taken and is still in the list
+    bool instrumentCheckPending = false;
+    void waveformChosen();
+    // Whether the current choice has a note to play, so that Play Note may be enabled.
+    bool somethingToPlay() const;
+    bool chosenInstrumentExists() const;
+    // True when cell `column` of the chosen instrument's row ends its notes.
+    bool isEndOfInstrument(int column) const;
+    // The chosen instrument left the list: Play Note waits for the next pick.
+    void forgetInstrumentChoice();
+    void scheduleInstrumentCheck();
 };
