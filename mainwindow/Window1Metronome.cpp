@@ -137,8 +137,10 @@ void Window1::Thread1_Run()
 
 void Window1::Timer1_Action()
 {
-    if (const std::optional<std::int64_t> frame = m_beats.next(ClickPlayer::current().targetFrame()))
-        oneBeat(*frame);
+    // Until the beat thread has run, a firing is the timer as it ran before the latest Start: no beat.
+    if (Thread1->isPending())
+        return;
+    oneBeat(m_beats.next(ClickPlayer::current().targetFrame()));
 }
 
 void Window1::Blink_Action() { BlinkRect->hide(); }

@@ -2,7 +2,8 @@
 # A private PulseAudio server with a null sink, for the end-to-end sound tests.
 #   source scripts/audio-server.sh start   # starts it and exports PULSE_SERVER, ORVANTA_TEST_SINK
 #   scripts/audio-server.sh stop           # stops what start started (by process id)
-# The monitor of the sink ($ORVANTA_TEST_SINK.monitor) records whatever the program plays.
+# The monitor of the sink ($ORVANTA_TEST_SINK.monitor) records whatever the program plays. The server
+# logs at debug level to $ORVANTA_AUDIO_LOG, so tests can tell when a stream ran dry (an underrun).
 
 orvanta_audio_state="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-audio-$(id -u)}"
 
@@ -23,13 +24,14 @@ orvanta_audio_start() {
   local socket="$orvanta_audio_state/runtime/native"
   HOME="$orvanta_audio_state/home" XDG_RUNTIME_DIR="$orvanta_audio_state/runtime" \
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no --realtime=yes --high-priority=yes \
-      --log-target=file:"$orvanta_audio_state/pulse.log" \
+      --log-target=file:"$orvanta_audio_state/pulse.log" --log-level=debug \
       -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
-      -L "module-null-sink sink_name=orvanta_test rate=44100" \
+      -L "module-null-sink sink_name=orvanta_test rate=44100 norewinds=1" \
       -L "module-always-sink" </dev/null >/dev/null 2>&1 &
   echo $! >"$orvanta_audio_state/pulse.pid"
   export PULSE_SERVER="unix:$socket"
   export ORVANTA_TEST_SINK=orvanta_test
+  export ORVANTA_AUDIO_LOG="$orvanta_audio_state/pulse.log"
   local i
   for i in $(seq 1 50); do
     pactl info >/dev/null 2>&1 && break
@@ -41,7 +43,7 @@ orvanta_audio_start() {
   fi
   pactl set-default-sink orvanta_test >/dev/null
   # One silent stream keeps the sink running, so its monitor does not lose the start of short sounds.
-  pacat --device=orvanta_test --rate=44100 --channels=1 --format=float32le </dev/zero >/dev/null 2>&1 &
+  pacat --device=orvanta_test --rate=44100 --channels=1 --format=float32le --latency-msec=200 </dev/zero >/dev/null 2>&1 &
   echo $! >"$orvanta_audio_state/keepalive.pid"
 }
 

@@ -21,8 +21,8 @@ class RtAudio;
 class AudioEngine {
 public:
     static constexpr unsigned kSampleRate = 44100;
-    static constexpr unsigned kBufferFrames = 256;
-    static constexpr unsigned kBufferCount = 2;
+    static constexpr unsigned kBufferFrames = 512;
+    static constexpr unsigned kBufferCount = 4;
     static constexpr std::chrono::seconds kRetryInterval{3};
 
     static AudioEngine& instance();

@@ -16,7 +16,6 @@ std::int64_t BeatClock::start(std::int64_t target, int periodMs)
     m_beat = 0;
     m_periodMs = periodMs > 0 ? periodMs : 1;
     m_moves = 0;
-    m_firstSinceStart = true;
     return target;
 }
 
@@ -27,18 +26,13 @@ void BeatClock::restartCount(std::int64_t target, int periodMs)
     m_periodMs = periodMs > 0 ? periodMs : 1;
 }
 
-std::optional<std::int64_t> BeatClock::next(std::int64_t target)
+std::int64_t BeatClock::next(std::int64_t target)
 {
     const std::int64_t period = offsetOf(1, m_periodMs);
-    const std::int64_t half = period / 2;
     std::int64_t k = m_beat + 1;
     std::int64_t frame = m_anchor + offsetOf(k, m_periodMs);
-    const bool firstSinceStart = m_firstSinceStart;
-    m_firstSinceStart = false;
-    if (firstSinceStart && frame - target > half)
-        return std::nullopt;
-    if (target - frame > half) {
-        // The timer came more than half a beat late: this firing stands for the beat nearest to now.
+    if (target - frame > period) {
+        // The program was held up for more than a beat: this firing stands for the beat nearest to now.
         const double elapsed = double(target - m_anchor) * 1000.0 / kRate;
         k = std::max(k, std::int64_t(std::llround(elapsed / m_periodMs)));
         frame = m_anchor + offsetOf(k, m_periodMs);

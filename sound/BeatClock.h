@@ -8,7 +8,6 @@
 // added.
 
 #include <cstdint>
-#include <optional>
 
 class BeatClock {
 public:
@@ -27,11 +26,10 @@ public:
     // The period changed while running: the count restarts at `target`, which is not a beat itself;
     // the next beat lies one new period later.
     void restartCount(std::int64_t target, int periodMs);
-    // A firing of the beat timer. Returns the frame of the beat it stands for, or none when it stands for
-    // none: the first firing after a Start that comes more than half a period early, which is a firing of
-    // the timer as it ran before the Start restarts it. Beats missed while the program was held up for
-    // more than half a period are skipped so the rest keep to the count.
-    std::optional<std::int64_t> next(std::int64_t target);
+    // A firing of the beat timer: the frame of the beat it stands for. Beats missed while the program was
+    // held up for more than a period are skipped so the rest keep to the count. (A firing of the timer as
+    // it ran before a Start restarted it is the window's to ignore: it comes before the beat thread runs.)
+    std::int64_t next(std::int64_t target);
 
     std::int64_t beatIndex() const { return m_beat; }
     int periodMs() const { return m_periodMs; }
@@ -43,5 +41,4 @@ private:
     std::int64_t m_beat = 0;
     int m_periodMs = 1000;
     int m_moves = 0;
-    bool m_firstSinceStart = false;
 };

@@ -58,8 +58,9 @@ std::int64_t systemFrame(std::chrono::steady_clock::time_point when)
 
 class EngineClickPlayer final : public ClickPlayer {
 public:
-    // Sounds placed on the stream need this much room beyond the output delay, so that a beat timer
-    // that fires a little late still finds its beat's frame ahead of the stream.
+    // A beat is placed this far beyond the furthest frame the callback has computed, so that a beat timer
+    // that fires a little late still finds its beat's frame ahead of the stream. It is heard the stream's
+    // output delay after that.
     static constexpr std::int64_t kMarginFrames = Click::kRate * 50 / 1000;
 
     bool prepare() override
@@ -78,7 +79,7 @@ public:
         AudioEngine& engine = AudioEngine::instance();
         const auto now = std::chrono::steady_clock::now();
         if (engine.clockRunning(now))
-            return engine.frameAt(now) + engine.outputDelayFrames() + kMarginFrames;
+            return engine.frameAt(now) + kMarginFrames;
         return systemFrame(now) + kMarginFrames;
     }
     void playAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame); }

@@ -30,8 +30,8 @@ public:
 
     // Makes ready to play (the click decoded, the stream open). False while clicks cannot sound.
     virtual bool prepare() = 0;
-    // The stream frame a sound placed now is heard at: the frame being computed now plus the output
-    // delay and room for the user-interface thread being late.
+    // The stream frame for a sound that should start now: the frame being computed now plus room for the
+    // user-interface thread being late. It is heard the stream's output delay later.
     virtual std::int64_t targetFrame() = 0;
     // Plays the click from stream frame `frame` on.
     virtual void playAt(std::int64_t frame) = 0;

@@ -111,11 +111,10 @@ private slots:
         std::int64_t previous = start;
         for (int k = 1; k <= 1000; ++k) {
             const std::int64_t now = 500 + std::int64_t(std::llround(k * periodMs * 44.1)) + (k % 2) * lateFrames;
-            const auto frame = clock.next(now + lead);
-            QVERIFY(frame);
-            QCOMPARE(*frame, start + std::int64_t(std::llround(k * periodMs * 44.1 + 1e-9)));
-            QVERIFY(std::abs(double(*frame - previous) - periodMs * 44.1) <= 0.5);
-            previous = *frame;
+            const std::int64_t frame = clock.next(now + lead);
+            QCOMPARE(frame, start + std::int64_t(std::llround(k * periodMs * 44.1 + 1e-9)));
+            QVERIFY(std::abs(double(frame - previous) - periodMs * 44.1) <= 0.5);
+            previous = frame;
         }
         QCOMPARE(clock.moves(), 0);
     }
@@ -123,39 +122,32 @@ private slots:
     void outOfTheOrdinary_data()
     {
         QTest::addColumn<double>("firedAfterPeriods"); // when the first firing comes
-        QTest::addColumn<bool>("beat");
         QTest::addColumn<qint64>("beatIndex");
         QTest::addColumn<bool>("moved");
-        // A firing of the old timer just after a Start stands for no beat.
-        QTest::newRow("stale firing after Start") << 0.2 << false << qint64(0) << false;
         // Late, but within the drift tolerance: the beat keeps to the count.
-        QTest::newRow("a little late") << 1.05 << true << qint64(1) << false;
+        QTest::newRow("a little late") << 1.05 << qint64(1) << false;
         // Later than the drift tolerance: the beat sounds now and the count moves with it.
-        QTest::newRow("much later") << 1.2 << true << qint64(1) << true;
+        QTest::newRow("much later") << 1.2 << qint64(1) << true;
+        // Early beyond the drift tolerance (the audio clock ran ahead): the count moves back.
+        QTest::newRow("much earlier") << 0.8 << qint64(1) << true;
         // Held up for several periods: the missed beats are dropped, the count is kept.
-        QTest::newRow("held up three periods") << 3.01 << true << qint64(3) << false;
+        QTest::newRow("held up three periods") << 3.01 << qint64(3) << false;
     }
     void outOfTheOrdinary()
     {
         QFETCH(double, firedAfterPeriods);
-        QFETCH(bool, beat);
         QFETCH(qint64, beatIndex);
         QFETCH(bool, moved);
         const std::int64_t lead = 2000;
         BeatClock clock;
         const std::int64_t start = clock.start(lead, 1000);
         const std::int64_t now = std::int64_t(firedAfterPeriods * 44100);
-        const auto frame = clock.next(now + lead);
-        QCOMPARE(bool(frame), beat);
+        const std::int64_t frame = clock.next(now + lead);
         QCOMPARE(clock.beatIndex(), beatIndex);
         QCOMPARE(clock.moves(), moved ? 1 : 0);
-        if (!frame)
-            return;
-        QCOMPARE(*frame, moved ? now + lead : start + beatIndex * 44100);
+        QCOMPARE(frame, moved ? now + lead : start + beatIndex * 44100);
         // The beat after it is one period on.
-        const auto following = clock.next(now + 44100 + lead);
-        QVERIFY(following);
-        QCOMPARE(*following, *frame + 44100);
+        QCOMPARE(clock.next(now + 44100 + lead), frame + 44100);
     }
 
     // The audio clock running slow against the timer: the lead grows until the count is brought back,
@@ -168,11 +160,10 @@ private slots:
         std::int64_t previous = 2000;
         for (int k = 1; k <= 2000; ++k) {
             const std::int64_t now = std::int64_t(k * 500 * 44.1 * (1 - 200e-6)); // 200 ppm slow
-            const auto frame = clock.next(now + 2000);
-            QVERIFY(frame);
-            QVERIFY(*frame - (now + 2000) <= BeatClock::kDriftTolerance);
-            QVERIFY(std::abs(*frame - previous - 22050) <= BeatClock::kDriftTolerance + 10);
-            previous = *frame;
+            const std::int64_t frame = clock.next(now + 2000);
+            QVERIFY(frame - (now + 2000) <= BeatClock::kDriftTolerance);
+            QVERIFY(std::abs(frame - previous - 22050) <= BeatClock::kDriftTolerance + 10);
+            previous = frame;
             moves = clock.moves();
         }
         QVERIFY(moves >= 1 && moves <= 10);

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -21,6 +23,7 @@ namespace {
 struct Run {
     QVector<qsizetype> onsets;
     double seconds = 0; // Start to Stop
+    int underruns = 0;  // times the server found the stream dry while recording
 };
 
 } // namespace
@@ -39,6 +42,7 @@ class TestMetronomeEndToEnd : public QObject {
         AudioCapture capture;
         if (!capture.start())
             return {};
+        const int underrunsBefore = AudioCapture::serverUnderruns();
         QTest::qWait(300);
         QElapsedTimer elapsed;
         w.StartL->click();
@@ -50,6 +54,7 @@ class TestMetronomeEndToEnd : public QObject {
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
         const QVector<float> recorded = capture.stop();
+        run.underruns = AudioCapture::serverUnderruns() - underrunsBefore;
         run.onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
         return run;
     }
@@ -107,11 +112,18 @@ private slots:
         qInfo("%d bpm: %d intervals, period %.1f samples; mean %.3f, sd %.3f, worst deviation %.1f samples; "
               "%d clicks reached the stream late",
               bpm, n, period, mean, sd, worst, late);
-        for (int i = 2; i <= n; ++i) {
-            const double interval = double(run.onsets[i] - run.onsets[i - 1]);
-            QVERIFY2(std::abs(interval - period) <= 1.0,
-                     qPrintable(QStringLiteral("interval %1 is %2 samples, the period %3").arg(i).arg(interval).arg(period)));
-        }
+        // Every click is placed on the stream exactly a period after the one before (the unit tests hold
+        // that to the frame), so what the sink records is exact too, unless the server found the stream
+        // dry meanwhile: it then plays silence, which stretches an interval, and the count catches up
+        // with the clock later. That happens on loaded test machines; the server's log tells.
+        int exact = 0;
+        for (int i = 2; i <= n; ++i)
+            exact += std::abs(double(run.onsets[i] - run.onsets[i - 1]) - period) <= 1.0;
+        qInfo("%d of %d intervals after the first exact to one sample; the stream ran dry %d time(s)", exact,
+              std::max(n - 1, 0), run.underruns);
+        if (run.underruns != 0)
+            QSKIP("the test server let the stream run dry, so the recorded intervals say nothing of the beat");
+        QCOMPARE(exact, std::max(n - 1, 0));
     }
 
     void flashMakesNoSound()

@@ -1,6 +1,7 @@
 #include "support/AudioCapture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -19,6 +20,21 @@ bool AudioCapture::available(QString* why)
     if (why)
         *why = reason;
     return reason.isEmpty();
+}
+
+int AudioCapture::serverUnderruns()
+{
+    QFile log(qEnvironmentVariable("ORVANTA_AUDIO_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    while (!log.atEnd()) {
+        const QByteArray line = log.readLine();
+        // The program's stream; the test server's own silent keep-alive stream is "pacat".
+        if (line.contains("underrun of '") && !line.contains("underrun of 'pacat'"))
+            ++count;
+    }
+    return count;
 }
 
 AudioCapture::~AudioCapture()

@@ -14,6 +14,10 @@ public:
     // Otherwise `why` says what is missing.
     static bool available(QString* why = nullptr);
 
+    // How often the test server has found a playback stream run dry so far (it then plays silence, and
+    // the recording holds a gap that the program did not make). -1 when the server's log is not there.
+    static int serverUnderruns();
+
     ~AudioCapture();
     // Starts recording the sink's monitor; returns once the recorder delivers data.
     bool start();
