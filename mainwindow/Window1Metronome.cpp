@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -125,8 +126,9 @@ void Window1::StopL_Action()
 
 void Window1::Thread1_Run()
 {
-    // A Stop that came before this run has the last word: the metronome stays stopped.
-    if (!Module1::TickRun)
+    // A Stop, or Tune-up Mode, that came before this run has the last word: the metronome stays
+    // stopped, or silent.
+    if (!Module1::TickRun || !GroupBox1->isEnabled())
         return;
     const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
     Timer1->setSingleShot(false);

@@ -390,7 +390,8 @@ private slots:
         QVERIFY(clicks.played.isEmpty());
     }
 
-    // A Stop that comes before the beat thread has run: the run must not switch the timer back on.
+    // A Stop, or Tune-up Mode, that comes before the beat thread has run: the run must not switch the
+    // timer back on.
     void stopBeforeTheThreadRuns()
     {
         Window1& w = window();
@@ -399,6 +400,12 @@ private slots:
         w.Thread1->runPending();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!Module1::TickRun);
+
+        w.StartL->click();
+        w.TuneUpMode->click();
+        w.Thread1->runPending();
+        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(Module1::TickRun); // silent, yet started
     }
 
     // Tune-up mode silences a running metronome yet leaves it started: back in metronome mode it stays
