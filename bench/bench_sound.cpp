@@ -1,5 +1,6 @@
 // Synthesis and the hand-over of a note to the audio engine. The goal: a 6-second note of any
 // waveform in under 2 ms, so that playing a note never delays a beat or a repaint.
+#include "sound/AudioEngine.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
@@ -45,6 +46,12 @@ static void BM_Play6s(benchmark::State& state)
     for (auto _ : state)
         output.Play(buffer, buffer.size());
     output.Quiet();
+    // The stream behind it: frames per buffer, and the latency the sound server reports.
+    const AudioEngine::StreamInfo info = AudioEngine::instance().streamInfo();
+    state.counters["stream_running"] = AudioEngine::instance().isRunning();
+    state.counters["buffer_frames"] = info.bufferFrames;
+    state.counters["server_latency_frames"] = double(info.reportedLatencyFrames);
+    state.counters["output_delay_ms"] = double(AudioEngine::instance().outputDelayFrames()) * 1000.0 / 44100.0;
 }
 BENCHMARK(BM_Play6s)->Unit(benchmark::kMicrosecond);
 
