@@ -5,21 +5,29 @@
 set -euo pipefail
 build="${1:-build}"
 runs="${2:-10}"
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 2>/dev/null)
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-read -r number <&3
-export DISPLAY=":$number"
+xvfb=""
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null' EXIT
+# A display of its own for each program measured.
+new_display() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  local number=90
+  while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$number"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+}
 export XDG_CONFIG_HOME="$(mktemp -d)"
 
 measure() { # program title
   local program="$1" title="$2" total=0 rss_total=0
+  new_display
   for _ in $(seq 1 "$runs"); do
     local start end pid
     start=$(date +%s%N)
     "$program" >/dev/null 2>"$XDG_CONFIG_HOME/stderr.log" &
     pid=$!
-    until xwininfo -name "$title" 2>/dev/null | grep -q "IsViewable"; do sleep 0.005; done
+    until xwininfo -name "$title" 2>/dev/null | grep -q "IsViewable"; do sleep 0.01; done
     end=$(date +%s%N)
     sleep 0.3
     rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
