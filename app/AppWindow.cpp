@@ -20,6 +20,15 @@ AppWindow::AppWindow(const QString& title, int width, int height, bool withMenuB
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void AppWindow::setTitleBarButtons(bool minimise)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (minimise)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+}
+
 int AppWindow::Top() const { return geometry().top(); }
 
 void AppWindow::setTop(int top)

@@ -15,6 +15,9 @@ public:
     // The widget controls are placed on; its coordinates are the window coordinates of the designs.
     QWidget* client() const { return m_client; }
 
+    // The title bar offers only the close button (and the minimise button when `minimise` is true).
+    void setTitleBarButtons(bool minimise = false);
+
     // The top of the client area on the screen.
     int Top() const;
     void setTop(int top);

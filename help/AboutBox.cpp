@@ -34,8 +34,7 @@ void fitWidth(QLabel* label)
 AboutBox::AboutBox() : AppWindow(QStringLiteral("About..."), 264, 258, false)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setTitleBarButtons();
     QWidget* w = client();
 
     StaticText1 = placeControl<QLabel>(w, w, "StaticText1", {20, 14, 224, 45});

@@ -8,8 +8,7 @@
 Help::Help() : AppWindow(QStringLiteral("Help"), 350, 348, true)
 {
     setObjectName(QStringLiteral("Help"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+    setTitleBarButtons();
     QWidget* w = client();
 
     EditField1 = placeControl<QTextEdit>(w, w, "EditField1", {20, 19, 310, 309}, false);

@@ -12,8 +12,7 @@
 selfTest::selfTest() : AppWindow(QStringLiteral("Self Test"), 212, 102, false)
 {
     setObjectName(QStringLiteral("selfTest"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setTitleBarButtons();
     QWidget* w = client();
 
     StaticText1 = placeControl<QLabel>(w, w, "StaticText1", {36, 19, 67, 20});

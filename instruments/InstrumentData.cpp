@@ -85,8 +85,7 @@ Row listRow(const ListBox* list, int row)
 InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), kWidth, kHeight, true)
 {
     setObjectName(QStringLiteral("InstrumentData"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+    setTitleBarButtons();
     buildControls();
     buildDefaultData();
     buildNoteChoices();

@@ -46,8 +46,7 @@ T* timer(QObject* parent, const char* name, int interval)
 Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
 {
     setObjectName(QStringLiteral("Window1"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setTitleBarButtons(true);
     QWidget* w = client();
 
     MetronomeMode = placeControl<QPushButton>(w, w, "MetronomeMode", {159, 20, 150, 20});

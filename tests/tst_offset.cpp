@@ -43,10 +43,7 @@ void step(OffsetByCents& window, int clicks)
 
 void closeWindow()
 {
-    if (OffsetByCents* window = OffsetByCents::existing()) {
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ::closeWindow<OffsetByCents>();
     QVERIFY(!OffsetByCents::existing());
 }
 

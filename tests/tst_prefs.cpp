@@ -39,10 +39,7 @@ Choices shown(const LucyTune& window)
 
 void closeWindow()
 {
-    if (LucyTune* window = LucyTune::existing()) {
-        window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ::closeWindow<LucyTune>();
     QVERIFY(!LucyTune::existing());
 }
 

@@ -42,8 +42,7 @@ QPushButton* button(QWidget* w, const char* name, QRect place, const char* capti
 LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
 {
     setObjectName(QStringLiteral("LucyTune"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+    setTitleBarButtons();
     QWidget* w = client();
 
     StaticText1 = placeControl<QLabel>(w, w, "StaticText1", {20, 16, 223, 63}, false);

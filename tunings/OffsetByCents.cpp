@@ -45,8 +45,7 @@ QFrame* line(QWidget* w, const char* name, QPoint from, QPoint to)
 OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 510, 317, false)
 {
     setObjectName(QStringLiteral("OffsetByCents"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+    setTitleBarButtons();
     QWidget* w = client();
 
     StaticText1 = label(w, "StaticText1", {15, 25, 140, 20}, QStringLiteral("Named Notes (Hz)"));

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/AudioCapture.h"
+
 #include "app/App.h"
 #include "app/AppWindow.h"
 #include "app/Module1.h"
@@ -14,23 +16,10 @@
 
 double measuredFrequency(const QByteArray& bytes, double sampleRate)
 {
-    const qsizetype n = bytes.size() / 4;
-    auto sample = [&](qsizetype i) { return qFromBigEndian<float>(bytes.constData() + 4 * i); };
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (qsizetype i = 1; i < n; ++i) {
-        const float a = sample(i - 1), b = sample(i);
-        if (a < 0 && b >= 0) {
-            const double at = double(i - 1) + double(-a) / double(b - a);
-            if (first < 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
-        return 0.0;
-    return (crossings - 1) * sampleRate / (last - first);
+    QVector<float> samples(bytes.size() / 4);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = qFromBigEndian<float>(bytes.constData() + 4 * i);
+    return SoundAnalysis::frequency(samples, 0, samples.size()) * sampleRate / AudioCapture::kRate;
 }
 
 CleanPreferences::CleanPreferences()

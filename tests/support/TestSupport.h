@@ -5,6 +5,7 @@
 #include "sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPrinter>
 #include <QStringList>
@@ -106,6 +107,16 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Closes the window of class T when it exists, as the user would, and lets it be destroyed.
+template <typename T>
+void closeWindow()
+{
+    if (T* window = T::existing()) {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // Closes and destroys every window, drops App, puts Module1 back to zero and forgets the directives read:
 // a fresh program.
