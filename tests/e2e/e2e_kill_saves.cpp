@@ -165,6 +165,14 @@ class TestKillSaves : public QObject {
         m_process = nullptr;
     }
 
+    // True once the save is over: the program has ended (a quit), or the file is in place (a first run).
+    bool saved(const QList<SettingsFile>& files, bool quit)
+    {
+        if (quit)
+            return m_process->state() != QProcess::Running || m_process->waitForFinished(0);
+        return QFile::exists(m_folder + QLatin1Char('/') + files.first().name);
+    }
+
     static QList<QByteArray> names(const QList<SettingsFile>& files)
     {
         QList<QByteArray> list;
@@ -240,8 +248,7 @@ class TestKillSaves : public QObject {
                 opened = now;
             if (!writing && opened >= 0 && closed < 0)
                 closed = now;
-            if (quit ? m_process->state() != QProcess::Running || m_process->waitForFinished(0)
-                     : QFile::exists(m_folder + QLatin1Char('/') + files.first().name))
+            if (saved(files, quit))
                 break;
         }
         timing.total = clock.nsecsElapsed() / 1000;
@@ -278,8 +285,7 @@ class TestKillSaves : public QObject {
             if (intoTheWrite) {
                 QElapsedTimer clock;
                 clock.start();
-                while (!writingIn(pid, m_folderBytes, names(files)) && m_process->state() == QProcess::Running &&
-                       !m_process->waitForFinished(0) && clock.elapsed() < 30000) {
+                while (!writingIn(pid, m_folderBytes, names(files)) && !saved(files, quit) && clock.elapsed() < 30000) {
                 }
                 pause(random->bounded(timing.writing + 1));
                 if (writingIn(pid, m_folderBytes, names(files)))
