@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include "support/RunningProgram.h"
+
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -47,43 +49,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString programPath() { return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../orvanta")); }
-
-// CPU time used so far (user + system ticks) and whether the process sleeps; -1 when it is gone.
-qint64 cpuTicks(qint64 pid, bool* sleeping)
-{
-    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    *sleeping = fields[0] == "S";
-    return fields[11].toLongLong() + fields[12].toLongLong();
-}
-
-// True once the process has used no CPU time for 0.3 s and sleeps: it waits in its event loop.
-bool waitUntilIdle(qint64 pid)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -2;
-    int still = 0;
-    while (clock.elapsed() < 60000) {
-        QThread::msleep(50);
-        bool sleeping = false;
-        const qint64 ticks = cpuTicks(pid, &sleeping);
-        if (ticks < 0)
-            return false;
-        still = (ticks == last && sleeping) ? still + 1 : 0;
-        if (still >= 6)
-            return true;
-        last = ticks;
-    }
-    return false;
 }
 
 // True while the process holds a file open in `folder` other than the settings files themselves: the
@@ -139,16 +104,9 @@ class TestKillSaves : public QObject {
     qint64 start()
     {
         m_process = new QProcess(this);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // No sound is needed here: keep the program off any audio server of the suite.
-        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_work.filePath(QStringLiteral("none")));
-        m_process->setProcessEnvironment(env);
-        m_process->setStandardOutputFile(QProcess::nullDevice());
-        m_process->setStandardErrorFile(QProcess::nullDevice());
-        m_process->start(programPath(), {});
-        if (!m_process->waitForStarted(10000))
+        if (!RunningProgram::start(*m_process, m_work.filePath(QStringLiteral("config")),
+                                   QStringLiteral("unix:") + m_work.filePath(QStringLiteral("none"))))
             return -1;
         return m_process->processId();
     }
@@ -235,7 +193,7 @@ class TestKillSaves : public QObject {
         if (pid <= 0)
             return timing;
         if (quit) {
-            if (!waitUntilIdle(pid))
+            if (!RunningProgram::waitUntilIdle(pid))
                 return timing;
             ::kill(pid_t(pid), SIGTERM);
         }
@@ -279,7 +237,7 @@ class TestKillSaves : public QObject {
             const qint64 pid = start();
             QVERIFY2(pid > 0, "the program did not start");
             if (quit) {
-                QVERIFY2(waitUntilIdle(pid), "the program did not settle in its event loop");
+                QVERIFY2(RunningProgram::waitUntilIdle(pid), "the program did not settle in its event loop");
                 ::kill(pid_t(pid), SIGTERM);
             }
             if (intoTheWrite) {
@@ -304,7 +262,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_work.isValid());
-        QVERIFY2(QFile::exists(programPath()), qPrintable(programPath() + QStringLiteral(" is missing")));
+        QVERIFY2(QFile::exists(RunningProgram::path()), qPrintable(RunningProgram::path() + QStringLiteral(" is missing")));
         m_folder = m_work.filePath(QStringLiteral("config/Orvanta"));
         m_folderBytes = QFile::encodeName(m_folder);
         if (qEnvironmentVariableIsSet("KILL_ROUNDS"))
