@@ -1,29 +1,39 @@
-// Synthesis and the hand-over of a note to the audio engine, for the longest note the program plays.
+// Synthesis and the hand-over of a note to the audio engine. The goal: a 6-second note of any
+// waveform in under 2 ms, so that playing a note never delays a beat or a repaint.
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 
 #include <benchmark/benchmark.h>
 
-static void BM_GenerateSine6s(benchmark::State& state)
+// Arguments: waveform, seconds. The frequency is the highest of the note table (D#8 / Eb8), whose
+// phase grows fastest.
+static void BM_Generate(benchmark::State& state)
 {
-    SampleBuffer buffer = SampleBuffer::forSeconds(6.0);
+    const auto waveform = Waveform(state.range(0));
+    SampleBuffer buffer = SampleBuffer::forSeconds(double(state.range(1)));
     for (auto _ : state) {
-        GenerateSine(440.0, buffer);
+        generate(waveform, 4978.03, buffer);
         benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(state.iterations() * buffer.size() / SampleBuffer::kBytesPerSample);
 }
-BENCHMARK(BM_GenerateSine6s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate)
+    ->ArgNames({"wave", "s"})
+    ->ArgsProduct({{int(Waveform::Sine), int(Waveform::Square), int(Waveform::Triangle), int(Waveform::Sawtooth)}, {3, 6}})
+    ->Unit(benchmark::kMillisecond);
 
-static void BM_GenerateTriangle6s(benchmark::State& state)
+// The sample-at-a-time definition, for comparison.
+static void BM_GenerateReferenceSine6s(benchmark::State& state)
 {
     SampleBuffer buffer = SampleBuffer::forSeconds(6.0);
     for (auto _ : state) {
-        GenerateTriangle(440.0, buffer);
+        Synthesis::generateReference(Waveform::Sine, 4978.03, buffer);
         benchmark::DoNotOptimize(buffer.data());
     }
 }
-BENCHMARK(BM_GenerateTriangle6s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateReferenceSine6s)->Unit(benchmark::kMillisecond);
 
 // How long Play of a 6-second note takes to return: converting it and handing it to the callback.
 static void BM_Play6s(benchmark::State& state)

@@ -4,6 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
+#include "sound/BeatClock.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 
@@ -153,6 +154,23 @@ private:
     void connectTuneUp();
 
     // Metronome state (Window1Metronome.cpp)
+    BeatClock m_beats; // where the beats fall on the audio stream
+    // One beat at stream frame `frame`: a flash when FlashCk is checked, otherwise the click.
+    void oneBeat(std::int64_t frame);
+    // The arrows: steps the tempo by `by` within 40 … 210.
+    void stepTempo(int by);
 
     // Tune-up state (Window1TuneUp.cpp)
+    bool notePicked = false;       // Select Note: a row of the note table was taken
+    bool instrumentChosen = false; // Select Instrument: an instrument was taken and is still in the list
+    bool instrumentCheckPending = false;
+    void waveformChosen();
+    // Whether the current choice has a note to play, so that Play Note may be enabled.
+    bool somethingToPlay() const;
+    bool chosenInstrumentExists() const;
+    // True when cell `column` of the chosen instrument's row ends its notes.
+    bool isEndOfInstrument(int column) const;
+    // The chosen instrument left the list: Play Note waits for the next pick.
+    void forgetInstrumentChoice();
+    void scheduleInstrumentCheck();
 };

@@ -1,13 +1,22 @@
-// The metronome panel of the main window: tempo display and the beat.
+// The metronome panel of the main window: the tempo and its display, and the beat.
 #include "mainwindow/Window1.h"
 
 #include "app/Module1.h"
+#include "mainwindow/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
+#include "sound/Click.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+
+namespace {
+const QColor kHighlight(127, 197, 255);
+const QColor kPlain(255, 255, 255);
+} // namespace
 
 void Window1::connectMetronome()
 {
@@ -25,14 +34,88 @@ void Window1::connectMetronome()
     }
 }
 
-void Window1::CheckTempo() {}
-void Window1::Canvas_Paint(int, QPainter&) {}
-bool Window1::Canvas_MouseDown(int, int, int) { return true; }
-void Window1::Canvas_MouseUp(int, int, int) {}
-void Window1::UpDownArrows1_Up() {}
-void Window1::UpDownArrows1_Down() {}
+// ---- Tempo -------------------------------------------------------------------------------------------
 
-void Window1::StartL_Action() { Module1::TickRun = true; }
+void Window1::CheckTempo()
+{
+    if (const std::optional<int> found = TempoTable::boxOf(Module1::MyBeat)) {
+        Pace->setText(QString::fromLatin1(TempoTable::kMarkings[*found].name));
+        const std::array<Rectangle*, 8> boxes = tempoBoxes();
+        for (int box = 0; box < 8; ++box)
+            boxes[box]->setFillColor(box == *found ? kHighlight : kPlain);
+    }
+    BeatDisplay->setText(QString::number(Module1::MyBeat));
+    BeatDisplay->update();
+}
+
+void Window1::Canvas_Paint(int box, QPainter& g)
+{
+    QFont font = QApplication::font(); // the system's default font and size
+    font.setBold(true);
+    g.setFont(font);
+    g.setPen(Qt::black);
+    g.drawText(TempoTable::kMarkings[box].nameX, 15, QString::fromLatin1(TempoTable::kMarkings[box].name));
+}
+
+bool Window1::Canvas_MouseDown(int, int, int) { return true; }
+
+void Window1::Canvas_MouseUp(int box, int, int)
+{
+    Module1::MyBeat = TempoTable::kMarkings[box].preset;
+    CheckTempo();
+    if (Module1::TickRun)
+        StartL->click();
+}
+
+void Window1::UpDownArrows1_Up()
+{
+    if (Module1::MyBeat < TempoTable::kFastest)
+        stepTempo(+1);
+}
+
+void Window1::UpDownArrows1_Down()
+{
+    if (Module1::MyBeat > TempoTable::kSlowest)
+        stepTempo(-1);
+}
+
+void Window1::stepTempo(int by)
+{
+    Module1::MyBeat += by;
+    BeatDisplay->setText(QString::number(Module1::MyBeat));
+    BeatDisplay->update();
+    // A running timer restarts with the new period: the next beat comes one new period from now.
+    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
+    const bool running = Timer1->isActive();
+    Timer1->setInterval(period);
+    if (running)
+        m_beats.restartCount(ClickPlayer::current().targetFrame(), period);
+    CheckTempo();
+}
+
+// ---- Beat --------------------------------------------------------------------------------------------
+
+void Window1::oneBeat(std::int64_t frame)
+{
+    if (FlashCk->isChecked()) {
+        BlinkRect->show();
+        Blink->start();
+        return;
+    }
+    ClickPlayer& player = ClickPlayer::current();
+    if (player.prepare())
+        player.playAt(frame);
+}
+
+void Window1::StartL_Action()
+{
+    Module1::TickRun = true;
+    ClickPlayer& player = ClickPlayer::current();
+    if (!FlashCk->isChecked())
+        player.prepare(); // the stream's clock must run before the first beat is placed on it
+    oneBeat(m_beats.start(player.targetFrame(), TempoTable::beatPeriodMs(Module1::MyBeat)));
+    Thread1->Start();
+}
 
 void Window1::StopL_Action()
 {
@@ -40,6 +123,22 @@ void Window1::StopL_Action()
     Module1::TickRun = false;
 }
 
-void Window1::Thread1_Run() {}
-void Window1::Timer1_Action() {}
+void Window1::Thread1_Run()
+{
+    // A Stop that came before this run has the last word: the metronome stays stopped.
+    if (!Module1::TickRun)
+        return;
+    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
+    Timer1->setSingleShot(false);
+    Timer1->start(period);
+    if (period != m_beats.periodMs())
+        m_beats.restartCount(ClickPlayer::current().targetFrame(), period);
+}
+
+void Window1::Timer1_Action()
+{
+    if (const std::optional<std::int64_t> frame = m_beats.next(ClickPlayer::current().targetFrame()))
+        oneBeat(*frame);
+}
+
 void Window1::Blink_Action() { BlinkRect->hide(); }

@@ -4,6 +4,8 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 
@@ -42,7 +44,7 @@ AudioEngine::~AudioEngine()
     delete m_note;
     while (auto command = m_commands.pop())
         delete command->note;
-    delete m_click;
+    delete m_click.load();
 }
 
 bool AudioEngine::ensureStarted()
@@ -124,6 +126,8 @@ void AudioEngine::close()
     delete m_note;
     m_note = nullptr;
     m_clickCount = 0;
+    m_aheadValid = false;
+    m_clockNanos.store(0, std::memory_order_release);
 }
 
 AudioEngine::StreamInfo AudioEngine::streamInfo() const { return m_info; }
@@ -145,31 +149,29 @@ void AudioEngine::quiet()
 
 void AudioEngine::setClickSound(std::vector<float> samples)
 {
-    if (!m_click)
-        m_click = new std::vector<float>(std::move(samples));
+    if (!m_click.load(std::memory_order_acquire))
+        m_click.store(new std::vector<float>(std::move(samples)), std::memory_order_release);
 }
 
 void AudioEngine::scheduleClick(std::int64_t frame)
 {
-    if (!m_click || !ensureStarted())
+    if (!hasClickSound() || !ensureStarted())
         return;
     m_commands.push(Command{Command::Click, nullptr, frame});
 }
 
 std::int64_t AudioEngine::frameAt(std::chrono::steady_clock::time_point when) const
 {
-    std::uint32_t before = 0;
-    std::int64_t frame = 0;
-    std::int64_t nanos = 0;
-    do {
-        before = m_clockSeq.load(std::memory_order_acquire);
-        frame = m_clockFrame.load(std::memory_order_relaxed);
-        nanos = m_clockNanos.load(std::memory_order_relaxed);
-    } while ((before & 1u) || before != m_clockSeq.load(std::memory_order_acquire));
-    if (nanos == 0)
-        return frame;
-    const double elapsed = double(nanosOf(when) - nanos) * 1e-9;
-    return frame + std::int64_t(elapsed * kSampleRate);
+    const double ahead = m_clockAhead.load(std::memory_order_acquire);
+    return std::int64_t(std::floor(double(nanosOf(when)) * (kSampleRate * 1e-9) + ahead));
+}
+
+bool AudioEngine::clockRunning(std::chrono::steady_clock::time_point when) const
+{
+    if (!isRunning())
+        return false;
+    const std::int64_t nanos = m_clockNanos.load(std::memory_order_acquire);
+    return nanos != 0 && nanosOf(when) - nanos < 100'000'000;
 }
 
 void AudioEngine::collectGarbage()
@@ -186,11 +188,24 @@ int AudioEngine::callback(void* output, void*, unsigned int frames, double, unsi
 
 void AudioEngine::render(float* out, unsigned frames)
 {
-    const std::uint32_t seq = m_clockSeq.load(std::memory_order_relaxed);
-    m_clockSeq.store(seq + 1, std::memory_order_release);
-    m_clockFrame.store(m_frame, std::memory_order_relaxed);
-    m_clockNanos.store(nanosOf(std::chrono::steady_clock::now()), std::memory_order_relaxed);
-    m_clockSeq.store(seq + 2, std::memory_order_release);
+    const std::int64_t nanos = nanosOf(std::chrono::steady_clock::now());
+    const double ahead = double(m_frame) - double(nanos) * (kSampleRate * 1e-9);
+    if (!m_aheadValid) {
+        std::fill(std::begin(m_aheadMax), std::end(m_aheadMax), ahead);
+        m_aheadBlockStart = nanos;
+        m_aheadValid = true;
+    } else if (nanos - m_aheadBlockStart >= kAheadBlockNanos) {
+        m_aheadBlock = (m_aheadBlock + 1) % kAheadBlocks;
+        m_aheadMax[m_aheadBlock] = ahead;
+        m_aheadBlockStart = nanos;
+    }
+    m_aheadMax[m_aheadBlock] = std::max(m_aheadMax[m_aheadBlock], ahead);
+    // The median of the quarter seconds' furthest: one burst or one stall does not move it.
+    double sorted[kAheadBlocks];
+    std::copy(std::begin(m_aheadMax), std::end(m_aheadMax), std::begin(sorted));
+    std::nth_element(std::begin(sorted), std::begin(sorted) + kAheadBlocks / 2, std::end(sorted));
+    m_clockAhead.store(sorted[kAheadBlocks / 2], std::memory_order_release);
+    m_clockNanos.store(nanos, std::memory_order_release);
 
     while (auto command = m_commands.pop()) {
         switch (command->kind) {
@@ -205,6 +220,8 @@ void AudioEngine::render(float* out, unsigned frames)
             m_note = nullptr;
             break;
         case Command::Click:
+            if (command->frame < m_frame)
+                m_lateClicks.fetch_add(1, std::memory_order_relaxed);
             if (m_clickCount < kMaxClicks)
                 m_clickStarts[m_clickCount++] = std::max(command->frame, m_frame);
             break;
@@ -228,8 +245,9 @@ void AudioEngine::render(float* out, unsigned frames)
         }
     }
 
-    if (m_click && m_clickCount > 0) {
-        const std::int64_t clickLength = std::int64_t(m_click->size());
+    const std::vector<float>* click = m_click.load(std::memory_order_acquire);
+    if (click && m_clickCount > 0) {
+        const std::int64_t clickLength = std::int64_t(click->size());
         const std::int64_t end = m_frame + frames;
         int kept = 0;
         for (int c = 0; c < m_clickCount; ++c) {
@@ -237,7 +255,7 @@ void AudioEngine::render(float* out, unsigned frames)
             const std::int64_t from = std::max(start, m_frame);
             const std::int64_t to = std::min(start + clickLength, end);
             for (std::int64_t f = from; f < to; ++f)
-                out[f - m_frame] += (*m_click)[std::size_t(f - start)];
+                out[f - m_frame] += (*click)[std::size_t(f - start)];
             if (start + clickLength > end)
                 m_clickStarts[kept++] = start;
         }

@@ -40,14 +40,22 @@ public:
 
     // The click the metronome plays; set once, before the first scheduleClick.
     void setClickSound(std::vector<float> samples);
-    bool hasClickSound() const { return m_click != nullptr; }
+    bool hasClickSound() const { return m_click.load(std::memory_order_acquire) != nullptr; }
     // Mixes the click in from stream frame `frame` on (at once when that frame has passed).
     void scheduleClick(std::int64_t frame);
+    // Clicks that reached the callback after their frame had passed, and so sounded late, since start.
+    int lateClicks() const { return m_lateClicks.load(std::memory_order_relaxed); }
 
-    // The stream frame that is being computed at `when`, estimated from the last callback; and the
-    // frames between computing a sample and hearing it (stream buffers plus the device's latency).
+    // The stream frame that is being computed at `when`; and the frames between computing a sample and
+    // hearing it (stream buffers plus the device's latency). The sound system asks for samples in
+    // bursts, so a single callback's time says little: the estimate takes how far the callback ran ahead
+    // of the system clock at its furthest in each quarter second, and the median of the last eight of
+    // those, which stays steady from beat to beat.
     std::int64_t frameAt(std::chrono::steady_clock::time_point when) const;
     std::int64_t outputDelayFrames() const { return m_outputDelayFrames.load(std::memory_order_relaxed); }
+    // True while the stream runs and its callback came within the last 100 ms, so frameAt() follows the
+    // stream; false before the first callback, without a device, or when the stream has stalled.
+    bool clockRunning(std::chrono::steady_clock::time_point when) const;
 
     struct StreamInfo {
         QString api;
@@ -87,7 +95,8 @@ private:
 
     SpscQueue<Command, 256> m_commands;
     SpscQueue<Note*, 256> m_spent;
-    const std::vector<float>* m_click = nullptr;
+    // Set once by the user-interface thread, read by the callback.
+    std::atomic<const std::vector<float>*> m_click{nullptr};
 
     // Owned by the callback.
     Note* m_note = nullptr;
@@ -96,9 +105,18 @@ private:
     int m_clickCount = 0;
     std::int64_t m_frame = 0;
 
-    // Published by the callback: the frame it began with and when (a sequence lock).
-    std::atomic<std::uint32_t> m_clockSeq{0};
-    std::atomic<std::int64_t> m_clockFrame{0};
+    // How far the callback runs ahead of the system clock, in frames: the largest of each quarter
+    // second, for the last eight. Owned by the callback.
+    static constexpr int kAheadBlocks = 8;
+    static constexpr std::int64_t kAheadBlockNanos = 250'000'000;
+    double m_aheadMax[kAheadBlocks];
+    int m_aheadBlock = 0;
+    std::int64_t m_aheadBlockStart = 0;
+    bool m_aheadValid = false;
+
+    // Published by the callback: when it last ran, and how far it runs ahead.
     std::atomic<std::int64_t> m_clockNanos{0};
+    std::atomic<int> m_lateClicks{0};
+    std::atomic<double> m_clockAhead{0.0};
     std::atomic<std::int64_t> m_outputDelayFrames{0};
 };

@@ -11,3 +11,9 @@ void GenerateSquare(double frequency, SampleBuffer& buffer);
 void GenerateTriangle(double frequency, SampleBuffer& buffer);
 void GenerateSawtooth(double frequency, SampleBuffer& buffer);
 void generate(Waveform waveform, double frequency, SampleBuffer& buffer);
+
+namespace Synthesis {
+// The same samples computed one at a time straight from their definition, without the fast path:
+// what the generators are checked against.
+void generateReference(Waveform waveform, double frequency, SampleBuffer& buffer);
+} // namespace Synthesis

@@ -1,6 +1,149 @@
 #include "tunings/LucyTune.h"
 
+#include "app/Module1.h"
+#include "orvanta_config.h"
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+#include "sound/Generators.h"
+#include "tunings/LucyNotes.h"
+#include "tunings/prefModule.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel* heading(QWidget* w, const char* name, QRect place, const char* text)
+{
+    auto* label = placeControl<QLabel>(w, w, name, place);
+    label->setText(QString::fromLatin1(text));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QComboBox* noteSelector(QWidget* w, const char* name, QRect place)
+{
+    auto* box = placeControl<QComboBox>(w, w, name, place, false);
+    box->addItems(LucyNotes::items());
+    box->setCurrentIndex(0);
+    return box;
+}
+
+QPushButton* button(QWidget* w, const char* name, QRect place, const char* caption)
+{
+    auto* b = placeControl<QPushButton>(w, w, name, place);
+    b->setText(QString::fromLatin1(caption));
+    return b;
+}
+
+} // namespace
+
 LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
 {
     setObjectName(QStringLiteral("LucyTune"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    QWidget* w = client();
+
+    StaticText1 = placeControl<QLabel>(w, w, "StaticText1", {20, 16, 223, 63}, false);
+    StaticText1->setText(QStringLiteral("Use this window to use LucyTuning tones instead of the standard tones.  "
+                                        "See LucyTune homepage for details on this tuning method."));
+    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticText1->setWordWrap(true);
+    LucyTuneURL = button(w, "LucyTuneURL", {265, 34, 150, 20}, "Go to LucyTune Site");
+
+    StaticText2 = heading(w, "StaticText2", {20, 85, 104, 20}, "Tone 1 (Hz)");
+    StaticText3 = heading(w, "StaticText3", {168, 85, 104, 20}, "Tone 2 (Hz)");
+    StaticText4 = heading(w, "StaticText4", {311, 85, 104, 20}, "Tone 3 (Hz)");
+    MyTone1 = noteSelector(w, "MyTone1", {20, 108, 104, 20});
+    MyTone2 = noteSelector(w, "MyTone2", {170, 108, 104, 20});
+    MyTone3 = noteSelector(w, "MyTone3", {313, 108, 104, 20});
+    Tone1 = button(w, "Tone1", {20, 148, 104, 20}, "Play Tone 1");
+    Tone2 = button(w, "Tone2", {168, 148, 104, 20}, "Play Tone 2");
+    Tone3 = button(w, "Tone3", {311, 148, 104, 20}, "Play Tone 3");
+
+    StaticText5 = heading(w, "StaticText5", {20, 202, 104, 20}, "Tone 4 (Hz)");
+    StaticText6 = heading(w, "StaticText6", {170, 202, 104, 20}, "Tone 5 (Hz)");
+    StaticText7 = heading(w, "StaticText7", {313, 202, 104, 20}, "Tone 6 (Hz)");
+    MyTone4 = noteSelector(w, "MyTone4", {20, 225, 104, 20});
+    MyTone5 = noteSelector(w, "MyTone5", {170, 225, 104, 20});
+    MyTone6 = noteSelector(w, "MyTone6", {313, 225, 104, 20});
+    Tone4 = button(w, "Tone4", {20, 265, 104, 20}, "Play Tone 4");
+    Tone5 = button(w, "Tone5", {170, 265, 104, 20}, "Play Tone 5");
+    Tone6 = button(w, "Tone6", {313, 265, 104, 20}, "Play Tone 6");
+
+    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {465, 2, 80, 20}, false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3100);
+    Timer1->setSingleShot(true);
+
+    connect(LucyTuneURL, &QPushButton::clicked, this, &LucyTune::LucyTuneURL_Action);
+    void (LucyTune::*const plays[6])() = {&LucyTune::Tone1_Action, &LucyTune::Tone2_Action, &LucyTune::Tone3_Action,
+                                          &LucyTune::Tone4_Action, &LucyTune::Tone5_Action, &LucyTune::Tone6_Action};
+    void (LucyTune::*const changes[6])() = {&LucyTune::MyTone1_Change, &LucyTune::MyTone2_Change,
+                                            &LucyTune::MyTone3_Change, &LucyTune::MyTone4_Change,
+                                            &LucyTune::MyTone5_Change, &LucyTune::MyTone6_Change};
+    for (int i = 0; i < 6; ++i) {
+        connect(playButtons()[i], &QPushButton::clicked, this, plays[i]);
+        connect(selectors()[i], &QComboBox::currentIndexChanged, this, changes[i]);
+    }
+    connect(Timer1, &QTimer::timeout, this, &LucyTune::Timer1_Action);
 }
+
+void LucyTune::Event_Open()
+{
+    focusAway();
+    prefModule::loadPrefs();
+}
+
+void LucyTune::Event_Close() { prefModule::savePrefs(); }
+
+void LucyTune::LucyTuneURL_Action()
+{
+    if (!Platform::openAddress(QUrl(QStringLiteral(ORVANTA_LUCYTUNING_URL))))
+        Platform::message(this, QStringLiteral("The LucyTuning web site could not be opened: no web browser "
+                                               "is set up to open %1.")
+                                    .arg(QStringLiteral(ORVANTA_LUCYTUNING_URL)));
+}
+
+void LucyTune::Tone1_Action() { playTone(0); }
+void LucyTune::Tone2_Action() { playTone(1); }
+void LucyTune::Tone3_Action() { playTone(2); }
+void LucyTune::Tone4_Action() { playTone(3); }
+void LucyTune::Tone5_Action() { playTone(4); }
+void LucyTune::Tone6_Action() { playTone(5); }
+
+void LucyTune::MyTone1_Change() { focusAway(); }
+void LucyTune::MyTone2_Change() { focusAway(); }
+void LucyTune::MyTone3_Change() { focusAway(); }
+void LucyTune::MyTone4_Change() { focusAway(); }
+void LucyTune::MyTone5_Change() { focusAway(); }
+void LucyTune::MyTone6_Change() { focusAway(); }
+
+void LucyTune::Timer1_Action()
+{
+    for (QPushButton* play : playButtons())
+        play->setEnabled(true);
+}
+
+void LucyTune::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
+
+void LucyTune::playTone(int selector)
+{
+    for (QPushButton* play : playButtons())
+        play->setEnabled(false);
+    Module1::Duration = kNoteSeconds;
+    if (!Module1::Output)
+        Module1::Output = SoundOutput::create();
+    Module1::Output->SampleRate(44100);
+    data3 = SampleBuffer::forSeconds(Module1::Duration);
+    frequency3 = LucyNotes::frequency(selectors()[selector]->currentText());
+    GenerateSine(frequency3, data3);
+    Timer1->start();
+    Module1::Output->Play(data3, data3.size());
+}
+
+void LucyTune::focusAway() { ComboBox1->setFocus(); }

@@ -1,6 +1,255 @@
 #include "tunings/OffsetByCents.h"
 
+#include "app/Module1.h"
+#include "platform/Controls.h"
+#include "sound/Generators.h"
+#include "platform/TextNumbers.h"
+#include "tunings/OffsetFile.h"
+#include "tunings/OffsetTable.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace {
+
+QLabel* label(QWidget* w, const char* name, QRect place, const QString& text, bool bold = true)
+{
+    auto* l = placeControl<QLabel>(w, w, name, place, bold);
+    l->setText(text);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QFrame* line(QWidget* w, const char* name, QPoint from, QPoint to)
+{
+    const bool horizontal = from.y() == to.y();
+    const QRect place = horizontal ? QRect(from.x(), from.y(), to.x() - from.x() + 1, 1)
+                                   : QRect(from.x(), from.y(), 1, to.y() - from.y() + 1);
+    auto* f = placeControl<QFrame>(w, w, name, place);
+    f->setFrameShape(horizontal ? QFrame::HLine : QFrame::VLine);
+    f->setFrameShadow(QFrame::Plain);
+    f->setForegroundRole(QPalette::Mid);
+    return f;
+}
+
+} // namespace
+
 OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 510, 317, false)
 {
     setObjectName(QStringLiteral("OffsetByCents"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    QWidget* w = client();
+
+    StaticText1 = label(w, "StaticText1", {15, 25, 140, 20}, QStringLiteral("Named Notes (Hz)"));
+    MyTone = placeControl<QComboBox>(w, w, "MyTone", {20, 48, 135, 20}, false);
+    MyTone->addItems(OffsetTable::namedNotes());
+    MyTone->setCurrentIndex(0);
+    StaticText2 = label(w, "StaticText2", {29, 73, 116, 20}, QStringLiteral("cents offset"));
+    MyCount = label(w, "MyCount", {36, 99, 60, 30}, QStringLiteral("0"));
+    UpDownArrows1 = placeControl<UpDownArrows>(w, w, "UpDownArrows1", {117, 102, 13, 25});
+    StaticText3 = label(w, "StaticText3", {20, 141, 135, 20}, QStringLiteral("Pulled Freq (Hz)"));
+    PulledFreq = placeControl<QLineEdit>(w, w, "PulledFreq", {20, 164, 135, 22}, false);
+    PulledFreq->setReadOnly(true);
+    PulledFreq->setAlignment(Qt::AlignCenter);
+    Tone1 = placeControl<QPushButton>(w, w, "Tone1", {38, 203, 100, 20});
+    Tone1->setText(QStringLiteral("Play Note"));
+    Tone1->setDefault(true);
+    StaticText4 = placeControl<QLabel>(w, w, "StaticText4", {195, 25, 295, 194}, false);
+    StaticText4->setWordWrap(true);
+    StaticText4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText4->setText(QStringLiteral(
+        "The interval between notes is divided equally into 100 cents.  So, if you flatten a C note by 100 cents "
+        "you have a B.  If you sharpen a C note by 100 cents you have a C#.  With 12 notes per octave, you have "
+        "1200 cents, every 100 cents being a named note.  This system provides a way to identify notes precisely.  "
+        "Select a named note (over four octaves provided), set the offset (negative offsets flatten the note; "
+        "positive offsets sharpen the note), see the resulting frequency, and play the note."));
+    Line1 = line(w, "Line1", {176, 20}, {176, 223});
+    Line2 = line(w, "Line2", {176, 223}, {490, 223});
+
+    GroupBox1 = placeControl<QGroupBox>(w, w, "GroupBox1", {20, 239, 470, 58});
+    GroupBox1->setTitle(QStringLiteral("Note Duration (seconds)"));
+    auto radio = [&](const char* name, int left, const char* caption) {
+        auto* b = placeControl<QRadioButton>(w, GroupBox1, name, {left, 266, 71, 20});
+        b->setText(QString::fromLatin1(caption));
+        return b;
+    };
+    RB2 = radio("RB2", 39, "Two");
+    RB3 = radio("RB3", 132, "Three");
+    RB4 = radio("RB4", 225, "Four");
+    RB5 = radio("RB5", 318, "Five");
+    RB6 = radio("RB6", 411, "Six");
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3100);
+    Timer1->setSingleShot(true);
+
+    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {547, 258, 80, 20}, false);
+    ListBox1 = placeControl<ListBox>(w, w, "ListBox1", {547, -7, 200, 243});
+    ListBox1->setColumnCount(2);
+    ListBox1->setColumnWidths(QStringLiteral("15%,85%"));
+    for (const OffsetTable::RatioRow& row : OffsetTable::ratioRows()) {
+        ListBox1->AddRow(row.cents);
+        ListBox1->setCell(ListBox1->RowCount() - 1, 1, row.ratio);
+    }
+    PulledFreq_Open();
+
+    // The default button: Return plays the note.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (Tone1->isEnabled())
+                Tone1->click();
+        });
+    }
+
+    connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCents::MyTone_Change);
+    connect(UpDownArrows1, &UpDownArrows::up, this, &OffsetByCents::UpDownArrows1_Up);
+    connect(UpDownArrows1, &UpDownArrows::down, this, &OffsetByCents::UpDownArrows1_Down);
+    void (OffsetByCents::*const actions[5])() = {&OffsetByCents::RB2_Action, &OffsetByCents::RB3_Action,
+                                                 &OffsetByCents::RB4_Action, &OffsetByCents::RB5_Action,
+                                                 &OffsetByCents::RB6_Action};
+    for (int i = 0; i < 5; ++i) {
+        const auto action = actions[i];
+        connect(durationButtons()[i], &QRadioButton::toggled, this, [this, action](bool on) {
+            if (on)
+                (this->*action)();
+        });
+    }
+    connect(Tone1, &QPushButton::clicked, this, &OffsetByCents::Tone1_Action);
+    connect(Timer1, &QTimer::timeout, this, &OffsetByCents::Timer1_Action);
+}
+
+void OffsetByCents::Event_Open()
+{
+    getOffsetData();
+    if (MyTone->currentIndex() == Module1::LastNote)
+        MyTone_Change();
+    else
+        MyTone->setCurrentIndex(Module1::LastNote);
+    ComboBox1->setFocus();
+    Module1::Count = Module1::ThisCount;
+    Module1::PlusMinus = Module1::MyDirection;
+
+    const QString& time = Module1::MyTime;
+    if (time.isEmpty()) {
+        RB3->setChecked(true);
+    } else {
+        for (QRadioButton* button : durationButtons()) {
+            if (button->objectName() == time)
+                button->setChecked(true);
+        }
+    }
+    DoCalc();
+    showCount();
+}
+
+void OffsetByCents::Event_Close()
+{
+    Module1::LastNote = MyTone->currentIndex();
+    Module1::ThisCount = Module1::Count;
+    Module1::MyDirection = Module1::PlusMinus;
+    for (QRadioButton* button : durationButtons()) {
+        if (button->isChecked()) {
+            Module1::MyTime = button->objectName();
+            break;
+        }
+    }
+    saveOffsetData();
+}
+
+void OffsetByCents::MyTone_Change()
+{
+    ComboBox1->setFocus();
+    DoCalc();
+}
+
+void OffsetByCents::UpDownArrows1_Up()
+{
+    if (Module1::Count < OffsetTable::kMaxCents)
+        ++Module1::Count;
+    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    showCount();
+    DoCalc();
+}
+
+void OffsetByCents::UpDownArrows1_Down()
+{
+    if (Module1::Count > -OffsetTable::kMaxCents)
+        --Module1::Count;
+    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    showCount();
+    DoCalc();
+}
+
+void OffsetByCents::RB2_Action() { setDuration(2); }
+void OffsetByCents::RB3_Action() { setDuration(3); }
+void OffsetByCents::RB4_Action() { setDuration(4); }
+void OffsetByCents::RB5_Action() { setDuration(5); }
+void OffsetByCents::RB6_Action() { setDuration(6); }
+
+void OffsetByCents::setDuration(int seconds)
+{
+    m_noteSeconds = seconds;
+    Module1::Duration = seconds;
+    Timer1->setInterval(seconds * 1000 + 100);
+}
+
+void OffsetByCents::Tone1_Action()
+{
+    setPlayControlsEnabled(false);
+    // Another window may have changed the shared note length since a duration button was chosen here.
+    Module1::Duration = m_noteSeconds;
+    if (!Module1::Output)
+        Module1::Output = SoundOutput::create();
+    Module1::Output->SampleRate(44100);
+    data4 = SampleBuffer::forSeconds(Module1::Duration);
+    GenerateSine(frequency4, data4);
+    Timer1->start();
+    Module1::Output->Play(data4, data4.size());
+}
+
+void OffsetByCents::Timer1_Action() { setPlayControlsEnabled(true); }
+
+void OffsetByCents::PulledFreq_Open() { DoCalc(); }
+
+void OffsetByCents::DoCalc()
+{
+    QList<OffsetTable::RatioRow> rows;
+    rows.reserve(ListBox1->RowCount());
+    for (int i = 0; i < ListBox1->RowCount(); ++i)
+        rows.append({ListBox1->Cell(i, 0), ListBox1->Cell(i, 1)});
+    const double base = OffsetTable::baseFrequency(MyTone->currentText());
+    const double pulled = OffsetTable::pulledFrequency(base, Module1::Count, Module1::PlusMinus, rows);
+    PulledFreq->setText(OffsetTable::frequencyText(pulled));
+    frequency4 = numericValue(PulledFreq->text());
+    MyCount->update();
+}
+
+void OffsetByCents::getOffsetData() { OffsetFile::getOffsetData(); }
+void OffsetByCents::saveOffsetData() { OffsetFile::saveOffsetData(); }
+
+void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
+
+void OffsetByCents::showCount()
+{
+    MyCount->setText(OffsetTable::countText(Module1::Count, Module1::PlusMinus));
+    MyCount->update();
+}
+
+void OffsetByCents::setPlayControlsEnabled(bool enabled)
+{
+    Tone1->setEnabled(enabled);
+    UpDownArrows1->setEnabled(enabled);
+    MyTone->setEnabled(enabled);
+    GroupBox1->setEnabled(enabled);
 }

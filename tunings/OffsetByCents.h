@@ -1,10 +1,82 @@
 #pragma once
+// The offset-by-cents window: a named note pulled up or down by up to 100 cents, its frequency shown and
+// played as a sine tone of two to six seconds. Note, offset and duration are kept in "orvanoffset.txt".
 
 #include "app/AppWindow.h"
+#include "sound/SampleBuffer.h"
+
+#include <QTimer>
+
+#include <array>
+
+class ListBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class UpDownArrows;
 
 class OffsetByCents : public AppWindow, public SingleWindow<OffsetByCents> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
     OffsetByCents();
+
+    QLabel* StaticText1;
+    QComboBox* MyTone;
+    QLabel* StaticText2;
+    QLabel* MyCount;
+    UpDownArrows* UpDownArrows1;
+    QLabel* StaticText3;
+    QLineEdit* PulledFreq;
+    QPushButton* Tone1;
+    QLabel* StaticText4;
+    QFrame* Line1;
+    QFrame* Line2;
+    QGroupBox* GroupBox1;
+    QRadioButton* RB2;
+    QRadioButton* RB3;
+    QRadioButton* RB4;
+    QRadioButton* RB5;
+    QRadioButton* RB6;
+    QTimer* Timer1;
+    QComboBox* ComboBox1; // outside the visible area; holds the keyboard focus
+    ListBox* ListBox1;    // outside the visible area; the ratio table
+
+    double frequency4 = 0.0; // what Tone1 plays: always the value PulledFreq shows
+    SampleBuffer data4;      // the note being played, kept alive while it sounds
+
+    // The length of this window's notes, set by its duration buttons; Timer1 runs 100 ms longer.
+    double noteSeconds() const { return m_noteSeconds; }
+    std::array<QRadioButton*, 5> durationButtons() const { return {RB2, RB3, RB4, RB5, RB6}; }
+
+    void Event_Open() override;
+    void Event_Close() override;
+
+    void MyTone_Change();
+    void UpDownArrows1_Up();
+    void UpDownArrows1_Down();
+    void RB2_Action();
+    void RB3_Action();
+    void RB4_Action();
+    void RB5_Action();
+    void RB6_Action();
+    void Tone1_Action();
+    void Timer1_Action();
+    void PulledFreq_Open();
+
+    void DoCalc();
+    void getOffsetData();
+    void saveOffsetData();
+    void GenerateSine(double frequency, SampleBuffer& buffer);
+
+private:
+    void setDuration(int seconds);
+    void showCount();
+    void setPlayControlsEnabled(bool enabled);
+
+    double m_noteSeconds = 3.0;
 };

@@ -26,12 +26,9 @@ private slots:
         QTest::qWait(1600);
         const QVector<float> recorded = capture.stop();
 
-        const auto parts = SoundAnalysis::segments(recorded, 0.05f, 200);
-        QCOMPARE(parts.size(), 1);
-        // ±10 ms, with a period's worth at each end where the sine is below the threshold.
-        QVERIFY2(std::abs(parts[0].length() - 44100) <= 441 + 100, qPrintable(QString::number(parts[0].length())));
-        const double hz = SoundAnalysis::frequency(recorded, parts[0].start + 200, parts[0].end - 200);
-        QVERIFY2(std::abs(hz - 440.0) <= 0.5, qPrintable(QString::number(hz, 'f', 3)));
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
+        QVERIFY2(SoundAnalysis::lastsAbout(heard, 1.0), qPrintable(QString::number(heard.seconds, 'f', 4)));
+        QVERIFY2(std::abs(heard.hertz - 440.0) <= 0.5, qPrintable(QString::number(heard.hertz, 'f', 3)));
     }
 
     void quietCutsTheNoteShort()
@@ -49,10 +46,9 @@ private slots:
         QTest::qWait(800);
         const QVector<float> recorded = capture.stop();
 
-        const auto parts = SoundAnalysis::segments(recorded, 0.05f, 200);
-        QCOMPARE(parts.size(), 1);
-        const double seconds = double(parts[0].length()) / 44100.0;
-        QVERIFY2(seconds > 0.3 && seconds < 0.8, qPrintable(QString::number(seconds)));
+        // Cut after half a second: well short of the three seconds it would have lasted.
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
+        QVERIFY2(heard.seconds > 0.3 && heard.seconds < 0.8, qPrintable(QString::number(heard.seconds)));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,6 +114,38 @@ QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizet
         }
     }
     return found;
+}
+
+Heard analyse(const QVector<float>& recorded)
+{
+    Heard heard;
+    // A sine above 100 Hz dips below the threshold for a few samples only; a dropout is far longer.
+    const auto parts = SoundAnalysis::segments(recorded, 0.05f, 20);
+    if (parts.isEmpty())
+        return heard;
+    heard.span = double(parts.last().end - parts.first().start) / AudioCapture::kRate;
+    heard.gaps = int(parts.size()) - 1;
+    for (const auto& part : parts)
+        heard.seconds += double(part.length()) / AudioCapture::kRate;
+    // The median over tenth-second windows: a window that holds a glitch of the sink does not count.
+    QVector<double> windows;
+    const qsizetype window = AudioCapture::kRate / 10;
+    for (const auto& part : parts) {
+        for (qsizetype from = part.start + 200; from + window <= part.end - 200; from += window)
+            windows << SoundAnalysis::frequency(recorded, from, from + window);
+    }
+    if (!windows.isEmpty()) {
+        std::sort(windows.begin(), windows.end());
+        heard.hertz = windows[windows.size() / 2];
+    }
+    qInfo("heard %.3f s over %.3f s at %.3f Hz, %d gap(s)", heard.seconds, heard.span, heard.hertz, heard.gaps);
+    return heard;
+}
+
+// ±30 ms, and each gap may cut a couple of milliseconds more at its edges.
+bool lastsAbout(const Heard& heard, double seconds)
+{
+    return heard.seconds <= seconds + 0.03 && heard.seconds >= seconds - 0.03 - 0.002 * heard.gaps;
 }
 
 } // namespace SoundAnalysis

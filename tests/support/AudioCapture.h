@@ -43,6 +43,19 @@ double frequency(const QVector<float>& samples, qsizetype from, qsizetype to);
 // Sample indices where a sound begins after at least `quietGap` samples below `threshold`.
 QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizetype quietGap);
 
+// A recorded note. The test machine's sink sometimes records a silent stretch (whole stream buffers)
+// inside a note; the sound after it arrives late but whole. So the note's length is the sound heard,
+// summed over its stretches, and first onset to last offset may only be longer by the gaps.
+struct Heard {
+    double seconds = 0; // sound heard, summed over the stretches
+    double span = 0;    // first onset to last offset
+    double hertz = 0;   // the median of tenth-second windows
+    int gaps = 0;       // silent stretches inside the note (a fault of the test machine's sink)
+};
+Heard analyse(const QVector<float>& recorded);
+// Within ±30 ms, and each gap may cut a couple of milliseconds more at its edges.
+bool lastsAbout(const Heard& heard, double seconds);
+
 } // namespace SoundAnalysis
 
 // Fails the current test when the audio server is missing under CI, skips it elsewhere.

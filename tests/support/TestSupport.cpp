@@ -4,6 +4,7 @@
 #include "app/AppWindow.h"
 #include "app/Module1.h"
 #include "platform/Platform.h"
+#include "tunings/prefModule.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -52,4 +53,5 @@ void resetProgram()
         delete window.data();
     App::destroy();
     Module1::resetAll();
+    prefModule::gDirectives.clear();
 }

@@ -107,5 +107,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Closes and destroys every window, drops App, and puts Module1 back to zero: a fresh program.
+// Closes and destroys every window, drops App, puts Module1 back to zero and forgets the directives read:
+// a fresh program.
 void resetProgram();

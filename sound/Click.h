@@ -1,0 +1,43 @@
+#pragma once
+// The metronome's click: the sound resource ":/Click.wav", decoded once on first use and kept for the
+// run, and the player that places it on the audio stream at a beat's frame.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace Click {
+
+inline constexpr int kRate = 44100;
+
+// Decodes a sound file held in memory (WAV, or anything libsndfile reads) into mono floats at
+// 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.
+std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
+
+// The click, decoded from the program's resources on the first call; every later call returns the same
+// sound without decoding again. Empty when the resource cannot be decoded (the metronome then runs
+// without a click).
+const std::vector<float>& sound();
+
+} // namespace Click
+
+// Where the metronome's clicks go: the audio engine, or a test's recorder.
+class ClickPlayer {
+public:
+    virtual ~ClickPlayer() = default;
+
+    // Makes ready to play (the click decoded, the stream open). False while clicks cannot sound.
+    virtual bool prepare() = 0;
+    // The stream frame a sound placed now is heard at: the frame being computed now plus the output
+    // delay and room for the user-interface thread being late.
+    virtual std::int64_t targetFrame() = 0;
+    // Plays the click from stream frame `frame` on.
+    virtual void playAt(std::int64_t frame) = 0;
+
+    // The engine's player, unless a test installed another.
+    static ClickPlayer& current();
+    // Installs `player` (not owned) in place of the engine's; nullptr restores the engine's.
+    static void install(ClickPlayer* player);
+};

@@ -1,0 +1,125 @@
+// The metronome through the real audio engine into the recorded null sink: a click at Start and then one
+// every beat period, each interval exact to a sample; with Flash checked, no click at all.
+//
+// ORVANTA_MEASURE_SECONDS=<s> makes every row run that long and print the intervals' figures.
+#include "app/Module1.h"
+#include "mainwindow/TempoTable.h"
+#include "mainwindow/Window1.h"
+#include "sound/AudioEngine.h"
+#include "support/AudioCapture.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+struct Run {
+    QVector<qsizetype> onsets;
+    double seconds = 0; // Start to Stop
+};
+
+} // namespace
+
+class TestMetronomeEndToEnd : public QObject {
+    Q_OBJECT
+
+    CleanPreferences prefs;
+
+    Run record(int bpm, double seconds, bool flash)
+    {
+        Window1& w = Window1::ref();
+        Module1::MyBeat = bpm;
+        w.CheckTempo();
+        w.FlashCk->setChecked(flash);
+        AudioCapture capture;
+        if (!capture.start())
+            return {};
+        QTest::qWait(300);
+        QElapsedTimer elapsed;
+        w.StartL->click();
+        elapsed.start();
+        while (elapsed.elapsed() < qint64(seconds * 1000))
+            QTest::qWait(5);
+        w.StopL->click();
+        Run run;
+        run.seconds = elapsed.nsecsElapsed() * 1e-9;
+        QTest::qWait(400);
+        const QVector<float> recorded = capture.stop();
+        run.onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
+        return run;
+    }
+
+private slots:
+    void initTestCase() { REQUIRE_TEST_AUDIO(); }
+    void cleanup() { resetProgram(); }
+
+    void clicksAreEven_data()
+    {
+        QTest::addColumn<int>("bpm");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("40") << 40 << 4.7;
+        QTest::newRow("146") << 146 << 3.0;
+        QTest::newRow("210") << 210 << 3.0;
+    }
+    void clicksAreEven()
+    {
+        QFETCH(int, bpm);
+        QFETCH(double, seconds);
+        const double measure = qEnvironmentVariable("ORVANTA_MEASURE_SECONDS").toDouble();
+        if (measure > 0)
+            seconds = measure;
+        const int lateBefore = AudioEngine::instance().lateClicks();
+        const Run run = record(bpm, seconds, false);
+        const int late = AudioEngine::instance().lateClicks() - lateBefore;
+        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+
+        const int periodMs = TempoTable::beatPeriodMs(bpm);
+        const double period = periodMs * 44.1;
+        // Beats at 0, P, 2P … up to the Stop; near a boundary either count is right.
+        const double beats = run.seconds * 1000.0 / periodMs;
+        const int expected = int(std::floor(beats)) + 1;
+        const bool nearBoundary = beats - std::floor(beats) < 0.03 || std::ceil(beats) - beats < 0.03;
+        QVERIFY2(run.onsets.size() == expected || (nearBoundary && std::abs(run.onsets.size() - expected) <= 1),
+                 qPrintable(QStringLiteral("%1 clicks in %2 s, expected %3")
+                                .arg(run.onsets.size())
+                                .arg(run.seconds)
+                                .arg(expected)));
+
+        double sum = 0, sumSquares = 0, worst = 0;
+        const int n = int(run.onsets.size()) - 1;
+        for (int i = 1; i <= n; ++i) {
+            const double interval = double(run.onsets[i] - run.onsets[i - 1]);
+            sum += interval;
+            sumSquares += interval * interval;
+            worst = std::max(worst, std::abs(interval - period));
+        }
+        const double mean = n > 0 ? sum / n : 0;
+        const double sd = n > 1 ? std::sqrt(std::max(0.0, (sumSquares - n * mean * mean) / (n - 1))) : 0;
+        QStringList intervals;
+        for (int i = 1; i <= n; ++i)
+            intervals << QString::number(run.onsets[i] - run.onsets[i - 1]);
+        qInfo("intervals: %s", qPrintable(intervals.join(u' ')));
+        qInfo("%d bpm: %d intervals, period %.1f samples; mean %.3f, sd %.3f, worst deviation %.1f samples; "
+              "%d clicks reached the stream late",
+              bpm, n, period, mean, sd, worst, late);
+        for (int i = 2; i <= n; ++i) {
+            const double interval = double(run.onsets[i] - run.onsets[i - 1]);
+            QVERIFY2(std::abs(interval - period) <= 1.0,
+                     qPrintable(QStringLiteral("interval %1 is %2 samples, the period %3").arg(i).arg(interval).arg(period)));
+        }
+    }
+
+    void flashMakesNoSound()
+    {
+        const Run run = record(210, 1.5, true);
+        QCOMPARE(run.onsets.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestMetronomeEndToEnd)
+#include "e2e_metronome.moc"

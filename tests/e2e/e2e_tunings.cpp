@@ -1,0 +1,74 @@
+// The tuning windows through the real audio engine into the recorded null sink: the note heard has the
+// frequency the window shows and lasts as long as the window says.
+#include "app/Module1.h"
+#include "platform/Controls.h"
+#include "sound/AudioEngine.h"
+#include "sound/SoundOutput.h"
+#include "support/AudioCapture.h"
+#include "support/TestSupport.h"
+#include "tunings/LucyTune.h"
+#include "tunings/OffsetByCents.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+class TestTuningsEndToEnd : public QObject {
+    Q_OBJECT
+
+    CleanPreferences m_preferences;
+
+private slots:
+    void init()
+    {
+        resetProgram();
+        Module1::Output = SoundOutput::create();
+    }
+
+    void lucyTuningNote()
+    {
+        REQUIRE_TEST_AUDIO();
+        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        LucyTune& window = LucyTune::ref();
+        window.MyTone1->setCurrentIndex(window.MyTone1->findText(QStringLiteral("Bb - 472.27")));
+
+        AudioCapture capture;
+        QVERIFY(capture.start());
+        window.Tone1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.Tone1->isEnabled(), 5000);
+        QTest::qWait(300);
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
+
+        QVERIFY2(std::abs(heard.hertz - 472.27) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
+        QVERIFY2(SoundAnalysis::lastsAbout(heard, 3.0), qPrintable(QString::number(heard.seconds, 'f', 3)));
+        QVERIFY(heard.span >= heard.seconds);
+    }
+
+    void offsetNote()
+    {
+        REQUIRE_TEST_AUDIO();
+        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        OffsetByCents& window = OffsetByCents::ref();
+        window.MyTone->setCurrentIndex(12); // A4
+        for (int i = 0; i < 100; ++i)
+            window.UpDownArrows1->down();
+        window.RB2->click();
+        QCOMPARE(window.PulledFreq->text(), QStringLiteral("415.30"));
+
+        AudioCapture capture;
+        QVERIFY(capture.start());
+        window.Tone1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window.Tone1->isEnabled(), 4000);
+        QTest::qWait(300);
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
+
+        QVERIFY2(std::abs(heard.hertz - 415.30) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
+        QVERIFY2(SoundAnalysis::lastsAbout(heard, 2.0), qPrintable(QString::number(heard.seconds, 'f', 3)));
+        QVERIFY(heard.span >= heard.seconds);
+    }
+};
+
+QTEST_MAIN(TestTuningsEndToEnd)
+#include "e2e_tunings.moc"

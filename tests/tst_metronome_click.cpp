@@ -1,0 +1,183 @@
+// The click sound and where the beats fall on the audio stream.
+#include "sound/BeatClock.h"
+#include "sound/Click.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// A 16-bit PCM WAV file of `frames` frames, each channel a square of ±0.5.
+QByteArray wavFile(int rate, int channels, int frames)
+{
+    QByteArray data;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            const qint16 v = (f / 10) % 2 ? 16384 : -16384;
+            data.append(reinterpret_cast<const char*>(&v), 2); // little-endian host
+        }
+    QByteArray file;
+    auto u32 = [&](quint32 v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { file.append(reinterpret_cast<const char*>(&v), 2); };
+    file.append("RIFF");
+    u32(36 + quint32(data.size()));
+    file.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(quint16(channels));
+    u32(quint32(rate));
+    u32(quint32(rate * channels * 2));
+    u16(quint16(channels * 2));
+    u16(16);
+    file.append("data");
+    u32(quint32(data.size()));
+    return file + data;
+}
+
+} // namespace
+
+class TestMetronomeClick : public QObject {
+    Q_OBJECT
+private slots:
+    // The program's click: short, percussive, never clipping, starting and ending in silence.
+    void clickResourceIsAShortKnock()
+    {
+        const std::vector<float>& click = Click::sound();
+        QVERIFY(!click.empty());
+        const double ms = click.size() * 1000.0 / Click::kRate;
+        QVERIFY2(ms >= 10 && ms <= 40, qPrintable(QString::number(ms)));
+        float peak = 0;
+        for (float v : click)
+            peak = std::max(peak, std::abs(v));
+        QVERIFY2(peak > 0.5f && peak < 0.99f, qPrintable(QString::number(peak)));
+        QVERIFY(std::abs(click.front()) < 0.01f);
+        QVERIFY(std::abs(click.back()) < 0.01f);
+        // Its energy is up front: the second half holds a small part of it.
+        double first = 0, second = 0;
+        for (std::size_t i = 0; i < click.size(); ++i)
+            (i < click.size() / 2 ? first : second) += double(click[i]) * click[i];
+        QVERIFY(second < first / 10);
+        // Decoded once: the same sound every time.
+        QCOMPARE(&Click::sound(), &click);
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("frames"); // 0: cannot be decoded
+        QTest::newRow("mono 44100") << wavFile(44100, 1, 441) << 441;
+        QTest::newRow("stereo mixed to mono") << wavFile(44100, 2, 441) << 441;
+        QTest::newRow("22050 resampled") << wavFile(22050, 1, 441) << 882;
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("not a sound") << QByteArray("this is no sound file at all, just some text") << 0;
+        QTest::newRow("header without samples") << wavFile(44100, 1, 0) << 0;
+        QTest::newRow("cut short") << wavFile(44100, 1, 441).left(30) << 0;
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, frames);
+        QString error;
+        const std::vector<float> samples = Click::decode(file, &error);
+        QCOMPARE(int(samples.size()), frames);
+        if (frames == 0) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QVERIFY(std::abs(std::abs(samples[5]) - 0.5f) < 0.01f);
+    }
+
+    // Beats fall k periods after the Start, to the nearest frame, however late the timer fires within
+    // the lead; 285 ms is 12 568.5 frames, so the intervals are 12 568 and 12 569.
+    void beatsKeepToTheCount_data()
+    {
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<int>("lateFrames");
+        QTest::newRow("285 on time") << 285 << 0;
+        QTest::newRow("285 late") << 285 << 900;
+        QTest::newRow("1500 late") << 1500 << 1500;
+        QTest::newRow("410 late") << 410 << 300;
+    }
+    void beatsKeepToTheCount()
+    {
+        QFETCH(int, periodMs);
+        QFETCH(int, lateFrames);
+        const std::int64_t lead = 2000;
+        BeatClock clock;
+        const std::int64_t start = clock.start(500 + lead, periodMs);
+        std::int64_t previous = start;
+        for (int k = 1; k <= 1000; ++k) {
+            const std::int64_t now = 500 + std::int64_t(std::llround(k * periodMs * 44.1)) + (k % 2) * lateFrames;
+            const auto frame = clock.next(now + lead);
+            QVERIFY(frame);
+            QCOMPARE(*frame, start + std::int64_t(std::llround(k * periodMs * 44.1 + 1e-9)));
+            QVERIFY(std::abs(double(*frame - previous) - periodMs * 44.1) <= 0.5);
+            previous = *frame;
+        }
+        QCOMPARE(clock.moves(), 0);
+    }
+
+    void outOfTheOrdinary_data()
+    {
+        QTest::addColumn<double>("firedAfterPeriods"); // when the first firing comes
+        QTest::addColumn<bool>("beat");
+        QTest::addColumn<qint64>("beatIndex");
+        QTest::addColumn<bool>("moved");
+        // A firing of the old timer just after a Start stands for no beat.
+        QTest::newRow("stale firing after Start") << 0.2 << false << qint64(0) << false;
+        // Late, but within the drift tolerance: the beat keeps to the count.
+        QTest::newRow("a little late") << 1.05 << true << qint64(1) << false;
+        // Later than the drift tolerance: the beat sounds now and the count moves with it.
+        QTest::newRow("much later") << 1.2 << true << qint64(1) << true;
+        // Held up for several periods: the missed beats are dropped, the count is kept.
+        QTest::newRow("held up three periods") << 3.01 << true << qint64(3) << false;
+    }
+    void outOfTheOrdinary()
+    {
+        QFETCH(double, firedAfterPeriods);
+        QFETCH(bool, beat);
+        QFETCH(qint64, beatIndex);
+        QFETCH(bool, moved);
+        const std::int64_t lead = 2000;
+        BeatClock clock;
+        const std::int64_t start = clock.start(lead, 1000);
+        const std::int64_t now = std::int64_t(firedAfterPeriods * 44100);
+        const auto frame = clock.next(now + lead);
+        QCOMPARE(bool(frame), beat);
+        QCOMPARE(clock.beatIndex(), beatIndex);
+        QCOMPARE(clock.moves(), moved ? 1 : 0);
+        if (!frame)
+            return;
+        QCOMPARE(*frame, moved ? now + lead : start + beatIndex * 44100);
+        // The beat after it is one period on.
+        const auto following = clock.next(now + 44100 + lead);
+        QVERIFY(following);
+        QCOMPARE(*following, *frame + 44100);
+    }
+
+    // The audio clock running slow against the timer: the lead grows until the count is brought back,
+    // so the click never lags far behind the beat timer.
+    void slowAudioClockIsBroughtBack()
+    {
+        BeatClock clock;
+        clock.start(2000, 500);
+        int moves = 0;
+        std::int64_t previous = 2000;
+        for (int k = 1; k <= 2000; ++k) {
+            const std::int64_t now = std::int64_t(k * 500 * 44.1 * (1 - 200e-6)); // 200 ppm slow
+            const auto frame = clock.next(now + 2000);
+            QVERIFY(frame);
+            QVERIFY(*frame - (now + 2000) <= BeatClock::kDriftTolerance);
+            QVERIFY(std::abs(*frame - previous - 22050) <= BeatClock::kDriftTolerance + 10);
+            previous = *frame;
+            moves = clock.moves();
+        }
+        QVERIFY(moves >= 1 && moves <= 10);
+    }
+};
+
+QTEST_MAIN(TestMetronomeClick)
+#include "tst_metronome_click.moc"

@@ -1,0 +1,82 @@
+#include "tunings/prefModule.h"
+
+#include "platform/Platform.h"
+#include "platform/TextNumbers.h"
+#include "tunings/LucyNotes.h"
+#include "tunings/LucyTune.h"
+#include "tunings/TextFileLines.h"
+
+#include <QComboBox>
+
+namespace prefModule {
+
+bool extractDirectives(const QString& file)
+{
+    bool opened = false;
+    const QStringList lines = TextFileLines::read(file, &opened);
+    if (!opened)
+        return false;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'\''))
+            continue;
+        if (!line.startsWith(u'#'))
+            break;
+        const qsizetype space = line.indexOf(u' ');
+        if (space < 0)
+            continue;
+        gDirectives.append({line.mid(space + 1), line.mid(1, space - 1).toLower()});
+    }
+    return true;
+}
+
+Choices applyDirectives(const QList<directiveClass>& directives, Choices current)
+{
+    for (const directiveClass& directive : directives) {
+        for (int tone = 1; tone <= 6; ++tone) {
+            if (directive.name.compare(QStringLiteral("tone%1").arg(tone), Qt::CaseInsensitive) != 0)
+                continue;
+            const int index = TextFileLines::toInt(numericValue(directive.text));
+            if (index >= 0 && index < LucyNotes::kCount)
+                current[tone - 1] = index;
+        }
+    }
+    return current;
+}
+
+QStringList prefsLines(const Choices& choices)
+{
+    QStringList lines;
+    for (int tone = 1; tone <= 6; ++tone)
+        lines << QStringLiteral("#Tone%1 %2").arg(tone).arg(choices[tone - 1]);
+    return lines;
+}
+
+QString path() { return Platform::preferencesFile(QString::fromLatin1(kFileName)); }
+
+void loadPrefs()
+{
+    LucyTune& window = LucyTune::ref();
+    const auto selectors = window.selectors();
+    Choices choices{};
+    if (extractDirectives(path())) {
+        for (int i = 0; i < 6; ++i)
+            choices[i] = selectors[i]->currentIndex();
+        choices = applyDirectives(gDirectives, choices);
+    }
+    for (int i = 0; i < 6; ++i)
+        selectors[i]->setCurrentIndex(choices[i]);
+}
+
+void savePrefs()
+{
+    LucyTune* window = LucyTune::existing();
+    if (!window)
+        return;
+    const auto selectors = window->selectors();
+    Choices choices{};
+    for (int i = 0; i < 6; ++i)
+        choices[i] = selectors[i]->currentIndex();
+    TextFileLines::write(path(), prefsLines(choices));
+}
+
+} // namespace prefModule
