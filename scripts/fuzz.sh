@@ -27,8 +27,8 @@ seeds_of() {
     fuzz_instrument_file) echo "tests/data/instruments" ;;
     fuzz_numeric_value) echo "fuzz/seeds/numeric_value tests/data/instruments" ;;
     fuzz_update_document) echo "fuzz/seeds/update_document" ;;
-    fuzz_offset_file) echo "tests/data/offset" ;;
-    fuzz_directive_file) echo "tests/data/lucy" ;;
+    fuzz_offset_file) echo "fuzz/seeds/offset_file" ;;
+    fuzz_directive_file) echo "fuzz/seeds/directive_file" ;;
   esac
 }
 

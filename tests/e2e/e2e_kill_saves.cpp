@@ -2,7 +2,9 @@
 // files, many times over, and after every kill each file must be the old one or the new one, whole.
 //
 // The program writes its files when it quits, and SIGTERM makes it quit the orderly way; on its first
-// run it writes the default instruments at start-up. Each round starts the program on known old files,
+// run it writes the default instruments at start-up. The offset and LucyTuning files are written only
+// by their windows, which the program opens from its menu: a driver built from the same library
+// (tests/e2e/drivers/orvanta_all_windows) opens them, so that one quit writes all three files. Each round starts the program on known old files,
 // lets it settle in its event loop, sends SIGTERM (or nothing, on a first run) and kills it:
 //  - after a random delay drawn across the whole quit (or start-up), or
 //  - a random time after it opened the file it is writing, found in /proc/<pid>/fd, so many kills land
@@ -101,12 +103,16 @@ class TestKillSaves : public QObject {
     int m_leftovers = 0;
     int m_lost = 0;
 
+    // The program run by the rounds: `orvanta`, or a driver that opens more windows.
+    QString m_program;
+
     qint64 start()
     {
         m_process = new QProcess(this);
         // No sound is needed here: keep the program off any audio server of the suite.
         if (!RunningProgram::start(*m_process, m_work.filePath(QStringLiteral("config")),
-                                   QStringLiteral("unix:") + m_work.filePath(QStringLiteral("none"))))
+                                   QStringLiteral("unix:") + m_work.filePath(QStringLiteral("none")), QString(),
+                                   m_program))
             return -1;
         return m_process->processId();
     }
@@ -199,13 +205,15 @@ class TestKillSaves : public QObject {
         }
         clock.start();
         qint64 opened = -1, closed = -1;
+        bool wasWriting = false;
         while (clock.elapsed() < 30000) {
             const bool writing = writingIn(pid, m_folderBytes, names(files));
             const qint64 now = clock.nsecsElapsed() / 1000;
             if (writing && opened < 0)
                 opened = now;
-            if (!writing && opened >= 0 && closed < 0)
-                closed = now;
+            if (!writing && opened >= 0 && (closed < opened || wasWriting))
+                closed = now; // the end of the last write
+            wasWriting = writing;
             if (saved(files, quit))
                 break;
         }
@@ -262,14 +270,15 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_work.isValid());
-        QVERIFY2(QFile::exists(RunningProgram::path()), qPrintable(RunningProgram::path() + QStringLiteral(" is missing")));
+        m_program = RunningProgram::path();
+        QVERIFY2(QFile::exists(m_program), qPrintable(m_program + QStringLiteral(" is missing")));
         m_folder = m_work.filePath(QStringLiteral("config/Orvanta"));
         m_folderBytes = QFile::encodeName(m_folder);
         if (qEnvironmentVariableIsSet("KILL_ROUNDS"))
             m_rounds = qMax(1, qEnvironmentVariableIntValue("KILL_ROUNDS"));
     }
 
-    void quitWritesEveryFile()
+    void quitWritesTheInstrumentFile()
     {
         // Many instruments, so that writing the file takes a while.
         QByteArray rows;
@@ -290,6 +299,36 @@ private slots:
         qInfo("undisturbed quit: %lld ms, writing starts after %lld ms and lasts %lld ms", timing.total / 1000,
               timing.untilWriting / 1000, timing.writing / 1000);
         killRounds(files, true, timing, "quit");
+    }
+
+    // With the offset and LucyTuning windows open, quitting writes all three files. The shipped program
+    // opens those windows from its menu only, so a driver built from the same library opens them.
+    void quitWritesAllThreeFiles()
+    {
+        QByteArray rows;
+        for (int i = 0; i < 3000; ++i)
+            rows += QStringLiteral("Instrument %1\tG3\t196.00\tD4\t293.66\tA4\t440.00\tE5\t659.26\t \r\n")
+                        .arg(i, 4, 10, QLatin1Char('0'))
+                        .toUtf8();
+        QList<SettingsFile> files = {
+            {QStringLiteral("orvantadata.txt"), rows, {}},
+            {QStringLiteral("orvanoffset.txt"), "12\r\n-25\r\n- \r\nRB2\r\n", {}},
+            {QStringLiteral("orvanlucy.txt"), "#Tone1 3\r\n#Tone2 5\r\n#Tone3 7\r\n#Tone4 9\r\n#Tone5 11\r\n#Tone6 13\r\n", {}},
+        };
+        const QString plain = m_program;
+        m_program = RunningProgram::path(QStringLiteral("orvanta_all_windows"));
+        auto restore = qScopeGuard([&] { m_program = plain; });
+        QVERIFY2(QFile::exists(m_program), qPrintable(m_program + QStringLiteral(" is missing")));
+
+        const Timing timing = calibrate(files, true);
+        QVERIFY2(timing.total > 0, "the undisturbed quit failed");
+        for (const SettingsFile& file : files) {
+            QVERIFY2(!file.newBytes.isEmpty(), qPrintable(file.name + QStringLiteral(" was not written at quit")));
+            QCOMPARE(file.newBytes, QByteArray(file.oldBytes).replace("\r\n", "\n"));
+        }
+        qInfo("all windows: undisturbed quit %lld ms, the writes start after %lld ms and last %lld ms",
+              timing.total / 1000, timing.untilWriting / 1000, timing.writing / 1000);
+        killRounds(files, true, timing, "all windows");
     }
 
     void firstRunWritesTheDefaults()

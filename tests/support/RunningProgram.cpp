@@ -8,9 +8,14 @@
 
 namespace RunningProgram {
 
-QString path() { return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../orvanta")); }
+QString path(const QString& driver)
+{
+    const QDir tests(QCoreApplication::applicationDirPath());
+    return driver.isEmpty() ? tests.absoluteFilePath(QStringLiteral("../orvanta")) : tests.absoluteFilePath(driver);
+}
 
-bool start(QProcess& process, const QString& configHome, const QString& pulseServer, const QString& outputFile)
+bool start(QProcess& process, const QString& configHome, const QString& pulseServer, const QString& outputFile,
+           const QString& program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
@@ -19,7 +24,7 @@ bool start(QProcess& process, const QString& configHome, const QString& pulseSer
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(outputFile.isEmpty() ? QProcess::nullDevice() : outputFile);
-    process.start(path(), {});
+    process.start(program, {});
     return process.waitForStarted(10000);
 }
 
