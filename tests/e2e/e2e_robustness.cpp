@@ -222,7 +222,14 @@ private slots:
         }
         // The recorder of this machine sometimes drops whole stream buffers: count the sound, not one piece.
         QVERIFY2(heard > AudioCapture::kRate / 2, qPrintable(QString::number(heard)));
-        const double hz = SoundAnalysis::frequency(recorded, longest.start + 100, longest.end - 100);
+        // The median of 50 ms windows, so a dropped buffer inside one window does not move it.
+        QList<double> windows;
+        const qsizetype window = AudioCapture::kRate / 20;
+        for (qsizetype from = longest.start + 100; from + window < longest.end - 100; from += window)
+            windows << SoundAnalysis::frequency(recorded, from, from + window);
+        QVERIFY2(!windows.isEmpty(), "the note was too short to measure");
+        std::sort(windows.begin(), windows.end());
+        const double hz = windows.at(windows.size() / 2);
         QVERIFY2(std::abs(hz - 440.0) <= 1.0, qPrintable(QString::number(hz, 'f', 3)));
         resetProgram();
     }
