@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -13,13 +13,15 @@
 
 namespace FuzzFiles {
 
-// Points the preferences folder at a fresh temporary folder; call once, from LLVMFuzzerInitialize.
+// Points the preferences folder at a fresh temporary folder, in memory where the system offers one
+// (saves wait for the disk otherwise); call once, from LLVMFuzzerInitialize.
 inline void usePrivatePreferences()
 {
-    char folder[] = "/tmp/orvanta-fuzz-XXXXXX";
-    if (!::mkdtemp(folder))
+    QByteArray folder = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
+    folder += "/orvanta-fuzz-XXXXXX";
+    if (!::mkdtemp(folder.data()))
         std::abort();
-    ::setenv("XDG_CONFIG_HOME", folder, 1);
+    ::setenv("XDG_CONFIG_HOME", folder.constData(), 1);
     static QString made = QString::fromLocal8Bit(folder);
     std::atexit([] { QDir(made).removeRecursively(); });
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
@@ -28,11 +30,9 @@ inline void usePrivatePreferences()
 // Writes `size` bytes at `data` to `path`, replacing what was there.
 inline void put(const QString& path, const std::uint8_t* data, std::size_t size)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        std::abort();
-    file.write(reinterpret_cast<const char*>(data), qint64(size));
-    if (!file.commit())
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
         std::abort();
 }
 
