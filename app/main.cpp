@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     installQuitSignals();
-    App::instance().start();
+    // Start-up runs inside the event loop, so that a quit asked for while it waits on a message (SIGTERM,
+    // a logout) ends that message and the program, instead of leaving it running with no window.
+    QTimer::singleShot(0, &App::instance(), [] { App::instance().start(); });
     const int result = QApplication::exec();
     App::destroy();
     Module1::resetAll();

@@ -83,7 +83,13 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
     connectTuneUp();
 }
 
-Window1::~Window1() = default;
+Window1::~Window1()
+{
+    // The instrument list's model announces its reset while the list is destroyed with this window's
+    // children, after this object has stopped being a Window1: no handler of it may run then.
+    if (ListBox2)
+        disconnect(ListBox2->model(), nullptr, this, nullptr);
+}
 
 void Window1::buildMetronomePanel()
 {

@@ -120,8 +120,15 @@ ALWAYS_INLINE D4 phase4(qsizetype i, double frequency)
 
 enum class Shape { Square, Triangle, Sawtooth };
 
+// clang (the fuzzing build) cannot clone these for several targets; it builds the default one.
+#if defined(__clang__)
+#define FILL_TARGETS
+#else
+#define FILL_TARGETS __attribute__((target_clones("avx2", "default")))
+#endif
+
 template <Shape shape>
-__attribute__((target_clones("avx2", "default"))) qsizetype fillPiecewise(double frequency, char* out, qsizetype count)
+FILL_TARGETS qsizetype fillPiecewise(double frequency, char* out, qsizetype count)
 {
     const qsizetype whole = count - count % 4;
     for (qsizetype i = 0; i < whole; i += 4) {
@@ -138,7 +145,7 @@ __attribute__((target_clones("avx2", "default"))) qsizetype fillPiecewise(double
     return whole;
 }
 
-__attribute__((target_clones("avx2", "default"))) qsizetype fillSine(double frequency, char* out, qsizetype count)
+FILL_TARGETS qsizetype fillSine(double frequency, char* out, qsizetype count)
 {
     const qsizetype whole = count - count % 4;
     for (qsizetype i = 0; i < whole; i += 4) {

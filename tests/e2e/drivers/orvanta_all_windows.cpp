@@ -1,0 +1,28 @@
+// The program as `orvanta` starts it, with the Offset by Cents and LucyTuning windows then opened the
+// way their menu items open them, so that quitting writes all three settings files. The shipped
+// program opens those windows only from its menu, which an end-to-end test without a desktop cannot
+// reach.
+#include "app/App.h"
+#include "app/Module1.h"
+#include "app/QuitSignals.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    installQuitSignals();
+    QTimer::singleShot(0, &App::instance(), [] {
+        App::instance().start();
+        App::instance()._OffsetbyCentsShowOffsetbyCentsWindow_Action();
+        App::instance()._LucyTuningShowLucyTuningWindow_Action();
+    });
+    const int result = QApplication::exec();
+    App::destroy();
+    Module1::resetAll();
+    return result;
+}
