@@ -10,9 +10,17 @@
 
 namespace {
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_quitting = 0;
 
-void onSignal(int)
+void onSignal(int signal)
 {
+    if (g_quitting) {
+        // A second signal while the orderly quit hangs (a message box waiting for OK, say) ends the
+        // program the ordinary way.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);
 }
@@ -20,13 +28,14 @@ void onSignal(int)
 
 void installQuitSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &App::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, &App::instance(), [notifier] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_pipe[0], &byte, 1);
         notifier->setEnabled(false);
+        g_quitting = 1;
         App::instance().quitProgram();
     });
     struct sigaction action = {};

@@ -50,11 +50,11 @@ AudioEngine::~AudioEngine()
 bool AudioEngine::ensureStarted()
 {
     collectGarbage();
-    if (isRunning() && !g_streamFailed.load(std::memory_order_acquire))
+    const auto now = std::chrono::steady_clock::now();
+    if (isRunning() && !g_streamFailed.load(std::memory_order_acquire) && !callbackStalled(now))
         return true;
     if (isRunning())
-        close(); // the device went away: start over at the next try
-    const auto now = std::chrono::steady_clock::now();
+        close(); // the device went away (or stopped asking for sound): start over at the next try
     if (m_triedOnce && now - m_lastTry < kRetryInterval)
         return false;
     m_triedOnce = true;
@@ -97,6 +97,9 @@ bool AudioEngine::open()
             m_info.bufferFrames = frames;
             m_info.reportedLatencyFrames = audio->getStreamLatency();
             m_outputDelayFrames.store(std::int64_t(frames) * kBufferCount + m_info.reportedLatencyFrames);
+            // The stream's frames count on from the system clock's, so a frame taken from either names
+            // the same moment.
+            m_frame = std::int64_t(double(nanosOf(std::chrono::steady_clock::now())) * (kSampleRate * 1e-9));
             audio->startStream();
             m_audio = std::move(audio);
             m_running.store(true, std::memory_order_release);
@@ -121,8 +124,10 @@ void AudioEngine::close()
     }
     m_audio.reset();
     m_running.store(false, std::memory_order_release);
-    // The callback no longer runs: take back what it held.
+    // The callback no longer runs: take back what it held, and forget what it was still to do.
     collectGarbage();
+    while (auto command = m_commands.pop())
+        delete command->note;
     delete m_note;
     m_note = nullptr;
     m_clickCount = 0;
@@ -164,6 +169,12 @@ std::int64_t AudioEngine::frameAt(std::chrono::steady_clock::time_point when) co
 {
     const double ahead = m_clockAhead.load(std::memory_order_acquire);
     return std::int64_t(std::floor(double(nanosOf(when)) * (kSampleRate * 1e-9) + ahead));
+}
+
+bool AudioEngine::callbackStalled(std::chrono::steady_clock::time_point when) const
+{
+    const std::int64_t nanos = m_clockNanos.load(std::memory_order_acquire);
+    return nanos != 0 && nanosOf(when) - nanos > 1'000'000'000;
 }
 
 bool AudioEngine::clockRunning(std::chrono::steady_clock::time_point when) const
@@ -220,10 +231,15 @@ void AudioEngine::render(float* out, unsigned frames)
             m_note = nullptr;
             break;
         case Command::Click:
+            // A click that comes far too late (the stream stalled meanwhile) is dropped rather than
+            // played on top of the next ones; one placed absurdly far ahead is brought within a second,
+            // so it can never hold its place for good.
             if (command->frame < m_frame)
                 m_lateClicks.fetch_add(1, std::memory_order_relaxed);
+            if (command->frame < m_frame - kSampleRate / 10)
+                break;
             if (m_clickCount < kMaxClicks)
-                m_clickStarts[m_clickCount++] = std::max(command->frame, m_frame);
+                m_clickStarts[m_clickCount++] = std::clamp<std::int64_t>(command->frame, m_frame, m_frame + kSampleRate);
             break;
         case Command::None: break;
         }

@@ -56,6 +56,8 @@ public:
     // True while the stream runs and its callback came within the last 100 ms, so frameAt() follows the
     // stream; false before the first callback, without a device, or when the stream has stalled.
     bool clockRunning(std::chrono::steady_clock::time_point when) const;
+    // The stream is open but its callback has not run for a second: the device is gone.
+    bool callbackStalled(std::chrono::steady_clock::time_point when) const;
 
     struct StreamInfo {
         QString api;
