@@ -100,15 +100,21 @@ void updateWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void updateWindow::readReply()
+QNetworkReply* updateWindow::readCurrentReply()
 {
     QNetworkReply* reply = m_reply;
     if (!reply || reply != sender())
-        return;
+        return nullptr;
     const qint64 room = kMaxReplyBytes - m_body.size();
     if (room > 0)
         m_body += reply->read(room);
-    if (m_body.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
+    return reply;
+}
+
+void updateWindow::readReply()
+{
+    QNetworkReply* reply = readCurrentReply();
+    if (reply && m_body.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
         // Too long for an update document: what came so far is all that is looked at.
         deliver(reply);
     }
@@ -116,13 +122,8 @@ void updateWindow::readReply()
 
 void updateWindow::replyFinished()
 {
-    QNetworkReply* reply = m_reply;
-    if (!reply || reply != sender())
-        return;
-    const qint64 room = kMaxReplyBytes - m_body.size();
-    if (room > 0)
-        m_body += reply->read(room);
-    deliver(reply);
+    if (QNetworkReply* reply = readCurrentReply())
+        deliver(reply);
 }
 
 // Ends the request and hands its outcome to the handlers.

@@ -59,6 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Reads the current reply up to the size limit; nullptr when the signal came from another reply.
+    QNetworkReply* readCurrentReply();
     void readReply();
     void replyFinished();
     void deliver(QNetworkReply* reply);
