@@ -97,6 +97,7 @@ bool AudioEngine::open()
             m_info.bufferFrames = frames;
             m_info.reportedLatencyFrames = audio->getStreamLatency();
             m_outputDelayFrames.store(std::int64_t(frames) * kBufferCount + m_info.reportedLatencyFrames);
+            m_bufferedFrames = std::int64_t(frames) * kBufferCount;
             // The stream's frames count on from the system clock's, so a frame taken from either names
             // the same moment.
             m_frame = std::int64_t(double(nanosOf(std::chrono::steady_clock::now())) * (kSampleRate * 1e-9));
@@ -202,7 +203,10 @@ void AudioEngine::render(float* out, unsigned frames)
     const std::int64_t nanos = nanosOf(std::chrono::steady_clock::now());
     const double ahead = double(m_frame) - double(nanos) * (kSampleRate * 1e-9);
     if (!m_aheadValid) {
-        std::fill(std::begin(m_aheadMax), std::end(m_aheadMax), ahead);
+        // The stream fills its buffers in a burst at the start and then runs ahead by about that much:
+        // count on the whole buffer from the first callback, so that sounds placed in the stream's first
+        // second are not placed behind it.
+        std::fill(std::begin(m_aheadMax), std::end(m_aheadMax), ahead + double(m_bufferedFrames));
         m_aheadBlockStart = nanos;
         m_aheadValid = true;
     } else if (nanos - m_aheadBlockStart >= kAheadBlockNanos) {

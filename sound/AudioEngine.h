@@ -115,6 +115,7 @@ private:
     int m_aheadBlock = 0;
     std::int64_t m_aheadBlockStart = 0;
     bool m_aheadValid = false;
+    std::int64_t m_bufferedFrames = 0; // frames the stream buffers, set before it starts
 
     // Published by the callback: when it last ran, and how far it runs ahead.
     std::atomic<std::int64_t> m_clockNanos{0};

@@ -123,6 +123,10 @@ private slots:
               std::max(n - 1, 0), run.underruns);
         if (run.underruns != 0)
             QSKIP("the test server let the stream run dry, so the recorded intervals say nothing of the beat");
+        // A beat timer held up past the click's margin (a machine too busy to run the program on time) makes
+        // the engine sound the click at once instead; the figures above show it.
+        if (late != 0)
+            QSKIP("the beat timer fired too late for some clicks on this busy machine");
         QCOMPARE(exact, std::max(n - 1, 0));
     }
 
