@@ -177,32 +177,35 @@ double largestPhase(double frequency, qsizetype count)
 // Sample count of a buffer: its whole samples only, so that a buffer of 1 to 3 bytes is left untouched.
 qsizetype sampleCount(const SampleBuffer& buffer) { return buffer.size() / SampleBuffer::kBytesPerSample; }
 
-template <Shape shape, double (*Wave)(double)>
-void generatePiecewise(double frequency, SampleBuffer& buffer)
+// The vectorised `fast` fill while every phase of the note stays below `limit` (where it gives the
+// reference's bytes), and the reference loop for whatever it leaves.
+template <double (*Wave)(double), typename Fast>
+void generateWith(double frequency, SampleBuffer& buffer, double limit, Fast fast)
 {
     const qsizetype count = sampleCount(buffer);
     if (count <= 0)
         return;
     char* out = buffer.data();
     qsizetype done = 0;
-    if (largestPhase(frequency, count) < 0x1p50)
-        done = fillPiecewise<shape>(frequency, out, count);
+    if (largestPhase(frequency, count) < limit)
+        done = fast(frequency, out, count);
     fillReference<Wave>(frequency, out, done, count);
+}
+
+template <Shape shape, double (*Wave)(double)>
+void generatePiecewise(double frequency, SampleBuffer& buffer)
+{
+    generateWith<Wave>(frequency, buffer, 0x1p50,
+                       [](double f, char* out, qsizetype count) { return fillPiecewise<shape>(f, out, count); });
 }
 
 } // namespace
 
 void GenerateSine(double frequency, SampleBuffer& buffer)
 {
-    const qsizetype count = sampleCount(buffer);
-    if (count <= 0)
-        return;
-    char* out = buffer.data();
-    qsizetype done = 0;
-    // Keeps the half-turn count k of the reduction below 2^18.
-    if (largestPhase(frequency, count) < 0x1p17)
-        done = fillSine(frequency, out, count);
-    fillReference<sineOf>(frequency, out, done, count);
+    // The limit keeps the half-turn count k of the reduction below 2^18.
+    generateWith<sineOf>(frequency, buffer, 0x1p17,
+                         [](double f, char* out, qsizetype count) { return fillSine(f, out, count); });
 }
 
 void GenerateSquare(double frequency, SampleBuffer& buffer)
