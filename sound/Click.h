@@ -1,6 +1,7 @@
 #pragma once
-// The metronome's click: the sound resource ":/Click.wav", decoded once on first use and kept for the
-// run, and the player that places it on the audio stream at a beat's frame.
+// The metronome's click: the sound resource ":/Click.wav", and the accent that marks the first beat of a
+// bar, ":/Accent.wav", each decoded once on first use and kept for the run; and the player that places
+// them on the audio stream at a beat's frame.
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,8 @@ std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
 // sound without decoding again. Empty when the resource cannot be decoded (the metronome then runs
 // without a click).
 const std::vector<float>& sound();
+// The accent, the same way (":/Accent.wav"); empty when it cannot be decoded.
+const std::vector<float>& accentSound();
 
 } // namespace Click
 
