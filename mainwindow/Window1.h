@@ -4,6 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
+#include "mainwindow/MetronomeState.h"
 #include "sound/BeatClock.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
@@ -11,12 +12,14 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class Canvas;
 class ListBox;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -64,6 +67,10 @@ public:
     std::array<QLabel*, 8> RangeLabels{};
     QPushButton* StartL;
     QPushButton* StopL;
+    // Practice controls in free space of the panel (Window1Practice.cpp)
+    QLabel* beatsPerBarLabel;
+    QComboBox* beatsPerBar;    // 1 … 12 beats per bar; with more than one the first beat is accented
+    QPushButton* tapButton;    // tap tempo
 
     // Tune-up panel
     QGroupBox* GroupBox2;
@@ -125,6 +132,26 @@ public:
     void Timer1_Action();
     void Blink_Action();
 
+    // Practice (Window1Practice.cpp)
+    MetronomeState metronome;
+    // Milliseconds on a steady clock for tap tempo; tests replace it.
+    std::function<std::int64_t()> tapClock;
+    // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
+    void tap();
+    // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
+    void jumpMarking(int direction);
+    // The metronome beats (clicks or flashes) now.
+    bool metronomeSounding() const;
+    // A key pressed in this window: true when it was a metronome key and has been handled.
+    bool metronomeKey(QKeyEvent* event);
+    // Names each tempo box for assistive technology ("Allegro, 116 to 175 beats per minute, selected").
+    void describeTempoBoxes();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     // Pitch reference and note table
     void Anote_Action();
     void SelectNote_Action();
@@ -150,6 +177,8 @@ public:
 private:
     void buildMetronomePanel();
     void buildTuneUpPanel();
+    void buildPracticeControls();
+    void connectPractice();
     void connectMetronome();
     void connectTuneUp();
 
@@ -159,6 +188,9 @@ private:
     void oneBeat(std::int64_t frame);
     // The arrows: steps the tempo by `by` within 40 … 210.
     void stepTempo(int by);
+    // The flash of one beat: longer on the accented first beat of a bar.
+    static constexpr int kFlashMs = 50;
+    static constexpr int kAccentFlashMs = 150;
 
     // Tune-up state (Window1TuneUp.cpp)
     bool notePicked = false;       // Select Note: a row of the note table was taken

@@ -47,6 +47,7 @@ void Window1::CheckTempo()
     }
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
+    describeTempoBoxes();
 }
 
 void Window1::Canvas_Paint(int box, QPainter& g)
@@ -98,19 +99,21 @@ void Window1::stepTempo(int by)
 
 void Window1::oneBeat(std::int64_t frame)
 {
+    const bool accent = metronome.beat();
     if (FlashCk->isChecked()) {
         BlinkRect->show();
-        Blink->start();
+        Blink->start(accent ? kAccentFlashMs : kFlashMs);
         return;
     }
     ClickPlayer& player = ClickPlayer::current();
     if (player.prepare())
-        player.playAt(frame);
+        accent ? player.playAccentAt(frame) : player.playAt(frame);
 }
 
 void Window1::StartL_Action()
 {
     Module1::TickRun = true;
+    metronome.restartBar();
     ClickPlayer& player = ClickPlayer::current();
     if (!FlashCk->isChecked())
         player.prepare(); // the stream's clock must run before the first beat is placed on it

@@ -45,6 +45,7 @@ AudioEngine::~AudioEngine()
     while (auto command = m_commands.pop())
         delete command->note;
     delete m_click.load();
+    delete m_accent.load();
 }
 
 bool AudioEngine::ensureStarted()
@@ -159,11 +160,17 @@ void AudioEngine::setClickSound(std::vector<float> samples)
         m_click.store(new std::vector<float>(std::move(samples)), std::memory_order_release);
 }
 
-void AudioEngine::scheduleClick(std::int64_t frame)
+void AudioEngine::setAccentSound(std::vector<float> samples)
 {
-    if (!hasClickSound() || !ensureStarted())
+    if (!m_accent.load(std::memory_order_acquire))
+        m_accent.store(new std::vector<float>(std::move(samples)), std::memory_order_release);
+}
+
+void AudioEngine::scheduleClick(std::int64_t frame, bool accent)
+{
+    if (!(accent ? hasAccentSound() : hasClickSound()) || !ensureStarted())
         return;
-    m_commands.push(Command{Command::Click, nullptr, frame});
+    m_commands.push(Command{accent ? Command::Accent : Command::Click, nullptr, frame});
 }
 
 std::int64_t AudioEngine::frameAt(std::chrono::steady_clock::time_point when) const
@@ -235,6 +242,7 @@ void AudioEngine::render(float* out, unsigned frames)
             m_note = nullptr;
             break;
         case Command::Click:
+        case Command::Accent:
             // A click that comes far too late (the stream stalled meanwhile) is dropped rather than
             // played on top of the next ones; one placed absurdly far ahead is brought within a second,
             // so it can never hold its place for good.
@@ -242,8 +250,10 @@ void AudioEngine::render(float* out, unsigned frames)
                 m_lateClicks.fetch_add(1, std::memory_order_relaxed);
             if (command->frame < m_frame - kSampleRate / 10)
                 break;
-            if (m_clickCount < kMaxClicks)
+            if (m_clickCount < kMaxClicks) {
+                m_clickAccents[m_clickCount] = command->kind == Command::Accent;
                 m_clickStarts[m_clickCount++] = std::clamp<std::int64_t>(command->frame, m_frame, m_frame + kSampleRate);
+            }
             break;
         case Command::None: break;
         }
@@ -265,19 +275,24 @@ void AudioEngine::render(float* out, unsigned frames)
         }
     }
 
-    const std::vector<float>* click = m_click.load(std::memory_order_acquire);
-    if (click && m_clickCount > 0) {
-        const std::int64_t clickLength = std::int64_t(click->size());
+    if (m_clickCount > 0) {
+        // A sound is only ever scheduled once it is set, and never unset.
+        const std::vector<float>* click = m_click.load(std::memory_order_acquire);
+        const std::vector<float>* accent = m_accent.load(std::memory_order_acquire);
         const std::int64_t end = m_frame + frames;
         int kept = 0;
         for (int c = 0; c < m_clickCount; ++c) {
+            const std::vector<float>& sound = *(m_clickAccents[c] ? accent : click);
             const std::int64_t start = m_clickStarts[c];
+            const std::int64_t length = std::int64_t(sound.size());
             const std::int64_t from = std::max(start, m_frame);
-            const std::int64_t to = std::min(start + clickLength, end);
+            const std::int64_t to = std::min(start + length, end);
             for (std::int64_t f = from; f < to; ++f)
-                out[f - m_frame] += (*click)[std::size_t(f - start)];
-            if (start + clickLength > end)
+                out[f - m_frame] += sound[std::size_t(f - start)];
+            if (start + length > end) {
+                m_clickAccents[kept] = m_clickAccents[c];
                 m_clickStarts[kept++] = start;
+            }
         }
         m_clickCount = kept;
     }

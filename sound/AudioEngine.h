@@ -41,8 +41,11 @@ public:
     // The click the metronome plays; set once, before the first scheduleClick.
     void setClickSound(std::vector<float> samples);
     bool hasClickSound() const { return m_click.load(std::memory_order_acquire) != nullptr; }
-    // Mixes the click in from stream frame `frame` on (at once when that frame has passed).
-    void scheduleClick(std::int64_t frame);
+    // The accent that marks the first beat of a bar; set once, before the first accented scheduleClick.
+    void setAccentSound(std::vector<float> samples);
+    bool hasAccentSound() const { return m_accent.load(std::memory_order_acquire) != nullptr; }
+    // Mixes the click, or the accent, in from stream frame `frame` on (at once when that frame has passed).
+    void scheduleClick(std::int64_t frame, bool accent = false);
     // Clicks that reached the callback after their frame had passed, and so sounded late, since start.
     int lateClicks() const { return m_lateClicks.load(std::memory_order_relaxed); }
 
@@ -83,7 +86,7 @@ private:
         double position = 0.0;
     };
     struct Command {
-        enum Kind { None, PlayNote, Quiet, Click } kind = None;
+        enum Kind { None, PlayNote, Quiet, Click, Accent } kind = None;
         Note* note = nullptr;
         std::int64_t frame = 0;
     };
@@ -99,11 +102,13 @@ private:
     SpscQueue<Note*, 256> m_spent;
     // Set once by the user-interface thread, read by the callback.
     std::atomic<const std::vector<float>*> m_click{nullptr};
+    std::atomic<const std::vector<float>*> m_accent{nullptr};
 
     // Owned by the callback.
     Note* m_note = nullptr;
     static constexpr int kMaxClicks = 16;
     std::int64_t m_clickStarts[kMaxClicks];
+    bool m_clickAccents[kMaxClicks] = {};
     int m_clickCount = 0;
     std::int64_t m_frame = 0;
 

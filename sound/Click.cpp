@@ -72,6 +72,11 @@ public:
                 return false;
             engine.setClickSound(click);
         }
+        if (!engine.hasAccentSound()) {
+            // Without its own sound the accent is the click: the beat is never lost.
+            const std::vector<float>& accent = Click::accentSound();
+            engine.setAccentSound(accent.empty() ? Click::sound() : accent);
+        }
         return engine.ensureStarted();
     }
     std::int64_t targetFrame() override
@@ -83,6 +88,7 @@ public:
         return systemFrame(now) + kMarginFrames;
     }
     void playAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame); }
+    void playAccentAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame, true); }
 };
 
 ClickPlayer* g_installed = nullptr;

@@ -38,6 +38,8 @@ public:
     virtual std::int64_t targetFrame() = 0;
     // Plays the click from stream frame `frame` on.
     virtual void playAt(std::int64_t frame) = 0;
+    // Plays the accent, which marks the first beat of a bar, from stream frame `frame` on.
+    virtual void playAccentAt(std::int64_t frame) = 0;
 
     // The engine's player, unless a test installed another.
     static ClickPlayer& current();

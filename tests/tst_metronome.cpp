@@ -25,10 +25,16 @@ public:
     std::int64_t now = 1'000'000; // the frame being computed
     bool canPlay = true;
     QList<std::int64_t> played;
+    QList<std::int64_t> accents; // the frames of `played` that were accents
 
     bool prepare() override { return canPlay; }
     std::int64_t targetFrame() override { return now + kLead; }
     void playAt(std::int64_t frame) override { played << frame; }
+    void playAccentAt(std::int64_t frame) override
+    {
+        played << frame;
+        accents << frame;
+    }
 
     // Moves the clock on by `ms` milliseconds.
     void advance(double ms) { now += std::int64_t(ms * 44.1); }
