@@ -30,12 +30,12 @@ void Window1::buildPracticeControls()
     tapButton = placeControl<QPushButton>(w, g, "tapButton", {262, 92, 56, 20});
     tapButton->setText(QStringLiteral("Tap"));
     tapButton->setToolTip(QStringLiteral("Tap the beat to set the tempo (key T)"));
-    beatsPerBar = placeControl<QComboBox>(w, g, "beatsPerBar", {55, 148, 48, 20}, false);
+    beatsPerBar = placeControl<QComboBox>(w, g, "beatsPerBar", {55, 150, 48, 20}, false);
     for (int n = MetronomeState::kFewestBeatsPerBar; n <= MetronomeState::kMostBeatsPerBar; ++n)
         beatsPerBar->addItem(QString::number(n));
     beatsPerBar->setAccessibleName(QStringLiteral("Beats per bar"));
     beatsPerBar->setToolTip(QStringLiteral("Beats per bar; with more than one, the first beat of each bar is accented"));
-    beatsPerBarLabel = placeControl<QLabel>(w, g, "beatsPerBarLabel", {129, 148, 150, 20});
+    beatsPerBarLabel = placeControl<QLabel>(w, g, "beatsPerBarLabel", {129, 150, 150, 20});
     beatsPerBarLabel->setText(QStringLiteral("beats per bar"));
     beatsPerBarLabel->setBuddy(beatsPerBar);
     BeatDisplay->setAccessibleDescription(QStringLiteral("Tempo in beats per minute"));
@@ -163,5 +163,5 @@ void Window1::describeTempoBoxes()
             Canvases[box]->setAccessibleName(name); // announced to assistive technology
     }
     QAccessibleValueChangeEvent tempoChanged(BeatDisplay, Module1::MyBeat);
-    QAccessible::updateAccessibility(&tempoChanged);
+    announceAccessibly(tempoChanged);
 }

@@ -60,6 +60,20 @@ QAccessibleInterface* canvasAccessible(const QString& className, QObject* object
 
 } // namespace
 
+namespace {
+void (*g_announcer)(QAccessibleEvent&) = nullptr;
+} // namespace
+
+void announceAccessibly(QAccessibleEvent& event)
+{
+    if (g_announcer)
+        g_announcer(event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibleAnnouncer(void (*announcer)(QAccessibleEvent&)) { g_announcer = announcer; }
+
 Canvas::Canvas(QWidget* parent) : QWidget(parent)
 {
     static const bool accessible = [] {

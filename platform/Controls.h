@@ -123,5 +123,11 @@ private:
     QHash<int, Qt::Alignment> m_alignment;
 };
 
+class QAccessibleEvent;
+// Tells assistive technology of a change (a new value, say). Tests may install a recorder in its place
+// (nullptr restores the real one), since without a desktop session nothing would receive it.
+void announceAccessibly(QAccessibleEvent& event);
+void setAccessibleAnnouncer(void (*announcer)(QAccessibleEvent&));
+
 // Sets the bold flag of a widget's font.
 void setBold(QWidget* widget, bool bold);
