@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -21,6 +22,7 @@
 namespace {
 
 struct Run {
+    QVector<float> recorded;
     QVector<qsizetype> onsets;
     double seconds = 0; // Start to Stop
     int underruns = 0;  // times the server found the stream dry while recording
@@ -33,9 +35,10 @@ class TestMetronomeEndToEnd : public QObject {
 
     CleanPreferences prefs;
 
-    Run record(int bpm, double seconds, bool flash)
+    Run record(int bpm, double seconds, bool flash, int beatsPerBar = 1)
     {
         Window1& w = Window1::ref();
+        w.beatsPerBar->setCurrentIndex(beatsPerBar - 1);
         Module1::MyBeat = bpm;
         w.CheckTempo();
         w.FlashCk->setChecked(flash);
@@ -53,9 +56,9 @@ class TestMetronomeEndToEnd : public QObject {
         Run run;
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
-        const QVector<float> recorded = capture.stop();
+        run.recorded = capture.stop();
         run.underruns = AudioCapture::serverUnderruns() - underrunsBefore;
-        run.onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
+        run.onsets = SoundAnalysis::onsets(run.recorded, 0.1f, 2000);
         return run;
     }
 
@@ -128,6 +131,35 @@ private slots:
         if (late != 0)
             QSKIP("the beat timer fired too late for some clicks on this busy machine");
         QCOMPARE(exact, std::max(n - 1, 0));
+    }
+
+    // Four beats per bar at 146: the first click of every bar is the accent, told apart by its brighter
+    // sound (its zero crossings over the first 5 ms), and every interval stays exact.
+    void accentOnEveryFourthBeat()
+    {
+        const int lateBefore = AudioEngine::instance().lateClicks();
+        const Run run = record(146, 3.5, false, 4);
+        const int late = AudioEngine::instance().lateClicks() - lateBefore;
+        QVERIFY(run.onsets.size() >= 8);
+        QString heard;
+        for (qsizetype onset : run.onsets) {
+            int crossings = 0;
+            for (qsizetype i = onset + 1; i < std::min<qsizetype>(onset + 220, run.recorded.size()); ++i)
+                crossings += (run.recorded[i - 1] < 0) != (run.recorded[i] < 0);
+            // 5 ms of the click (about 1850 Hz) cross zero about 18 times, of the accent (3520 Hz) about 35.
+            heard += crossings > 27 ? QLatin1Char('A') : QLatin1Char('.');
+        }
+        QString expected;
+        for (qsizetype i = 0; i < run.onsets.size(); ++i)
+            expected += i % 4 == 0 ? QLatin1Char('A') : QLatin1Char('.');
+        qInfo("heard %s", qPrintable(heard));
+        QCOMPARE(heard, expected);
+        if (run.underruns != 0 || late != 0)
+            QSKIP("the test server let the stream run dry or the beat timer came too late on this busy machine");
+        const double period = TempoTable::beatPeriodMs(146) * 44.1;
+        for (qsizetype i = 2; i < run.onsets.size(); ++i)
+            QVERIFY2(std::abs(double(run.onsets[i] - run.onsets[i - 1]) - period) <= 1.0,
+                     qPrintable(QStringLiteral("interval %1: %2").arg(i).arg(run.onsets[i] - run.onsets[i - 1])));
     }
 
     void flashMakesNoSound()
