@@ -8,8 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 #include <QToolButton>
 
 Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
@@ -94,10 +93,10 @@ void Canvas::paintEvent(QPaintEvent*)
         painter.restore();
     }
     if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(2, 2, -2, -2);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A frame in the highlight colour just inside the border, plain enough to see on any fill.
+        painter.setPen(QPen(palette().color(QPalette::Highlight).darker(130), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
     }
 }
 
