@@ -275,6 +275,7 @@ void Window1::TuneUpMode_Action()
     InstrNote->clear();
     update();
     Timer1->stop();
+    metronome.silence();
 }
 
 void Window1::Kagi_Action()

@@ -140,8 +140,6 @@ public:
     void tap();
     // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
     void jumpMarking(int direction);
-    // The metronome beats (clicks or flashes) now.
-    bool metronomeSounding() const;
     // A key pressed in this window: true when it was a metronome key and has been handled.
     bool metronomeKey(QKeyEvent* event);
     // Names each tempo box for assistive technology ("Allegro, 116 to 175 beats per minute, selected").
@@ -186,8 +184,8 @@ private:
     BeatClock m_beats; // where the beats fall on the audio stream
     // One beat at stream frame `frame`: a flash when FlashCk is checked, otherwise the click.
     void oneBeat(std::int64_t frame);
-    // The arrows: steps the tempo by `by` within 40 … 210.
-    void stepTempo(int by);
+    // The tempo was stepped (an arrow, a tap): shows it and sets the beat period; a running beat goes on.
+    void tempoStepped();
     // The flash of one beat: longer on the accented first beat of a bar.
     static constexpr int kFlashMs = 50;
     static constexpr int kAccentFlashMs = 150;

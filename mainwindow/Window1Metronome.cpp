@@ -63,27 +63,26 @@ bool Window1::Canvas_MouseDown(int, int, int) { return true; }
 
 void Window1::Canvas_MouseUp(int box, int, int)
 {
-    Module1::MyBeat = TempoTable::kMarkings[box].preset;
+    const bool restart = metronome.jumpToMarking(box);
     CheckTempo();
-    if (Module1::TickRun)
+    if (restart)
         StartL->click();
 }
 
 void Window1::UpDownArrows1_Up()
 {
-    if (Module1::MyBeat < TempoTable::kFastest)
-        stepTempo(+1);
+    if (metronome.stepTempo(+1))
+        tempoStepped();
 }
 
 void Window1::UpDownArrows1_Down()
 {
-    if (Module1::MyBeat > TempoTable::kSlowest)
-        stepTempo(-1);
+    if (metronome.stepTempo(-1))
+        tempoStepped();
 }
 
-void Window1::stepTempo(int by)
+void Window1::tempoStepped()
 {
-    Module1::MyBeat += by;
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
     // A running timer restarts with the new period: the next beat comes one new period from now.
@@ -112,8 +111,7 @@ void Window1::oneBeat(std::int64_t frame)
 
 void Window1::StartL_Action()
 {
-    Module1::TickRun = true;
-    metronome.restartBar();
+    metronome.start();
     ClickPlayer& player = ClickPlayer::current();
     if (!FlashCk->isChecked())
         player.prepare(); // the stream's clock must run before the first beat is placed on it
@@ -124,14 +122,14 @@ void Window1::StartL_Action()
 void Window1::StopL_Action()
 {
     Timer1->stop();
-    Module1::TickRun = false;
+    metronome.stop();
 }
 
 void Window1::Thread1_Run()
 {
     // A Stop, or Tune-up Mode, that came before this run has the last word: the metronome stays
     // stopped, or silent.
-    if (!Module1::TickRun || !GroupBox1->isEnabled())
+    if (!metronome.sounding())
         return;
     const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
     Timer1->setSingleShot(false);

@@ -70,9 +70,8 @@ void Window1::connectPractice()
 
 void Window1::tap()
 {
-    const std::optional<int> tempo = metronome.taps.tap(tapClock());
-    if (tempo && *tempo != Module1::MyBeat)
-        stepTempo(*tempo - Module1::MyBeat);
+    if (metronome.tap(tapClock()))
+        tempoStepped();
 }
 
 void Window1::jumpMarking(int direction)
@@ -81,11 +80,6 @@ void Window1::jumpMarking(int direction)
     const int next = box ? *box + direction : -1;
     if (next >= 0 && next < int(Canvases.size()))
         Canvases[next]->press();
-}
-
-bool Window1::metronomeSounding() const
-{
-    return Module1::TickRun && (Timer1->isActive() || Thread1->isPending());
 }
 
 bool Window1::metronomeKey(QKeyEvent* event)
@@ -105,7 +99,7 @@ bool Window1::metronomeKey(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Space:
         if (!event->isAutoRepeat())
-            (metronomeSounding() ? StopL : StartL)->click();
+            (metronome.sounding() ? StopL : StartL)->click();
         return true;
     case Qt::Key_Up:
     case Qt::Key_Plus:

@@ -179,6 +179,63 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // The metronome object alone: a list of steps → whether it runs, Module1's flag and tempo, the bar.
+    // Steps: start, stop, silence, up, down, box<n>, beat, tap<ms>.
+    void stateSteps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<int>("run"); // MetronomeState::Run
+        QTest::addColumn<bool>("tickRun");
+        QTest::addColumn<int>("tempo");
+        QTest::addColumn<int>("position");
+        const int stopped = int(MetronomeState::Run::Stopped), running = int(MetronomeState::Run::Running),
+                  silent = int(MetronomeState::Run::Silent);
+        QTest::newRow("opening") << "" << stopped << false << 146 << 0;
+        QTest::newRow("start, two beats") << "start beat beat" << running << true << 146 << 2;
+        QTest::newRow("an arrow keeps the bar") << "start beat beat up" << running << true << 147 << 2;
+        QTest::newRow("up at 210 stays") << "box7 up up up up up" << stopped << false << 210 << 0;
+        QTest::newRow("down at 40 stays") << "box0 down down down down down down down down down down down"
+                                          << stopped << false << 40 << 0;
+        QTest::newRow("silenced still counts as started") << "start beat silence" << silent << true << 146 << 1;
+        QTest::newRow("silence when stopped") << "silence" << stopped << false << 146 << 0;
+        QTest::newRow("restart after silence") << "start beat silence start" << running << true << 146 << 0;
+        QTest::newRow("stop") << "start beat stop" << stopped << false << 146 << 1;
+        QTest::newRow("taps set the tempo, bar kept") << "start beat tap0 tap400" << running << true << 150 << 1;
+        QTest::newRow("box while stopped") << "box3" << stopped << false << 91 << 0;
+    }
+    void stateSteps()
+    {
+        QFETCH(QString, steps);
+        QFETCH(int, run);
+        QFETCH(bool, tickRun);
+        QFETCH(int, tempo);
+        QFETCH(int, position);
+        Module1::resetAll();
+        Module1::MyBeat = 146;
+        MetronomeState m;
+        m.setBeatsPerBar(4);
+        for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            if (step == u"start")
+                m.start();
+            else if (step == u"stop")
+                m.stop();
+            else if (step == u"silence")
+                m.silence();
+            else if (step == u"up" || step == u"down")
+                m.stepTempo(step == u"up" ? 1 : -1);
+            else if (step == u"beat")
+                m.beat();
+            else if (step.startsWith(u"box"))
+                m.jumpToMarking(step.mid(3).toInt());
+            else if (step.startsWith(u"tap"))
+                m.tap(step.mid(3).toLongLong());
+        }
+        QCOMPARE(int(m.run()), run);
+        QCOMPARE(Module1::TickRun, tickRun);
+        QCOMPARE(m.tempo(), tempo);
+        QCOMPARE(m.barPosition(), position);
+    }
+
     void beatsPerBarHeldToItsRange()
     {
         MetronomeState m;
@@ -283,7 +340,7 @@ private slots:
         QCOMPARE(Module1::MyBeat, tempo);
         QCOMPARE(w.BeatDisplay->text(), QString::number(tempo));
         QCOMPARE(w.Pace->text(), marking);
-        QCOMPARE(w.metronomeSounding(), running);
+        QCOMPARE(w.metronome.sounding(), running);
         QCOMPARE(int(clicks.played.size()), beats);
     }
 
@@ -294,7 +351,7 @@ private slots:
         w.FlashCk->setFocus();
         key(w, Qt::Key_Space);
         QVERIFY(!w.FlashCk->isChecked());
-        QVERIFY(w.metronomeSounding());
+        QVERIFY(w.metronome.sounding());
         key(w, Qt::Key_Return);
         QVERIFY(w.FlashCk->isChecked());
         w.Canvases[0]->setFocus();
