@@ -232,7 +232,7 @@ void Window1::Event_Open()
     Module1::MyRow = 0;
     Module1::M = 0;
     Module1::TickRun = false;
-    A4Freq->setCurrentText(QStringLiteral("440 Hz"));
+    setComboText(A4Freq, QStringLiteral("440 Hz"));
 }
 
 void Window1::Event_Close() { App::instance().quitProgram(); }

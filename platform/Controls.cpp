@@ -2,6 +2,7 @@
 
 #include "platform/TextNumbers.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -172,11 +173,18 @@ int ListBox::ListIndex() const
 void ListBox::setListIndex(int row)
 {
     if (row < 0 || row >= rowCount()) {
+        // The current row stays: the arrow keys go on from the row last picked.
         clearSelection();
-        setCurrentItem(nullptr);
         return;
     }
     selectRow(row);
+}
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(box->findText(text));
+    box->setEditText(text);
 }
 
 void setBold(QWidget* widget, bool bold)

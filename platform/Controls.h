@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QPainter;
 class QToolButton;
 
@@ -114,6 +115,10 @@ private:
     QList<double> m_percent;
     QHash<int, Qt::Alignment> m_alignment;
 };
+
+// Shows `text` in the editable combo box `box` and selects the item that reads the same, or none when no
+// item does, so that its drop-down and arrow keys start from what it shows. Runs no change handler.
+void setComboText(QComboBox* box, const QString& text);
 
 // Sets the bold flag of a widget's font.
 void setBold(QWidget* widget, bool bold);

@@ -186,6 +186,48 @@ private slots:
         QVERIFY(qAbs(lastPlayedFrequency() - 415.0) < 0.01);
     }
 
+    // The arrow keys go on from the row last picked, as a click would, in both lists.
+    void arrowKeysPickTheNextRow()
+    {
+        w->SelectNote->setChecked(true);
+        clickRow(w->ListBox1, 2);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Down);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D#0 / Eb0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Down);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("E0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Up);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D#0 / Eb0"));
+        QCOMPARE(Module1::NoteRowSelected, 3);
+        QCOMPARE(w->ListBox1->ListIndex(), -1);
+
+        chooseInstrument(0);
+        QCOMPARE(w->Instr->text(), QStringLiteral("Guitar"));
+        QTest::keyClick(w->ListBox2, Qt::Key_Down);
+        QCOMPARE(w->Instr->text(), QStringLiteral("Trumpet, Bb"));
+        QCOMPARE(Module1::MyRow, 1);
+        QCOMPARE(w->ListBox2->ListIndex(), -1);
+    }
+
+    // The pitch reference box selects the item it shows, so its drop-down and arrow keys start there.
+    void referenceBoxSelectsWhatItShows()
+    {
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("440 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), w->A4Freq->findText(QStringLiteral("440 Hz")));
+        QTest::keyClick(w->A4Freq, Qt::Key_Down);
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("442 Hz"));
+
+        // A typed reference that matches an item selects it once played; one that matches none selects none.
+        w->A4Freq->setEditText(QStringLiteral("415"));
+        playAndFinish();
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("415 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), w->A4Freq->findText(QStringLiteral("415 Hz")));
+        w->A4Freq->setEditText(QStringLiteral("441.7"));
+        w->PlayNote->click();
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("441 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), -1);
+    }
+
     void lowNoteWarning_data()
     {
         QTest::addColumn<int>("row");
