@@ -18,11 +18,27 @@ void Rectangle::setFillColor(const QColor& color)
     update();
 }
 
+QColor Rectangle::shownFillColor() const
+{
+    if (isEnabled())
+        return m_fill;
+    // Grey of the fill's own lightness, halfway to the disabled background: a highlighted box still
+    // stands out a little, in no colour.
+    const QColor background = palette().color(QPalette::Disabled, QPalette::Window);
+    const int grey = (qGray(m_fill.rgb()) + qGray(background.rgb())) / 2;
+    return QColor(grey, grey, grey);
+}
+
+QColor Rectangle::shownBorderColor() const
+{
+    return isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::WindowText);
+}
+
 void Rectangle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_fill);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.fillRect(rect(), shownFillColor());
+    painter.setPen(QPen(shownBorderColor(), 1));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

@@ -38,6 +38,10 @@ public:
     explicit Rectangle(QWidget* parent = nullptr);
     QColor fillColor() const { return m_fill; }
     void setFillColor(const QColor& color);
+    // The colours it is drawn in: its own while enabled; greyed, like the controls around it, while
+    // disabled (in a disabled group box).
+    QColor shownFillColor() const;
+    QColor shownBorderColor() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
