@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 using namespace UpdateDocument;
@@ -407,6 +408,32 @@ private slots:
                  QStringList{QStringLiteral("There was a communication error with the website. Please try again later. "
                                             "(Code: %1)")
                                  .arg(int(QNetworkReply::ConnectionRefusedError))});
+    }
+
+    // A server that accepts the request and never answers: after the transfer timeout the request ends
+    // and the communication error is shown. The timer is checked and fired, not waited for.
+    void unansweredRequestTimesOut()
+    {
+        FakePlatform platform;
+        LocalServer server;
+        server.hold = true;
+        QPointer<updateWindow> window = startCheck(server.address());
+        QTRY_VERIFY(!server.request.isEmpty());
+        QVERIFY(window->isChecking());
+        QTimer* timer = window->transferTimer;
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), 30000);
+
+        timer->stop();
+        window->transferTimedOut();
+        QTRY_VERIFY(!window);
+        QCOMPARE(platform.beeps, 1);
+        QCOMPARE(platform.messages,
+                 QStringList{QStringLiteral("There was a communication error with the website. Please try again later. "
+                                            "(Code: %1)")
+                                 .arg(int(QNetworkReply::TimeoutError))});
+        QTRY_COMPARE(server.disconnects, 1); // the request was given up, not left open
     }
 
     // Cancel ends the request at once; the reply that comes later is never acted on.
