@@ -177,9 +177,10 @@ void Window1::buildTuneUpPanel()
     Warning->setText(QStringLiteral("*Note is too low for sine wave."));
     Warning->setStyleSheet(QStringLiteral("color: #FF0000;"));
     Warning->hide();
-    Instr = placeControl<QLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
+    // Instrument and note names longer than their labels end in "…", the whole name in a tooltip.
+    Instr = placeControl<ElidedLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
     Instr->setAlignment(Qt::AlignCenter);
-    InstrNote = placeControl<QLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
+    InstrNote = placeControl<ElidedLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
     InstrNote->setAlignment(Qt::AlignCenter);
 
     GroupBox5 = placeControl<QGroupBox>(w, g, "GroupBox5", {670, 77, 98, 124});

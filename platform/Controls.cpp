@@ -4,9 +4,44 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
+
+namespace {
+// Shows `whole` as the tooltip of `widget` when `cut` says the text is drawn cut short; otherwise none.
+bool showToolTipIfCut(QEvent* event, QWidget* widget, bool cut, const QString& whole)
+{
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (cut)
+        QToolTip::showText(help->globalPos(), whole, widget);
+    else
+        QToolTip::hideText();
+    return true;
+}
+} // namespace
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty())
+        return showToolTipIfCut(event, this, shownText() != text(), text());
+    return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
 
 Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
 
@@ -142,6 +177,19 @@ void ListBox::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
     applyWidths();
+}
+
+bool ListBox::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QModelIndex index = indexAt(static_cast<QHelpEvent*>(event)->pos());
+        const QString text = index.isValid() ? Cell(index.row(), index.column()) : QString();
+        // The room the cell's text has: its column less the margins the item view keeps on each side.
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int room = visualRect(index).width() - 2 * margin;
+        return showToolTipIfCut(event, viewport(), !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room, text);
+    }
+    return QTableWidget::viewportEvent(event);
 }
 
 void ListBox::AddRow(const QString& text)

@@ -31,6 +31,20 @@ T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place,
     return control;
 }
 
+// A one-line label whose text, when it does not fit, ends in "…" where it is cut, and whose tooltip then
+// shows the whole text. text() is always the whole text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The text as it is drawn.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+};
+
 // A filled rectangle with a 1-pixel black border.
 class Rectangle : public QWidget {
     Q_OBJECT
@@ -113,6 +127,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A cell cut short by its column shows its whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void applyWidths();
