@@ -180,6 +180,7 @@ void Window1::buildTuneUpPanel()
     // Instrument and note names longer than their labels end in "…", the whole name in a tooltip.
     Instr = placeControl<ElidedLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
     Instr->setAlignment(Qt::AlignCenter);
+    Instr->setContentsMargins(4, 0, 0, 0); // keeps a cut name off the caption of Select Instrument
     InstrNote = placeControl<ElidedLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
     InstrNote->setAlignment(Qt::AlignCenter);
 
