@@ -45,6 +45,12 @@ QString versionWith(int field, int delta)
     return QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
 }
 
+// The message of a failed check.
+QString communicationError(int code)
+{
+    return QStringLiteral("There was a communication error with the website. Please try again later. (Code: %1)").arg(code);
+}
+
 // A one-page HTTP server on 127.0.0.1: answers every request with `response`, or holds the request
 // until release() when `hold` is set.
 class LocalServer : public QTcpServer {
@@ -404,10 +410,7 @@ private slots:
         QPointer<updateWindow> window = startCheck(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QTRY_VERIFY(!window);
         QCOMPARE(platform.beeps, 1);
-        QCOMPARE(platform.messages,
-                 QStringList{QStringLiteral("There was a communication error with the website. Please try again later. "
-                                            "(Code: %1)")
-                                 .arg(int(QNetworkReply::ConnectionRefusedError))});
+        QCOMPARE(platform.messages, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
     }
 
     // A server that accepts the request and never answers: after the transfer timeout the request ends
@@ -429,10 +432,7 @@ private slots:
         window->transferTimedOut();
         QTRY_VERIFY(!window);
         QCOMPARE(platform.beeps, 1);
-        QCOMPARE(platform.messages,
-                 QStringList{QStringLiteral("There was a communication error with the website. Please try again later. "
-                                            "(Code: %1)")
-                                 .arg(int(QNetworkReply::TimeoutError))});
+        QCOMPARE(platform.messages, QStringList{communicationError(QNetworkReply::TimeoutError)});
         QTRY_COMPARE(server.disconnects, 1); // the request was given up, not left open
     }
 
