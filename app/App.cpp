@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 
 namespace {
@@ -29,6 +30,13 @@ void showWindow()
     window.activateWindow();
 }
 } // namespace
+
+void App::setApplicationIdentity()
+{
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+}
 
 App& App::instance()
 {

@@ -12,6 +12,10 @@ class App : public QObject {
     Q_OBJECT
 public:
     static App& instance();
+    // Names the program to the desktop: its name, its desktop file and its icon. No display name is set:
+    // the desktop would append it to every window's title ("Help — Orvanta"), and each window's title is
+    // its own.
+    static void setApplicationIdentity();
     // Drops the instance (tests, between cases).
     static void destroy();
 

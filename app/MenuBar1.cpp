@@ -19,12 +19,13 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
     add("EditUndo", "&Undo", QKeySequence::Undo);
-    add("UntitledMenu1", "-", {})->setSeparator(true);
+    // Separators carry no caption: the style would draw it beside the line.
+    add("UntitledMenu1", QString(), {})->setSeparator(true);
     add("EditCut", "Cu&t", QKeySequence::Cut);
     add("EditCopy", "&Copy", QKeySequence::Copy);
     add("EditPaste", "&Paste", QKeySequence::Paste);
     add("EditClear", "&Delete", {});
-    add("UntitledMenu0", "-", {})->setSeparator(true);
+    add("UntitledMenu0", QString(), {})->setSeparator(true);
     add("EditSelectAll", "Select &All", QKeySequence::SelectAll);
     add("InstrumentDataShow", "Show Data", {});
     add("LucyTuningShowLucyTuningWindow", "Show LucyTuning Window", {});

@@ -3,7 +3,6 @@
 #include "app/QuitSignals.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,10 +17,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
-    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    App::setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
 
     installQuitSignals();

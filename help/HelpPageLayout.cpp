@@ -23,16 +23,18 @@ QString HelpPageLayout::pageLabel(int number) { return QStringLiteral("page ") +
 namespace {
 
 struct Line {
+    const QTextLayout* layout; // the paragraph it belongs to
+    int index;                 // its line within the paragraph
     qreal top;
     qreal bottom;
     QString text;
 };
 
-// The range of the laid-out document (device units) that one sheet shows.
+// The range of the laid-out document (device units) that one sheet shows, and the lines in it.
 struct Slice {
     qreal top = 0;
     qreal bottom = 0;
-    QStringList lines;
+    QList<Line> lines;
 };
 
 QList<Line> linesOf(QTextDocument& document)
@@ -42,11 +44,13 @@ QList<Line> linesOf(QTextDocument& document)
         const QTextLayout* layout = block.layout();
         if (!layout || !block.isVisible())
             continue;
-        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        // Line places are relative to the paragraph's own place, which lies inside its margins.
+        const qreal blockTop = layout->position().y();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             const qreal top = blockTop + line.y();
-            lines.append({top, top + line.height(), block.text().mid(line.textStart(), line.textLength()).trimmed()});
+            lines.append({layout, i, top, top + line.height(),
+                          block.text().mid(line.textStart(), line.textLength()).trimmed()});
         }
     }
     return lines;
@@ -70,7 +74,7 @@ QList<Slice> slicesOf(const QList<Line>& lines, qreal height)
             empty = false;
         }
         current.bottom = line.bottom;
-        current.lines.append(line.text);
+        current.lines.append(line);
     }
     if (!empty || slices.isEmpty())
         slices.append(current);
@@ -96,25 +100,26 @@ QList<PrintedSheet> printSheets(QPainter& painter, const std::function<bool()>& 
 
     const QList<Slice> slices = slicesOf(linesOf(*document), column.height() * toY);
 
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-
     QList<PrintedSheet> sheets;
     for (qsizetype i = 0; i < slices.size(); ++i) {
         const Slice& slice = slices[i];
         const bool last = i == slices.size() - 1;
 
+        // Only this sheet's lines are drawn, one by one: drawing whole paragraphs under a clip would also
+        // put the line before the sheet's first one into the output, above the top margin, where a clip
+        // hides it on screen but not from a PDF's text.
         painter.save();
         painter.translate(column.left() * toX, column.top() * toY - slice.top);
-        // Half a device unit inside the slice: the neighbouring sheets' lines touch its edges and stay out.
-        context.clip = QRectF(0, slice.top + 0.5, column.width() * toX, qMax<qreal>(0, slice.bottom - slice.top - 1));
-        document->documentLayout()->draw(&painter, context);
+        painter.setPen(Qt::black);
+        PrintedSheet sheet;
+        for (const Line& line : slice.lines) {
+            line.layout->lineAt(line.index).draw(&painter, line.layout->position());
+            sheet.lines.append(line.text);
+        }
         painter.restore();
 
-        PrintedSheet sheet;
         sheet.number = int(i) + 1;
         sheet.footerBaseline = layout.footerBaseline(last);
-        sheet.lines = slice.lines;
         painter.save();
         painter.setFont(HelpPageLayout::footerFont());
         painter.setPen(Qt::black);

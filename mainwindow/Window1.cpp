@@ -181,9 +181,11 @@ void Window1::buildTuneUpPanel()
     Warning->setText(QStringLiteral("*Note is too low for sine wave."));
     Warning->setStyleSheet(QStringLiteral("color: #FF0000;"));
     Warning->hide();
-    Instr = placeControl<QLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
+    // Instrument and note names longer than their labels end in "…", the whole name in a tooltip.
+    Instr = placeControl<ElidedLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});
     Instr->setAlignment(Qt::AlignCenter);
-    InstrNote = placeControl<QLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
+    Instr->setContentsMargins(4, 0, 0, 0); // keeps a cut name off the caption of Select Instrument
+    InstrNote = placeControl<ElidedLabel>(w, GroupBox4, "InstrNote", {628, 166, 24, 20});
     InstrNote->setAlignment(Qt::AlignCenter);
 
     GroupBox5 = placeControl<QGroupBox>(w, g, "GroupBox5", {670, 77, 98, 124});
@@ -236,7 +238,7 @@ void Window1::Event_Open()
     Module1::MyRow = 0;
     Module1::M = 0;
     Module1::TickRun = false;
-    A4Freq->setCurrentText(QStringLiteral("440 Hz"));
+    setComboText(A4Freq, QStringLiteral("440 Hz"));
     describeTempoBoxes();
 }
 

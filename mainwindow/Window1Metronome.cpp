@@ -55,7 +55,9 @@ void Window1::Canvas_Paint(int box, QPainter& g)
     QFont font = QApplication::font(); // the system's default font and size
     font.setBold(true);
     g.setFont(font);
-    g.setPen(Qt::black);
+    // Greyed with the rest of the panel while it is disabled.
+    const QWidget* canvas = Canvases[box];
+    g.setPen(canvas->isEnabled() ? QColor(Qt::black) : canvas->palette().color(QPalette::Disabled, QPalette::WindowText));
     g.drawText(TempoTable::kMarkings[box].nameX, 15, QString::fromLatin1(TempoTable::kMarkings[box].name));
 }
 

@@ -143,7 +143,7 @@ bool Window1::checkReference()
         return false;
     }
     frequency1 = v;
-    A4Freq->setCurrentText(s + QStringLiteral(" Hz"));
+    setComboText(A4Freq, s + QStringLiteral(" Hz"));
     A4Freq->update();
     return true;
 }

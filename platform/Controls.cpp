@@ -4,12 +4,48 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
+
+namespace {
+// Shows `whole` as the tooltip of `widget` when `cut` says the text is drawn cut short; otherwise none.
+bool showToolTipIfCut(QEvent* event, QWidget* widget, bool cut, const QString& whole)
+{
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (cut)
+        QToolTip::showText(help->globalPos(), whole, widget);
+    else
+        QToolTip::hideText();
+    return true;
+}
+} // namespace
+
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty())
+        return showToolTipIfCut(event, this, shownText() != text(), text());
+    return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
+                          foregroundRole());
+}
 
 Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}
 
@@ -21,11 +57,27 @@ void Rectangle::setFillColor(const QColor& color)
     update();
 }
 
+QColor Rectangle::shownFillColor() const
+{
+    if (isEnabled())
+        return m_fill;
+    // Grey of the fill's own lightness, halfway to the disabled background: a highlighted box still
+    // stands out a little, in no colour.
+    const QColor background = palette().color(QPalette::Disabled, QPalette::Window);
+    const int grey = (qGray(m_fill.rgb()) + qGray(background.rgb())) / 2;
+    return QColor(grey, grey, grey);
+}
+
+QColor Rectangle::shownBorderColor() const
+{
+    return isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::WindowText);
+}
+
 void Rectangle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_fill);
-    painter.setPen(QPen(Qt::black, 1));
+    painter.fillRect(rect(), shownFillColor());
+    painter.setPen(QPen(shownBorderColor(), 1));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -216,6 +268,19 @@ void ListBox::resizeEvent(QResizeEvent* event)
     applyWidths();
 }
 
+bool ListBox::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QModelIndex index = indexAt(static_cast<QHelpEvent*>(event)->pos());
+        const QString text = index.isValid() ? Cell(index.row(), index.column()) : QString();
+        // The room the cell's text has: its column less the margins the item view keeps on each side.
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int room = visualRect(index).width() - 2 * margin;
+        return showToolTipIfCut(event, viewport(), !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room, text);
+    }
+    return QTableWidget::viewportEvent(event);
+}
+
 void ListBox::AddRow(const QString& text)
 {
     const int row = rowCount();
@@ -261,11 +326,18 @@ int ListBox::ListIndex() const
 void ListBox::setListIndex(int row)
 {
     if (row < 0 || row >= rowCount()) {
+        // The current row stays: the arrow keys go on from the row last picked.
         clearSelection();
-        setCurrentItem(nullptr);
         return;
     }
     selectRow(row);
+}
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(box->findText(text));
+    box->setEditText(text);
 }
 
 void setBold(QWidget* widget, bool bold)

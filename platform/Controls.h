@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QPainter;
 class QToolButton;
 
@@ -30,6 +31,20 @@ T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place,
     return control;
 }
 
+// A one-line label whose text, when it does not fit, ends in "…" where it is cut, and whose tooltip then
+// shows the whole text. text() is always the whole text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The text as it is drawn.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+};
+
 // A filled rectangle with a 1-pixel black border.
 class Rectangle : public QWidget {
     Q_OBJECT
@@ -37,6 +52,10 @@ public:
     explicit Rectangle(QWidget* parent = nullptr);
     QColor fillColor() const { return m_fill; }
     void setFillColor(const QColor& color);
+    // The colours it is drawn in: its own while enabled; greyed, like the controls around it, while
+    // disabled (in a disabled group box).
+    QColor shownFillColor() const;
+    QColor shownBorderColor() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -116,6 +135,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A cell cut short by its column shows its whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void applyWidths();
@@ -128,6 +149,10 @@ class QAccessibleEvent;
 // (nullptr restores the real one), since without a desktop session nothing would receive it.
 void announceAccessibly(QAccessibleEvent& event);
 void setAccessibleAnnouncer(void (*announcer)(QAccessibleEvent&));
+
+// Shows `text` in the editable combo box `box` and selects the item that reads the same, or none when no
+// item does, so that its drop-down and arrow keys start from what it shows. Runs no change handler.
+void setComboText(QComboBox* box, const QString& text);
 
 // Sets the bold flag of a widget's font.
 void setBold(QWidget* widget, bool bold);

@@ -112,8 +112,23 @@ private slots:
                                      "Check For Update", "Orvanta Help"}));
         QStringList edit;
         for (QAction* a : main.menuBar()->actions().at(1)->menu()->actions())
-            edit << (a->isSeparator() ? "-" : a->objectName());
+            edit << (a->isSeparator() ? "-" + a->text() : a->objectName());
+        // A separator's caption would be drawn beside its line: they have none.
         QCOMPARE(edit, QStringList({"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
+    }
+
+    // Every window's title is its own: the desktop appends an application display name, when one is
+    // set, to every title ("Help — Orvanta"), so the program sets none and the display name is its name.
+    void bareWindowTitles()
+    {
+        const QString testName = QCoreApplication::applicationName();
+        App::setApplicationIdentity();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Orvanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("probe"));
+        const QString followed = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(testName);
+        QCOMPARE(followed, QStringLiteral("probe")); // none set of its own
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("orvanta"));
     }
 
     // Each handled item shows its window; a second choice reaches the same window.

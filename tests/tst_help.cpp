@@ -76,17 +76,26 @@ private:
     QSizeF m_page;
 };
 
-// The text without its line breaks and spaces, ligatures ("ff" set as one glyph) spelled out.
-QString squeezed(const QString& text) { return text.normalized(QString::NormalizationForm_KC).simplified().remove(u' '); }
+// The text without its line breaks, spaces and hyphens (pdftotext joins a word hyphenated at a line's end),
+// ligatures ("ff" set as one glyph) spelled out.
+QString squeezed(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_KC).simplified().remove(u' ').remove(u'-');
+}
 
 QSizeF paper(QPageSize::PageSizeId id) { return QSizeF(QPageSize(id).sizePoints()); }
 
-// A document of `paragraphs` numbered paragraphs in the help window's styling.
-std::unique_ptr<QTextDocument> paragraphs(int count)
+// A document of `count` numbered paragraphs in the help window's styling, each of `sentences` sentences
+// (long paragraphs run over several lines, so that sheets break inside them).
+std::unique_ptr<QTextDocument> paragraphs(int count, int sentences = 1)
 {
     QString html;
-    for (int i = 1; i <= count; ++i)
-        html += QStringLiteral("<p>Paragraph %1: the quick brown fox jumps over the lazy dog, tuning string %1.</p>").arg(i);
+    for (int i = 1; i <= count; ++i) {
+        html += QStringLiteral("<p>Paragraph %1:").arg(i);
+        for (int k = 1; k <= sentences; ++k)
+            html += QStringLiteral(" the quick brown fox jumps over the lazy dog, tuning string %1.%2").arg(i).arg(k);
+        html += QStringLiteral("</p>");
+    }
     auto document = std::make_unique<QTextDocument>();
     document->setHtml(html);
     return document;
@@ -202,20 +211,28 @@ private slots:
     // One sheet for a short text; n numbered sheets for a long one, no line lost, doubled or cut in half.
     void sheets_data()
     {
+        QTest::addColumn<QSizeF>("page");
         QTest::addColumn<int>("paragraphCount");
+        QTest::addColumn<int>("sentences");
         QTest::addColumn<bool>("many");
-        QTest::newRow("one page") << 3 << false;
-        QTest::newRow("many pages") << 150 << true;
+        QTest::newRow("one page") << paper(QPageSize::A4) << 3 << 1 << false;
+        QTest::newRow("many pages") << paper(QPageSize::A4) << 150 << 1 << true;
+        // Sheets that break inside paragraphs: the line before the break must not reappear on the next sheet.
+        QTest::newRow("A5, long paragraphs") << paper(QPageSize::A5) << 17 << 9 << true;
+        const QSizeF a4 = paper(QPageSize::A4);
+        QTest::newRow("A4 landscape, long paragraphs") << a4.transposed() << 17 << 9 << true;
     }
     void sheets()
     {
+        QFETCH(QSizeF, page);
         QFETCH(int, paragraphCount);
+        QFETCH(int, sentences);
         QFETCH(bool, many);
-        const HelpPageLayout layout{paper(QPageSize::A4), false};
+        const HelpPageLayout layout{page, false};
         RecordingSheets device(layout.page);
         QPainter painter(&device);
         int newSheets = 0;
-        auto text = paragraphs(paragraphCount);
+        auto text = paragraphs(paragraphCount, sentences);
         const QList<PrintedSheet> sheets = printSheets(painter, [&] { ++device.engine.sheet; ++newSheets; return true; },
                                                        *text, layout, QStringLiteral("stamp"));
         painter.end();
@@ -333,6 +350,10 @@ private slots:
         QTest::newRow("no setup") << QString() << QByteArray();
         QTest::newRow("Letter setup") << HelpPrinting::pageSetupText(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, {}))
                                       << QByteArray("/MediaBox [0 0 612.000000 792.000000]");
+        QTest::newRow("A5 setup") << HelpPrinting::pageSetupText(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, {}))
+                                  << QByteArray("/MediaBox [0 0 420.000000 595.000000]");
+        QTest::newRow("A4 landscape setup") << HelpPrinting::pageSetupText(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, {}))
+                                            << QByteArray("/MediaBox [0 0 842.000000 595.000000]");
     }
     void printHelp()
     {
@@ -371,7 +392,12 @@ private slots:
             body += text;
         }
         const QString help = Help::existing()->EditField1->toPlainText();
-        QCOMPARE(squeezed(body), squeezed(help));
+        const QString got = squeezed(body), want = squeezed(help);
+        qsizetype at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at])
+            ++at;
+        QVERIFY2(got == want, qPrintable(QStringLiteral("differs at %1: printed \"%2\", help \"%3\"")
+                                             .arg(at).arg(got.mid(at - 40, 100), want.mid(at - 40, 100))));
     }
 
     void printerFailureIsReported()

@@ -194,6 +194,42 @@ private slots:
         QCOMPARE(RecordingOutput::quiets, quietsBefore + 2);
     }
 
+    // In Tune-up Mode the tempo boxes and their names are greyed like the rest of the metronome panel,
+    // so that they do not look clickable.
+    void tempoBoxesGreyedInTuneUpMode()
+    {
+        Window1& w = Window1::ref();
+        QVERIFY(w.Allegro1->isEnabled());
+        // The darkest pixel of the highlighted box and its name, and whether any of them has a colour.
+        const auto look = [&w] {
+            const QImage image = w.Allegro1->parentWidget()->grab(w.Allegro1->geometry()).toImage();
+            int darkest = 255;
+            bool coloured = false;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    darkest = qMin(darkest, c.lightness());
+                    coloured = coloured || c.saturation() > 40;
+                }
+            return std::pair{darkest, coloured};
+        };
+        const auto [enabledDarkest, enabledColoured] = look();
+        QCOMPARE(enabledDarkest, 0); // black border and name
+        QVERIFY(enabledColoured);    // the blue of the current range
+        QCOMPARE(w.Allegro1->shownFillColor(), QColor(127, 197, 255));
+
+        w.TuneUpMode->click();
+        const int disabledText = w.GroupBox1->palette().color(QPalette::Disabled, QPalette::WindowText).lightness();
+        const auto [disabledDarkest, disabledColoured] = look();
+        QVERIFY2(disabledDarkest >= disabledText - 40, qPrintable(QString::number(disabledDarkest)));
+        QVERIFY(!disabledColoured);
+        QCOMPARE(w.Allegro1->fillColor(), QColor(127, 197, 255)); // the range is kept for Metronome Mode
+
+        w.MetronomeMode->click();
+        QCOMPARE(look().first, 0);
+        QVERIFY(look().second);
+    }
+
     // While a note list is in use, Tune-up Mode changes nothing.
     void tuneUpModeWithAListShown()
     {

@@ -368,11 +368,13 @@ private slots:
         QVERIFY(!w.beatsPerBar->isEnabled());
         w.A4Freq->setFocus();
         w.A4Freq->lineEdit()->clear();
-        for (Qt::Key k : {Qt::Key_Space, Qt::Key_T, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Plus})
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_T, Qt::Key_Plus})
+            key(w, k);
+        QCOMPARE(w.A4Freq->currentText(), QStringLiteral(" t+"));
+        for (Qt::Key k : {Qt::Key_Up, Qt::Key_PageUp}) // the combo box's own keys
             key(w, k);
         QCOMPARE(Module1::MyBeat, 146);
         QVERIFY(!Module1::TickRun);
-        QCOMPARE(w.A4Freq->currentText(), QStringLiteral(" t+"));
         w.ComboBox1->setFocus();
         key(w, Qt::Key_Space);
         key(w, Qt::Key_T);

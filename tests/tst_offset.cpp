@@ -153,6 +153,27 @@ private slots:
         QVERIFY(std::abs(measuredFrequency(RecordingOutput::played[0].bytes) - 440.25) < 0.002);
     }
 
+    // Return that confirms a choice in the open note list chooses the note and plays nothing; Return
+    // after that plays it, as the default button's key.
+    void returnInTheNoteListOnlyChooses()
+    {
+        OffsetByCents& window = OffsetByCents::ref();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.MyTone->setFocus();
+        window.MyTone->showPopup();
+        QWidget* list = window.MyTone->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(window.MyTone->currentIndex(), 1);
+        QCOMPARE(RecordingOutput::played.size(), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(RecordingOutput::played.size(), 1);
+    }
+
     void firstUseWithoutFile()
     {
         OffsetByCents& window = OffsetByCents::ref();

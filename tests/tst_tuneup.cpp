@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -184,6 +185,88 @@ private slots:
         QVERIFY(w->Notation->isVisible() && !w->ListBox1->isVisible() && !w->Banner->isVisible());
         w->PlayNote->click();
         QVERIFY(qAbs(lastPlayedFrequency() - 415.0) < 0.01);
+    }
+
+    // The arrow keys go on from the row last picked, as a click would, in both lists.
+    void arrowKeysPickTheNextRow()
+    {
+        w->SelectNote->setChecked(true);
+        clickRow(w->ListBox1, 2);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Down);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D#0 / Eb0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Down);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("E0"));
+        QTest::keyClick(w->ListBox1, Qt::Key_Up);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("D#0 / Eb0"));
+        QCOMPARE(Module1::NoteRowSelected, 3);
+        QCOMPARE(w->ListBox1->ListIndex(), -1);
+
+        chooseInstrument(0);
+        QCOMPARE(w->Instr->text(), QStringLiteral("Guitar"));
+        QTest::keyClick(w->ListBox2, Qt::Key_Down);
+        QCOMPARE(w->Instr->text(), QStringLiteral("Trumpet, Bb"));
+        QCOMPARE(Module1::MyRow, 1);
+        QCOMPARE(w->ListBox2->ListIndex(), -1);
+    }
+
+    // The pitch reference box selects the item it shows, so its drop-down and arrow keys start there.
+    void referenceBoxSelectsWhatItShows()
+    {
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("440 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), w->A4Freq->findText(QStringLiteral("440 Hz")));
+        QTest::keyClick(w->A4Freq, Qt::Key_Down);
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("442 Hz"));
+
+        // A typed reference that matches an item selects it once played; one that matches none selects none.
+        w->A4Freq->setEditText(QStringLiteral("415"));
+        playAndFinish();
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("415 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), w->A4Freq->findText(QStringLiteral("415 Hz")));
+        w->A4Freq->setEditText(QStringLiteral("441.7"));
+        w->PlayNote->click();
+        QCOMPARE(w->A4Freq->currentText(), QStringLiteral("441 Hz"));
+        QCOMPARE(w->A4Freq->currentIndex(), -1);
+    }
+
+    // A name longer than its label ends in "…" inside the label's own size and shows whole as a tooltip;
+    // a name that fits is drawn as it is and has none. The instrument list does the same for its cells.
+    void longNamesElided()
+    {
+        const QString longName = QStringLiteral("Double bass, 5 string extended");
+        addInstrument(w->ListBox2, {longName, "C#1*", "34.65", kEnd, "", "", "", "", "", "", "", "", "", ""});
+        chooseInstrument(w->ListBox2->RowCount() - 1);
+        playAndFinish();
+        const auto toolTipOf = [](QWidget* widget, QPoint at) {
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+            QApplication::sendEvent(widget, &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+
+        auto* instr = qobject_cast<ElidedLabel*>(w->Instr);
+        auto* note = qobject_cast<ElidedLabel*>(w->InstrNote);
+        QVERIFY(instr && note);
+        QCOMPARE(instr->text(), longName);
+        QCOMPARE(instr->size(), QSize(100, 20));
+        QVERIFY(instr->shownText().endsWith(u'…'));
+        QVERIFY(instr->fontMetrics().horizontalAdvance(instr->shownText()) <= instr->width());
+        QCOMPARE(toolTipOf(instr, instr->rect().center()), longName);
+        QCOMPARE(note->text(), QStringLiteral("C#1*"));
+        QCOMPARE(note->size(), QSize(24, 20));
+        QVERIFY(note->fontMetrics().horizontalAdvance(note->shownText()) <= note->width());
+        if (note->shownText() != note->text())
+            QCOMPARE(toolTipOf(note, note->rect().center()), QStringLiteral("C#1*"));
+
+        const int row = w->ListBox2->RowCount() - 1;
+        const QRect cell = w->ListBox2->visualRect(w->ListBox2->model()->index(row, 0));
+        QCOMPARE(toolTipOf(w->ListBox2->viewport(), cell.center()), longName);
+
+        chooseInstrument(0);
+        QCOMPARE(instr->shownText(), QStringLiteral("Guitar"));
+        QCOMPARE(toolTipOf(instr, instr->rect().center()), QString());
+        QCOMPARE(toolTipOf(w->ListBox2->viewport(), w->ListBox2->visualRect(w->ListBox2->model()->index(0, 0)).center()),
+                 QString());
     }
 
     void lowNoteWarning_data()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 using namespace UpdateDocument;
@@ -42,6 +43,12 @@ QString versionWith(int field, int delta)
     int v[3] = {ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR, ORVANTA_VERSION_PATCH};
     v[field] += delta;
     return QStringLiteral("%1.%2.%3").arg(v[0]).arg(v[1]).arg(v[2]);
+}
+
+// The message of a failed check.
+QString communicationError(int code)
+{
+    return QStringLiteral("There was a communication error with the website. Please try again later. (Code: %1)").arg(code);
 }
 
 // A one-page HTTP server on 127.0.0.1: answers every request with `response`, or holds the request
@@ -403,10 +410,30 @@ private slots:
         QPointer<updateWindow> window = startCheck(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QTRY_VERIFY(!window);
         QCOMPARE(platform.beeps, 1);
-        QCOMPARE(platform.messages,
-                 QStringList{QStringLiteral("There was a communication error with the website. Please try again later. "
-                                            "(Code: %1)")
-                                 .arg(int(QNetworkReply::ConnectionRefusedError))});
+        QCOMPARE(platform.messages, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
+    }
+
+    // A server that accepts the request and never answers: after the transfer timeout the request ends
+    // and the communication error is shown. The timer is checked and fired, not waited for.
+    void unansweredRequestTimesOut()
+    {
+        FakePlatform platform;
+        LocalServer server;
+        server.hold = true;
+        QPointer<updateWindow> window = startCheck(server.address());
+        QTRY_VERIFY(!server.request.isEmpty());
+        QVERIFY(window->isChecking());
+        QTimer* timer = window->transferTimer;
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->interval(), 30000);
+
+        timer->stop();
+        window->transferTimedOut();
+        QTRY_VERIFY(!window);
+        QCOMPARE(platform.beeps, 1);
+        QCOMPARE(platform.messages, QStringList{communicationError(QNetworkReply::TimeoutError)});
+        QTRY_COMPARE(server.disconnects, 1); // the request was given up, not left open
     }
 
     // Cancel ends the request at once; the reply that comes later is never acted on.

@@ -10,11 +10,11 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -102,15 +102,6 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     }
     PulledFreq_Open();
 
-    // The default button: Return plays the note.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (Tone1->isEnabled())
-                Tone1->click();
-        });
-    }
-
     connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCents::MyTone_Change);
     connect(UpDownArrows1, &UpDownArrows::up, this, &OffsetByCents::UpDownArrows1_Up);
     connect(UpDownArrows1, &UpDownArrows::down, this, &OffsetByCents::UpDownArrows1_Down);
@@ -164,6 +155,16 @@ void OffsetByCents::Event_Close()
         }
     }
     saveOffsetData();
+}
+
+void OffsetByCents::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (Tone1->isEnabled())
+            Tone1->click();
+        return;
+    }
+    AppWindow::keyPressEvent(event);
 }
 
 void OffsetByCents::MyTone_Change()

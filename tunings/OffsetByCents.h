@@ -73,6 +73,11 @@ public:
     void saveOffsetData();
     void GenerateSine(double frequency, SampleBuffer& buffer);
 
+protected:
+    // Return and Enter press the default button, Play Note, when no control took the key first: the
+    // open note list takes the Return that confirms a choice.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void setDuration(int seconds);
     void showCount();

@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 QString& serverOverride()
@@ -53,7 +54,13 @@ updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, fal
     // Follows a redirect to the same or a safer scheme only: never from https down to http.
     hp->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
+    transferTimer = new QTimer(this);
+    transferTimer->setObjectName(QStringLiteral("transferTimer"));
+    transferTimer->setSingleShot(true);
+    transferTimer->setInterval(kTransferTimeoutMs);
+
     connect(PushButton1, &QPushButton::clicked, this, &updateWindow::PushButton1_Action);
+    connect(transferTimer, &QTimer::timeout, this, &updateWindow::transferTimedOut);
 }
 
 updateWindow::~updateWindow() { stopRequest(); }
@@ -77,6 +84,9 @@ void updateWindow::Event_Open()
     m_reply = hp->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &updateWindow::readReply);
     connect(m_reply, &QNetworkReply::finished, this, &updateWindow::replyFinished);
+    // A server that accepts the request and never answers would otherwise keep the window waiting.
+    connect(m_reply, &QNetworkReply::metaDataChanged, transferTimer, qOverload<>(&QTimer::start));
+    transferTimer->start();
 
     if (selfTest* test = selfTest::existing())
         test->close();
@@ -114,6 +124,8 @@ QNetworkReply* updateWindow::readCurrentReply()
 void updateWindow::readReply()
 {
     QNetworkReply* reply = readCurrentReply();
+    if (reply)
+        transferTimer->start();
     if (reply && m_body.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
         // Too long for an update document: what came so far is all that is looked at.
         deliver(reply);
@@ -142,8 +154,17 @@ void updateWindow::deliver(QNetworkReply* reply)
         hp_PageReceived(address, status, headers, body);
 }
 
+void updateWindow::transferTimedOut()
+{
+    if (!m_reply)
+        return;
+    stopRequest();
+    hp_Error(int(QNetworkReply::TimeoutError));
+}
+
 void updateWindow::stopRequest()
 {
+    transferTimer->stop();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_body.clear();

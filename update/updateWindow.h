@@ -17,6 +17,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 class updateWindow : public AppWindow, public SingleWindow<updateWindow> {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     static constexpr bool kVisibleAtStart = true;
     // The most of a reply that is read; the rest is dropped unread.
     static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+    // How long the request may wait for the server without receiving anything before it gives up.
+    static constexpr int kTransferTimeoutMs = 30000;
     // Where the update document lies on the server.
     static constexpr const char* kDocumentPath = "/Updates/orvanta.xml";
 
@@ -34,6 +37,8 @@ public:
     QProgressBar* ProgressBar1;
     QPushButton* PushButton1;
     QNetworkAccessManager* hp;
+    // Runs while the request waits for the server; restarted by every part of the reply that arrives.
+    QTimer* transferTimer;
 
     // When true, a current version closes the window without the confirming message.
     bool automaticCheck = false;
@@ -51,6 +56,8 @@ public:
     void hp_PageReceived(const QUrl& address, int httpStatus, const QList<QPair<QByteArray, QByteArray>>& headers,
                          const QByteArray& body);
     void hp_Error(int code);
+    // The server sent nothing for kTransferTimeoutMs: the request ends as a communication error.
+    void transferTimedOut();
 
     // True while the request is under way.
     bool isChecking() const { return !m_reply.isNull(); }
