@@ -18,6 +18,9 @@ trap 'bash scripts/audio-server.sh stop' EXIT
 ctest --test-dir build --output-on-failure -j"$jobs" -L unit
 ctest --test-dir build --output-on-failure -L e2e
 
+# The Debian package: metadata validated, built, installed with apt, started, purged.
+bash scripts/test-package.sh build
+
 # Every reader of outside input, fuzzed briefly, so a regression is caught here; scripts/fuzz.sh <seconds>
 # runs them for longer.
 bash scripts/fuzz.sh --runs 20000
