@@ -30,10 +30,14 @@ for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
 
+# CPU time the process has used so far (all its threads), in microseconds. Unlike the wall-clock time,
+# it hardly changes when other programs load the machine.
+cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {printf "%d", s/1000}'; }
+
 # One run: start the program, wait until a window with its title is viewable, then read its resident
-# memory once it has settled. Appends "microseconds kibibytes" to the file named.
+# memory once it has settled. Appends "microseconds kibibytes cpu-microseconds" to the file named.
 run_once() { # program title results-file
-  local start end pid rss
+  local start end pid rss cpu
   start=$(date +%s%N)
   "$1" >/dev/null 2>>"$work/stderr.log" &
   pid=$!
@@ -42,10 +46,11 @@ run_once() { # program title results-file
     sleep 0.005
   done
   end=$(date +%s%N)
+  cpu=$(cpu_us "$pid")
   sleep 0.3
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$(((end - start) / 1000)) $rss" >>"$3"
+  echo "$(((end - start) / 1000)) $rss $cpu" >>"$3"
 }
 
 # A warm-up run of each, not counted, so the first round does not pay for a cold file cache.
@@ -56,15 +61,16 @@ for _ in $(seq 1 "$rounds"); do
   run_once "$bare" Bare "$work/bare"
 done
 
-summary() { # results-file title -> prints a line, sets mean_ms and mean_mib
-  read -r mean_ms median_ms mean_mib < <(sort -n "$1" | awk '{t[NR]=$1; s+=$1; r+=$2} END {
+summary() { # results-file title -> prints a line, sets mean_ms, median_ms, mean_mib, cpu_ms
+  read -r mean_ms median_ms mean_mib cpu_ms < <(sort -n "$1" | awk '{t[NR]=$1; s+=$1; r+=$2; c+=$3} END {
       m=(NR%2)?t[(NR+1)/2]:(t[NR/2]+t[NR/2+1])/2;
-      printf "%.1f %.1f %.1f\n", s/NR/1000, m/1000, r/NR/1024 }')
-  printf '%-8s start-up to window shown: mean %6.1f ms, median %6.1f ms   resident memory: %6.1f MiB\n' \
-    "$2" "$mean_ms" "$median_ms" "$mean_mib"
+      printf "%.1f %.1f %.1f %.1f\n", s/NR/1000, m/1000, r/NR/1024, c/NR/1000 }')
+  printf '%-8s window shown after: mean %6.1f ms, median %6.1f ms, CPU %5.1f ms   resident memory: %5.1f MiB\n' \
+    "$2" "$mean_ms" "$median_ms" "$cpu_ms" "$mean_mib"
 }
 summary "$work/orvanta" Orvanta
-o_ms=$mean_ms o_med=$median_ms o_mib=$mean_mib
+o_ms=$mean_ms o_med=$median_ms o_mib=$mean_mib o_cpu=$cpu_ms
 summary "$work/bare" Bare
-printf 'Ratios (%d interleaved rounds): start-up %.2fx (median %.2fx), resident memory %.2fx\n' "$rounds" \
-  "$(echo "$o_ms / $mean_ms" | bc -l)" "$(echo "$o_med / $median_ms" | bc -l)" "$(echo "$o_mib / $mean_mib" | bc -l)"
+printf 'Ratios (%d interleaved rounds): start-up %.2fx (median %.2fx, CPU %.2fx), resident memory %.2fx\n' "$rounds" \
+  "$(echo "$o_ms / $mean_ms" | bc -l)" "$(echo "$o_med / $median_ms" | bc -l)" "$(echo "$o_cpu / $cpu_ms" | bc -l)" \
+  "$(echo "$o_mib / $mean_mib" | bc -l)"
