@@ -9,7 +9,7 @@ build="${1:-build}"
 rounds="${2:-10}"
 program="${3:-$build/orvanta}"
 bare="$build/bench/bare_window"
-for p in "$program" "$bare"; do
+for p in "$program" "$bare" "$build/bench/window_shown_after"; do
   [ -x "$p" ] || { echo "measure-startup: $p is missing; build it first (cmake --build $build)" >&2; exit 1; }
 done
 
@@ -34,23 +34,21 @@ mkdir -p "$XDG_CONFIG_HOME"
 # it hardly changes when other programs load the machine.
 cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {printf "%d", s/1000}'; }
 
-# One run: start the program, wait until a window with its title is viewable, then read its resident
-# memory once it has settled. Appends "microseconds kibibytes cpu-microseconds" to the file named.
+# One run: start the program and wait for the X server to map a window with its title (the server's
+# own notification, no polling), then read its resident memory once it has settled. Appends
+# "microseconds kibibytes cpu-microseconds" to the file named.
 run_once() { # program title results-file
-  local start end pid rss cpu
-  start=$(date +%s%N)
-  "$1" >/dev/null 2>>"$work/stderr.log" &
-  pid=$!
-  until xwininfo -name "$2" 2>/dev/null | grep -q "IsViewable"; do
-    kill -0 "$pid" 2>/dev/null || { echo "measure-startup: $1 ended before showing its window" >&2; cat "$work/stderr.log" >&2; exit 1; }
-    sleep 0.005
-  done
-  end=$(date +%s%N)
+  local shown pid rss cpu
+  shown=$("$build/bench/window_shown_after" "$2" "$1" 2>>"$work/stderr.log") \
+    || { echo "measure-startup: $1 did not show its window" >&2; cat "$work/stderr.log" >&2; exit 1; }
+  read -r shown pid <<<"$shown"
   cpu=$(cpu_us "$pid")
   sleep 0.3
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$(((end - start) / 1000)) $rss $cpu" >>"$3"
+  kill "$pid"
+  # It is not this shell's child: wait until it is gone or has ended (a zombie, state Z).
+  while [ -e "/proc/$pid" ] && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do sleep 0.01; done
+  echo "$shown $rss $cpu" >>"$3"
 }
 
 # A warm-up run of each, not counted, so the first round does not pay for a cold file cache.
