@@ -14,7 +14,7 @@ run_packages=(
 )
 # Tests, benchmarks, sanitizer and fuzz builds, the audio test server, screenshots, the package test.
 test_packages=(
-  ccache libbenchmark-dev
+  ccache libbenchmark-dev libx11-dev
   pulseaudio pulseaudio-utils sox
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-dejavu-core python3
