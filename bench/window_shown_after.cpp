@@ -1,7 +1,7 @@
 // Starts a program and reports how long it took until the X server mapped a window with the given
 // title: it listens for the server's map notifications instead of polling, so the figure is exact.
 //   window_shown_after <title> <program> [arguments...]
-// Prints "<microseconds> <pid>" and leaves the program running (the caller reads its memory and ends
+// Prints "<microseconds> <pid> <CPU microseconds used by then>" and leaves the program running (the caller reads its memory and ends
 // it); exits 1 when the program ends or 20 seconds pass without the window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,9 +10,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+// CPU time the process has used so far, all threads, in microseconds; it hardly changes when other
+// programs load the machine, unlike the time on the clock.
+long long cpuMicroseconds(pid_t pid)
+{
+    long long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            if (FILE* file = std::fopen((tasks + '/' + entry->d_name + "/schedstat").c_str(), "r")) {
+                long long nanoseconds = 0;
+                if (std::fscanf(file, "%lld", &nanoseconds) == 1)
+                    total += nanoseconds;
+                std::fclose(file);
+            }
+        }
+        closedir(dir);
+    }
+    return total / 1000;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,8 +79,10 @@ int main(int argc, char** argv)
                 XFree(name);
             if (match) {
                 const auto elapsed = std::chrono::steady_clock::now() - start;
-                std::printf("%lld %d\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
-                            static_cast<int>(pid));
+                const long long cpu = cpuMicroseconds(pid);
+                std::printf("%lld %d %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
+                            static_cast<int>(pid), cpu);
                 std::fflush(stdout);
                 return 0;
             }

@@ -30,19 +30,15 @@ for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
 
-# CPU time the process has used so far (all its threads), in microseconds. Unlike the wall-clock time,
-# it hardly changes when other programs load the machine.
-cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {printf "%d", s/1000}'; }
-
 # One run: start the program and wait for the X server to map a window with its title (the server's
-# own notification, no polling), then read its resident memory once it has settled. Appends
+# own notification, no polling; the CPU time it has used by then is read at that moment too, a figure
+# that hardly changes when the machine is busy), then read its resident memory once it has settled. Appends
 # "microseconds kibibytes cpu-microseconds" to the file named.
 run_once() { # program title results-file
   local shown pid rss cpu
   shown=$("$build/bench/window_shown_after" "$2" "$1" 2>>"$work/stderr.log") \
     || { echo "measure-startup: $1 did not show its window" >&2; cat "$work/stderr.log" >&2; exit 1; }
-  read -r shown pid <<<"$shown"
-  cpu=$(cpu_us "$pid")
+  read -r shown pid cpu <<<"$shown"
   sleep 0.3
   rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
   kill "$pid"
@@ -63,7 +59,7 @@ summary() { # results-file title -> prints a line, sets mean_ms, median_ms, mean
   read -r mean_ms median_ms mean_mib cpu_ms < <(sort -n "$1" | awk '{t[NR]=$1; s+=$1; r+=$2; c+=$3} END {
       m=(NR%2)?t[(NR+1)/2]:(t[NR/2]+t[NR/2+1])/2;
       printf "%.1f %.1f %.1f %.1f\n", s/NR/1000, m/1000, r/NR/1024, c/NR/1000 }')
-  printf '%-8s window shown after: mean %6.1f ms, median %6.1f ms, CPU %5.1f ms   resident memory: %5.1f MiB\n' \
+  printf '%-8s window shown after: mean %6.1f ms, median %6.1f ms, CPU used by then %5.1f ms   resident memory: %5.1f MiB\n' \
     "$2" "$mean_ms" "$median_ms" "$cpu_ms" "$mean_mib"
 }
 summary "$work/orvanta" Orvanta
