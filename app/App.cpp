@@ -35,7 +35,12 @@ void App::setApplicationIdentity()
 {
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("orvanta"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    // The window icon in the sizes title bars and task switchers draw; the big picture would have to be
+    // decoded and sent to the window system with every window, for nothing the desktop shows.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/orvanta-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 }
 
 App& App::instance()
