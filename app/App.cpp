@@ -8,9 +8,14 @@
 #include "help/HelpPrinting.h"
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
+#include "instruments/InstrumentFile.h"
 #include "mainwindow/Window1.h"
+#include "platform/Platform.h"
+#include "platform/SettingsFile.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
+#include "tunings/OffsetFile.h"
+#include "tunings/prefModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +81,11 @@ void App::bindHandlers()
 
 void App::start()
 {
+    // A write cut short (the program killed in the middle of a save) leaves its temporary file beside the
+    // settings file; the settings file itself is whole, so the leftover is only clutter.
+    SettingsFile::removeStaleTemporaryFiles(Platform::preferencesFolder(),
+                                            {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
+                                             QString::fromLatin1(prefModule::kFileName)});
     Window1::ref();
     Event_Open();
 }
