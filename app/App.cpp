@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 App* g_app = nullptr;
 
@@ -107,8 +109,12 @@ void App::quitProgram()
         return;
     m_quitting = true;
     QPointer<Window1> main = Window1::existing();
-    // Every other window first, hidden ones too; closing one may close or open no other.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    // Every other window first, hidden ones too; closing one may close or open no other. They close in the
+    // order of their names, so the settings files are saved in the same order at every quit (the list of
+    // top-level widgets comes in no fixed order).
+    QList<QWidget*> windows = QApplication::topLevelWidgets();
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); });
     for (QWidget* widget : windows) {
         QPointer<AppWindow> window = qobject_cast<AppWindow*>(widget);
         if (window && window != main)
