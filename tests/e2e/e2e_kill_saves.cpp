@@ -204,12 +204,15 @@ class TestKillSaves : public QObject {
         if (strays.isEmpty())
             return;
         m_leftovers += int(strays.size());
-        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
-        for (const QString& stray : strays) {
-            QFile file(m_folder + QLatin1Char('/') + stray);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
-        }
+        for (const QString& stray : strays)
+            makeOld(m_folder + QLatin1Char('/') + stray);
+        startAndQuit();
+        QVERIFY2(strayFiles().isEmpty(), qPrintable(round + QStringLiteral(": the next start left ") + strays.join(u' ')));
+    }
+
+    // Starts the program, lets it settle and quits it the orderly way.
+    void startAndQuit()
+    {
         const qint64 pid = start();
         QVERIFY2(pid > 0, "the program did not start");
         QVERIFY2(RunningProgram::waitUntilIdle(pid), "the program did not settle in its event loop");
@@ -217,7 +220,14 @@ class TestKillSaves : public QObject {
         QVERIFY(m_process->waitForFinished(30000));
         delete m_process;
         m_process = nullptr;
-        QVERIFY2(strayFiles().isEmpty(), qPrintable(round + QStringLiteral(": the next start left ") + strays.join(u' ')));
+    }
+
+    // Dates a file two minutes back: old enough for the start-up to take it for a leftover.
+    static void makeOld(const QString& path)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
     }
 
     QStringList strayFiles() const { return QDir(m_folder).entryList({QStringLiteral("*.txt.*")}, QDir::Files); }
@@ -432,22 +442,12 @@ private slots:
     void startRemovesStaleTemporaryFiles()
     {
         prepare({{QStringLiteral("orvantadata.txt"), "Viola\tC3\t130.81\t \n", {}}});
-        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
         for (const char* name : {"orvantadata.txt.Ab12Cd", "orvanoffset.txt.x9Y8z7", "orvanlucy.txt.Qq1234"}) {
-            QFile file(m_folder + QLatin1Char('/') + QLatin1String(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("partial");
-            file.flush();
-            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+            writeAll(m_folder + QLatin1Char('/') + QLatin1String(name), "partial");
+            makeOld(m_folder + QLatin1Char('/') + QLatin1String(name));
         }
         writeAll(m_folder + QStringLiteral("/orvantadata.txt.Young1"), "partial");
-        const qint64 pid = start();
-        QVERIFY2(pid > 0, "the program did not start");
-        QVERIFY2(RunningProgram::waitUntilIdle(pid), "the program did not settle in its event loop");
-        ::kill(pid_t(pid), SIGTERM);
-        QVERIFY(m_process->waitForFinished(30000));
-        delete m_process;
-        m_process = nullptr;
+        startAndQuit();
         QCOMPARE(strayFiles(), QStringList{QStringLiteral("orvantadata.txt.Young1")});
     }
 
