@@ -8,14 +8,21 @@
 #include "help/HelpPrinting.h"
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
+#include "instruments/InstrumentFile.h"
 #include "mainwindow/Window1.h"
+#include "platform/Platform.h"
+#include "platform/SettingsFile.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
+#include "tunings/OffsetFile.h"
+#include "tunings/prefModule.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 App* g_app = nullptr;
@@ -89,6 +96,11 @@ void App::bindHandlers()
 
 void App::start()
 {
+    // A write cut short (the program killed in the middle of a save) leaves its temporary file beside the
+    // settings file; the settings file itself is whole, so the leftover is only clutter.
+    SettingsFile::removeStaleTemporaryFiles(Platform::preferencesFolder(),
+                                            {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
+                                             QString::fromLatin1(prefModule::kFileName)});
     Window1::ref();
     Event_Open();
 }
@@ -110,8 +122,12 @@ void App::quitProgram()
         return;
     m_quitting = true;
     QPointer<Window1> main = Window1::existing();
-    // Every other window first, hidden ones too; closing one may close or open no other.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    // Every other window first, hidden ones too; closing one may close or open no other. They close in the
+    // order of their names, so the settings files are saved in the same order at every quit (the list of
+    // top-level widgets comes in no fixed order).
+    QList<QWidget*> windows = QApplication::topLevelWidgets();
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); });
     for (QWidget* widget : windows) {
         QPointer<AppWindow> window = qobject_cast<AppWindow*>(widget);
         if (window && window != main)

@@ -2,6 +2,8 @@
 // The metronome's click: the sound resource ":/Click.wav", decoded once on first use and kept for the
 // run, and the player that places it on the audio stream at a beat's frame.
 
+#include "sound/SampleRate.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@
 
 namespace Click {
 
-inline constexpr int kRate = 44100;
+inline constexpr int kRate = Sound::kSampleRate;
 
 // Decodes a sound file held in memory (WAV, or anything libsndfile reads) into mono floats at
 // 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.

@@ -21,6 +21,7 @@
 namespace {
 
 struct Run {
+    bool recorded = false;  // the recorder delivered the whole run
     QVector<qsizetype> onsets;
     double seconds = 0; // Start to Stop
     int underruns = 0;  // times the server found the stream dry while recording
@@ -54,6 +55,7 @@ class TestMetronomeEndToEnd : public QObject {
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
         const QVector<float> recorded = capture.stop();
+        run.recorded = recorded.size() >= qsizetype(seconds * AudioCapture::kRate);
         run.underruns = AudioCapture::serverUnderruns() - underrunsBefore;
         run.onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
         return run;
@@ -80,6 +82,7 @@ private slots:
             seconds = measure;
         const int lateBefore = AudioEngine::instance().lateClicks();
         const Run run = record(bpm, seconds, false);
+        QVERIFY2(run.recorded, "nothing was recorded");
         const int late = AudioEngine::instance().lateClicks() - lateBefore;
         QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
 
@@ -132,7 +135,14 @@ private slots:
 
     void flashMakesNoSound()
     {
+        // The same chain with Flash off clicks, so silence with Flash on is the program's doing, not a
+        // recorder or an engine that failed.
+        const Run clicking = record(210, 1.0, false);
+        QVERIFY2(clicking.recorded, "nothing was recorded");
+        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        QVERIFY(clicking.onsets.size() >= 3);
         const Run run = record(210, 1.5, true);
+        QVERIFY2(run.recorded, "nothing was recorded");
         QCOMPARE(run.onsets.size(), 0);
     }
 };
