@@ -8,14 +8,21 @@
 #include "help/HelpPrinting.h"
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
+#include "instruments/InstrumentFile.h"
 #include "mainwindow/Window1.h"
+#include "platform/Platform.h"
+#include "platform/SettingsFile.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
+#include "tunings/OffsetFile.h"
+#include "tunings/prefModule.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 App* g_app = nullptr;
@@ -35,7 +42,12 @@ void App::setApplicationIdentity()
 {
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("orvanta"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanta.png")));
+    // The window icon in the sizes title bars and task switchers draw; the big picture would have to be
+    // decoded and sent to the window system with every window, for nothing the desktop shows.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/orvanta-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 }
 
 App& App::instance()
@@ -84,6 +96,11 @@ void App::bindHandlers()
 
 void App::start()
 {
+    // A write cut short (the program killed in the middle of a save) leaves its temporary file beside the
+    // settings file; the settings file itself is whole, so the leftover is only clutter.
+    SettingsFile::removeStaleTemporaryFiles(Platform::preferencesFolder(),
+                                            {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
+                                             QString::fromLatin1(prefModule::kFileName)});
     Window1::ref();
     Event_Open();
 }
@@ -105,8 +122,12 @@ void App::quitProgram()
         return;
     m_quitting = true;
     QPointer<Window1> main = Window1::existing();
-    // Every other window first, hidden ones too; closing one may close or open no other.
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    // Every other window first, hidden ones too; closing one may close or open no other. They close in the
+    // order of their names, so the settings files are saved in the same order at every quit (the list of
+    // top-level widgets comes in no fixed order).
+    QList<QWidget*> windows = QApplication::topLevelWidgets();
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); });
     for (QWidget* widget : windows) {
         QPointer<AppWindow> window = qobject_cast<AppWindow*>(widget);
         if (window && window != main)

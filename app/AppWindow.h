@@ -9,7 +9,8 @@
 class AppWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // A window whose client area is `width` × `height`; fixed size unless `resizable`.
+    // A window whose client area is `width` × `height`, of fixed size, with the program's menu bar when
+    // `withMenuBar`.
     AppWindow(const QString& title, int width, int height, bool withMenuBar);
 
     // The widget controls are placed on; its coordinates are the window coordinates of the designs.

@@ -41,7 +41,6 @@ QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySeque
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
     m_items.insert(action->objectName(), action);
-    m_order.append(action->objectName());
     return action;
 }
 

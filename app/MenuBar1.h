@@ -17,7 +17,6 @@ public:
 
     // The action of the item `itemName` ("HelpShow"), or nullptr.
     QAction* item(const QString& itemName) const { return m_items.value(itemName); }
-    const QStringList& itemNames() const { return m_order; }
     // Gives `window` a menu bar with the program's menus.
     void installOn(QMainWindow* window);
 
@@ -30,5 +29,4 @@ private:
     };
     QList<Menu> m_menus;
     QHash<QString, QAction*> m_items;
-    QStringList m_order;
 };

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/Module1.h"
 #include "app/QuitSignals.h"
 
@@ -8,15 +9,39 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "orvanta_config.h"
+
+namespace {
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_STRING));
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    // Help and the version are answered on the console, with or without a display. Qt lists its own
+    // options (--help-all) only for a GUI application; the off-screen platform needs no display.
+    if (CommandLine::asksForInformation(argc, argv)) {
+        if (!CommandLine::choosesPlatform(argc, argv))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication console(argc, argv);
+        nameApplication();
+        return CommandLine().handle(QApplication::arguments()).value_or(0);
+    }
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")
+                            || CommandLine::choosesPlatform(argc, argv);
     if (!hasDisplay) {
         std::fputs("orvanta: no display found (DISPLAY and WAYLAND_DISPLAY are not set); it needs a desktop to run\n",
                    stderr);
         return 1;
     }
     QApplication application(argc, argv);
+    nameApplication();
+    CommandLine commandLine;
+    if (const auto status = commandLine.handle(QApplication::arguments()))
+        return *status;
     App::setApplicationIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
 

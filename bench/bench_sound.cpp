@@ -42,7 +42,7 @@ static void BM_Play6s(benchmark::State& state)
     SampleBuffer buffer = SampleBuffer::forSeconds(6.0);
     GenerateSine(440.0, buffer);
     EngineSoundOutput output;
-    output.SampleRate(44100);
+    output.SampleRate(Sound::kSampleRate);
     for (auto _ : state)
         output.Play(buffer, buffer.size());
     output.Quiet();
@@ -51,7 +51,7 @@ static void BM_Play6s(benchmark::State& state)
     state.counters["stream_running"] = AudioEngine::instance().isRunning();
     state.counters["buffer_frames"] = info.bufferFrames;
     state.counters["server_latency_frames"] = double(info.reportedLatencyFrames);
-    state.counters["output_delay_ms"] = double(AudioEngine::instance().outputDelayFrames()) * 1000.0 / 44100.0;
+    state.counters["output_delay_ms"] = double(AudioEngine::instance().outputDelayFrames()) * 1000.0 / Sound::kSampleRate;
 }
 BENCHMARK(BM_Play6s)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,7 @@
 #include "FuzzFiles.h"
 
 #include "tunings/LucyNotes.h"
-#include "tunings/TextFileLines.h"
+#include "platform/SettingsFile.h"
 #include "tunings/prefModule.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (choice < 0 || choice >= LucyNotes::kCount)
             std::abort();
 
-    if (!TextFileLines::write(path, prefModule::prefsLines(choices)))
+    if (!SettingsFile::write(path, prefModule::prefsLines(choices)))
         std::abort();
     prefModule::gDirectives.clear();
     if (!prefModule::extractDirectives(path) || prefModule::applyDirectives(prefModule::gDirectives, {}) != choices)

@@ -1,8 +1,10 @@
 // The instrument data file as the editor reads it: any bytes become rows without a crash, every row has
-// its 14 cells, and a file the program saved reads back as the rows it saved.
+// its 14 cells, every note of a row is played at a frequency that can sound or not at all, and a file the
+// program saved reads back as the rows it saved.
 #include "instruments/InstrumentFile.h"
 #include "instruments/InstrumentRows.h"
-#include "platform/TextNumbers.h"
+#include "mainwindow/NoteTable.h"
+#include "sound/SampleRate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const InstrumentRows::Row& row : rows) {
         if (row.size() != InstrumentRows::kCells)
             std::abort();
-        // What the transfer to the main window and its note walk read from a row.
-        const InstrumentRows::Row cells = InstrumentRows::cellsThroughEndMarker(row);
-        for (qsizetype j = 1; j < cells.size(); j += 2)
-            if (!std::isfinite(numericValue(cells[j])))
+        // What the main window's note walk plays for each note of the row: a playable frequency, or
+        // nothing (NaN, the note is skipped).
+        for (qsizetype j = 1; j + 1 < row.size(); j += 2) {
+            const double hertz = NoteTable::instrumentNoteFrequency(row[j], row[j + 1]);
+            if (!std::isnan(hertz) && !Sound::isPlayableFrequency(hertz))
                 std::abort();
+        }
     }
 
     // Saving and reading again changes nothing more: the saved file is a fixed point.

@@ -308,15 +308,14 @@ void InstrumentData::getPlistData()
     switch (result.status) {
     case InstrumentFile::ReadResult::Missing:
         // First run: the default set, written at once.
+        m_fileRows.reset();
         UseDefaultData_Action();
-        m_edited = false;
         savePlistData();
         break;
     case InstrumentFile::ReadResult::Failed:
         // The file is left alone; the default set keeps the program usable meanwhile.
-        m_readFailed = true;
         UseDefaultData_Action();
-        m_edited = false;
+        m_fileRows = tableRows();
         Platform::message(isVisible() ? this : nullptr,
                           QStringLiteral("The instrument data file could not be read, so the default instruments "
                                          "are shown. The file is left as it is.\n\n%1\n%2")
@@ -324,20 +323,21 @@ void InstrumentData::getPlistData()
         break;
     case InstrumentFile::ReadResult::Read:
         setTableRows(result.rows);
+        m_fileRows = tableRows();
         break;
     }
 }
 
 void InstrumentData::savePlistData()
 {
-    // A file that could not be read is not replaced by a table the user never changed.
-    if (m_readFailed && !m_edited)
+    const QList<Row> rows = tableRows();
+    if (m_fileRows && *m_fileRows == rows)
         return;
     const QString path = InstrumentFile::path();
     QString error;
-    if (InstrumentFile::write(path, tableRows(), &error)) {
+    if (InstrumentFile::write(path, rows, &error)) {
         s_reportedSaveFailure.clear();
-        m_readFailed = false;
+        m_fileRows = rows;
         return;
     }
     const QString text = QStringLiteral("The instruments could not be saved. The previous instrument data file "
@@ -389,7 +389,6 @@ void InstrumentData::AddRow_Action()
     for (int index : order)
         sorted << rows[index];
     setTableRows(sorted);
-    m_edited = true;
     // The new row is selected, ready to be checked or updated.
     const int added = int(order.indexOf(int(rows.size()) - 1));
     ListBox1->setListIndex(added);
@@ -408,7 +407,6 @@ void InstrumentData::UpdateRow_Action()
     if (!fieldsForRow(fields))
         return;
     setRow(ListBox1, selected, InstrumentRows::makeRow(fields));
-    m_edited = true;
 }
 
 void InstrumentData::DeleteRow_Action()
@@ -420,7 +418,6 @@ void InstrumentData::DeleteRow_Action()
     }
     ListBox1->RemoveRow(selected);
     ListBox1->setListIndex(-1);
-    m_edited = true;
 }
 
 void InstrumentData::ClearTable_Action()
@@ -428,7 +425,6 @@ void InstrumentData::ClearTable_Action()
     if (!Platform::confirm(this, kClearConfirmation))
         return;
     ListBox1->DeleteAllRows();
-    m_edited = true;
 }
 
 void InstrumentData::UseDefaultData_Action()
@@ -438,7 +434,6 @@ void InstrumentData::UseDefaultData_Action()
     for (int r = 0; r < DefaultData->RowCount(); ++r)
         appendThroughEndMarker(ListBox1, listRow(DefaultData, r));
     ListBox1->setUpdatesEnabled(true);
-    m_edited = true;
 }
 
 void InstrumentData::LoadFields_Action()
@@ -517,7 +512,7 @@ void InstrumentData::HearNote_Action()
     HearNote->setEnabled(false);
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(44100);
+    Module1::Output->SampleRate(Sound::kSampleRate);
     Module1::Duration = 1.0;
     frequency2 = numericValue(FreqChoices1->Cell(index, 1));
     data2 = SampleBuffer::forSeconds(Module1::Duration);

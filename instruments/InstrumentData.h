@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class ListBox;
 class QComboBox;
@@ -38,7 +39,8 @@ public:
     // Replaces the table with the data file's rows, or with the default set (written at once) when there
     // is no file.
     void getPlistData();
-    // Writes the table to the data file; a failure is reported and keeps the old file.
+    // Writes the table to the data file when it differs from what the file holds; a failure is reported
+    // and keeps the old file.
     void savePlistData();
 
     // The table as rows of 14 cells, in display order.
@@ -122,7 +124,9 @@ private:
 
     // The last save failure shown to the user, so the same one is not reported again and again.
     static inline QString s_reportedSaveFailure;
-    // The file could not be read at opening: it is not overwritten unless the table is changed.
-    bool m_readFailed = false;
-    bool m_edited = false;
+    // The table as the data file holds it (as read or last written), so an unchanged table is not written
+    // again: the file keeps its line ends, its encoding and any fields beyond the table's. After a failed
+    // reading it is the table shown instead, so the unreadable file is only replaced once the user changes
+    // the table. None while no file exists yet.
+    std::optional<QList<InstrumentRows::Row>> m_fileRows;
 };

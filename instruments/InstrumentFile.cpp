@@ -1,11 +1,7 @@
 #include "instruments/InstrumentFile.h"
 
 #include "platform/Platform.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include "platform/SettingsFile.h"
 
 using InstrumentRows::kCells;
 using InstrumentRows::kEndMarker;
@@ -51,109 +47,50 @@ Row row(QStringView line)
     return cells;
 }
 
+QList<Row> rows(const QStringList& lines)
+{
+    QList<Row> result;
+    result.reserve(lines.size());
+    for (const QString& text : lines)
+        if (!text.isEmpty())
+            result << row(text);
+    return result;
+}
+
+QList<Row> parse(const QByteArray& bytes) { return rows(SettingsFile::splitLines(bytes)); }
+
 namespace {
 
-QString decode(const QByteArray& bytes)
+QStringList lines(const QList<Row>& rows)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
+    QStringList result;
+    result.reserve(rows.size());
+    for (const Row& r : rows)
+        result << line(r);
+    return result;
 }
 
 } // namespace
 
-QList<Row> parse(const QByteArray& bytes)
-{
-    QString text = decode(bytes);
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
-    QList<Row> rows;
-    const QStringView all(text);
-    qsizetype start = 0;
-    const qsizetype size = all.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && all[end] != u'\n' && all[end] != u'\r')
-            ++end;
-        if (end > start)
-            rows << row(all.mid(start, end - start));
-        // One line end: CR LF, CR or LF.
-        if (end < size && all[end] == u'\r' && end + 1 < size && all[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-    }
-    return rows;
-}
-
-QByteArray format(const QList<Row>& rows)
-{
-    QString text;
-    for (const Row& r : rows) {
-        text += line(r);
-        text += u'\n';
-    }
-    return text.toUtf8();
-}
+QByteArray format(const QList<Row>& rows) { return SettingsFile::format(lines(rows)); }
 
 ReadResult read(const QString& filePath)
 {
+    const SettingsFile::ReadResult file = SettingsFile::read(filePath);
     ReadResult result;
-    if (filePath.isEmpty()) {
-        result.status = ReadResult::Missing;
-        return result;
-    }
-    const QFileInfo info(filePath);
-    if (!info.exists() && !info.isSymLink()) {
-        result.status = ReadResult::Missing;
-        return result;
-    }
-    QFile file(filePath);
-    if (info.isDir()) {
-        result.status = ReadResult::Failed;
-        result.error = QStringLiteral("It is a folder, not a file.");
-        return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = ReadResult::Failed;
-        result.error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.status = ReadResult::Failed;
-        result.error = file.errorString();
-        return result;
-    }
-    result.status = ReadResult::Read;
-    result.rows = parse(bytes);
+    result.status = ReadResult::Status(file.status);
+    result.error = file.error;
+    result.rows = rows(file.lines);
     return result;
 }
 
 bool write(const QString& filePath, const QList<Row>& rows, QString* error)
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (filePath.isEmpty())
-        return fail(QStringLiteral("The preferences folder could not be made."));
-    if (QFileInfo(filePath).isDir())
-        return fail(QStringLiteral("A folder has the file's name."));
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = format(rows);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return SettingsFile::write(filePath, lines(rows), error);
 }
 
 } // namespace InstrumentFile
+
+static_assert(int(InstrumentFile::ReadResult::Missing) == int(SettingsFile::ReadResult::Missing)
+              && int(InstrumentFile::ReadResult::Read) == int(SettingsFile::ReadResult::Read)
+              && int(InstrumentFile::ReadResult::Failed) == int(SettingsFile::ReadResult::Failed));

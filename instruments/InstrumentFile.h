@@ -24,19 +24,25 @@ QString line(const InstrumentRows::Row& row);
 // has no field for are empty.
 InstrumentRows::Row row(QStringView line);
 
-// The rows of a whole file's bytes. Lines may end in LF, CR LF or CR; empty lines are skipped. The text
-// is UTF-8; bytes that are not UTF-8 are read as Latin-1 so that no character is lost.
+// The rows of a file's lines; empty lines are skipped.
+QList<InstrumentRows::Row> rows(const QStringList& lines);
+
+// The rows of a whole file's bytes, split and decoded by the settings files' rules (SettingsFile): lines
+// may end in LF, CR LF or CR, and each line is UTF-8 when valid, Latin-1 otherwise.
 QList<InstrumentRows::Row> parse(const QByteArray& bytes);
 
 // The bytes of a file holding `rows`, each line ending in LF.
 QByteArray format(const QList<InstrumentRows::Row>& rows);
 
 struct ReadResult {
+    // The same values as SettingsFile::ReadResult::Status.
     enum Status { Missing, Read, Failed };
     Status status = Missing;
     QList<InstrumentRows::Row> rows;
     QString error; // why it failed, for the user
 };
+// Missing when there is no file; Failed, with the reason, when it is not a regular file, too big or
+// unreadable.
 ReadResult read(const QString& path);
 
 // Writes the file whole, replacing the old one only once the new one is complete. False, with the

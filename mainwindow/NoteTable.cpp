@@ -1,6 +1,9 @@
 #include "mainwindow/NoteTable.h"
 
 #include "platform/TextNumbers.h"
+#include "sound/SampleRate.h"
+
+#include <QHash>
 
 #include <cmath>
 
@@ -22,6 +25,33 @@ QString noteName(int n)
 double frequency(int n) { return 440.0 * std::pow(2.0, (n - 57) / 12.0); }
 
 QString frequencyText(int n) { return fixedText(frequency(n), 2); }
+
+int rowOfName(QStringView name)
+{
+    static const QHash<QString, int> rowsByName = [] {
+        QHash<QString, int> names;
+        for (int n = 0; n < kRows; ++n) {
+            const QString full = noteName(n);
+            names.insert(full.toUpper(), n);
+            for (const QString& part : full.split(QStringLiteral(" / ")))
+                names.insert(part.toUpper(), n);
+        }
+        return names;
+    }();
+    QStringView text = name.trimmed();
+    if (text.endsWith(u'*'))
+        text.chop(1);
+    return rowsByName.value(text.trimmed().toString().toUpper(), -1);
+}
+
+double instrumentNoteFrequency(QStringView name, QStringView frequencyCell)
+{
+    const double value = numericValue(frequencyCell);
+    if (Sound::isPlayableFrequency(value))
+        return value;
+    const int row = rowOfName(name);
+    return row < 0 ? std::nan("") : frequency(row);
+}
 
 const QList<Row>& rows()
 {

@@ -17,6 +17,14 @@ double frequency(int n);
 // The frequency written with exactly two decimals: "16.35", "440.00".
 QString frequencyText(int n);
 
+// The row of a note name as the instrument table writes it: "C4", "C#4", "Db4" or "C#4 / Db4", with or
+// without the low-note flag "*" and surrounding blanks; -1 when the name is not in the table.
+int rowOfName(QStringView name);
+
+// The frequency to play for an instrument note: the frequency cell's value when it is playable, otherwise
+// the table's frequency for the note's name; NaN when neither gives one.
+double instrumentNoteFrequency(QStringView name, QStringView frequencyCell);
+
 struct Row {
     QString name;
     QString frequency;

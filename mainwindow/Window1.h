@@ -194,6 +194,7 @@ private:
     bool notePicked = false;       // Select Note: a row of the note table was taken
     bool instrumentChosen = false; // Select Instrument: an instrument was taken and is still in the list
     bool instrumentCheckPending = false;
+    bool unplayableNoteTold = false; // an instrument note without a playable frequency was reported
     void waveformChosen();
     // Whether the current choice has a note to play, so that Play Note may be enabled.
     bool somethingToPlay() const;

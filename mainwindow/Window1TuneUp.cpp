@@ -6,6 +6,7 @@
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
+#include "sound/SampleRate.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -182,7 +183,7 @@ void Window1::Timer3_Action()
     Module1::MyRow = row;
     Module1::M = 0;
     Instr->setText(ListBox2->Cell(row, 0));
-    frequency1 = numericValue(ListBox2->Cell(row, 2));
+    frequency1 = NoteTable::instrumentNoteFrequency(ListBox2->Cell(row, 1), ListBox2->Cell(row, 2));
     instrumentChosen = true;
     ListBox2->setListIndex(-1);
     Warning->hide();
@@ -206,12 +207,26 @@ void Window1::PlayNote_Action()
         const QString name = ListBox2->Cell(Module1::MyRow, Module1::M + 1);
         InstrNote->setText(name);
         Warning->setVisible(name.contains(u'*'));
+        // A hand-edited data file may hold a frequency that cannot sound as a note, for a name the note
+        // table does not know either: the note is skipped (Next Note moves on) and the user told once.
+        if (!Sound::isPlayableFrequency(frequency1)) {
+            NextNote->setVisible(!isEndOfInstrument(Module1::M + 3));
+            if (!unplayableNoteTold) {
+                unplayableNoteTold = true;
+                Platform::message(this, QStringLiteral("The note \u201C%1\u201D of \u201C%2\u201D has no frequency that "
+                                                       "can be played (\u201C%3\u201D), so it is skipped. Correct it "
+                                                       "in the Instrument Data window.")
+                                            .arg(name.trimmed(), ListBox2->Cell(Module1::MyRow, 0),
+                                                 ListBox2->Cell(Module1::MyRow, Module1::M + 2)));
+            }
+            return;
+        }
     }
     if (SelectNote->isChecked())
         tableNoteWarning();
 
     if (Module1::Output)
-        Module1::Output->SampleRate(44100);
+        Module1::Output->SampleRate(Sound::kSampleRate);
     data1 = SampleBuffer::forSeconds(Module1::Duration);
     if (Sine->isChecked())
         GenerateSine(frequency1, data1);
@@ -249,7 +264,8 @@ void Window1::NextNote_Action()
     if (isEndOfInstrument(Module1::M + 3))
         return;
     Module1::M += 2;
-    frequency1 = numericValue(ListBox2->Cell(Module1::MyRow, Module1::M + 2));
+    frequency1 = NoteTable::instrumentNoteFrequency(ListBox2->Cell(Module1::MyRow, Module1::M + 1),
+                                                    ListBox2->Cell(Module1::MyRow, Module1::M + 2));
     InstrNote->setText(ListBox2->Cell(Module1::MyRow, Module1::M + 1));
     PlayNote->click();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the desktop provides, behind one replaceable object: dialogs, the beep, opening addresses,
 // page setup and printing, and the preferences folder. Windows call the free functions below; tests
-// install a double (tests/support/FakePlatform.h) so nothing blocks on a modal dialog or opens a browser.
+// install a double (FakePlatform in tests/support/TestSupport.h) so nothing blocks on a modal dialog or
+// opens a browser.
 
 #include <QString>
 #include <QUrl>

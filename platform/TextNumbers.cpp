@@ -1,6 +1,7 @@
 #include "platform/TextNumbers.h"
 
 #include <cmath>
+#include <limits>
 #include <charconv>
 #include <string>
 
@@ -55,4 +56,15 @@ double numericValue(QStringView text)
 QString fixedText(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
+}
+
+int intValue(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
 }

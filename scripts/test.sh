@@ -5,7 +5,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,6 +17,9 @@ trap 'bash scripts/audio-server.sh stop' EXIT
 # Unit tests in parallel; the end-to-end tests one at a time, so their recordings are not starved.
 ctest --test-dir build --output-on-failure -j"$jobs" -L unit
 ctest --test-dir build --output-on-failure -L e2e
+
+# The Debian package: metadata validated, built, installed with apt, started, purged.
+bash scripts/test-package.sh build
 
 # Every reader of outside input, fuzzed briefly, so a regression is caught here; scripts/fuzz.sh <seconds>
 # runs them for longer.

@@ -6,6 +6,7 @@
 // Without an audio device the engine stays silent, says so once on stderr, and tries again at the
 // next sound it is asked for (at most every few seconds), so it starts sounding once a device appears.
 
+#include "sound/SampleRate.h"
 #include "sound/SpscQueue.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ class RtAudio;
 
 class AudioEngine {
 public:
-    static constexpr unsigned kSampleRate = 44100;
+    static constexpr unsigned kSampleRate = Sound::kSampleRate;
     static constexpr unsigned kBufferFrames = 512;
     static constexpr unsigned kBufferCount = 4;
     static constexpr std::chrono::seconds kRetryInterval{3};

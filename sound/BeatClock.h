@@ -7,11 +7,13 @@
 // Every call is given `target`, the stream frame that corresponds to "now" once the output delay is
 // added.
 
+#include "sound/SampleRate.h"
+
 #include <cstdint>
 
 class BeatClock {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = Sound::kSampleRate;
     // The count follows the audio clock. Only when a beat's place and "now" lie further apart than this
     // (the audio clock and the timer's clock drifting apart over a long run, the stream opening or
     // stopping) is the count moved; a timer that fires late within it gives a beat on the count, which

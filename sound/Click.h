@@ -3,6 +3,8 @@
 // bar, ":/Accent.wav", each decoded once on first use and kept for the run; and the player that places
 // them on the audio stream at a beat's frame.
 
+#include "sound/SampleRate.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +13,7 @@
 
 namespace Click {
 
-inline constexpr int kRate = 44100;
+inline constexpr int kRate = Sound::kSampleRate;
 
 // Decodes a sound file held in memory (WAV, or anything libsndfile reads) into mono floats at
 // 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.

@@ -1,6 +1,7 @@
 #include "sound/Generators.h"
 
 #include "sound/SampleBuffer.h"
+#include "sound/SampleRate.h"
 
 #include <QtEndian>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kRate = Sound::kSampleRate;
 
 double frac(double x) { return x - std::floor(x); }
 

@@ -2,12 +2,14 @@
 // A note's samples: one channel of 32-bit floats at 44 100 samples per second, stored big-endian,
 // in a block whose size is fixed when it is made (seconds × 176 400 bytes).
 
+#include "sound/SampleRate.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
 class SampleBuffer {
 public:
-    static constexpr double kSampleRate = 44100.0;
+    static constexpr double kSampleRate = Sound::kSampleRate;
     static constexpr int kBytesPerSample = 4;
 
     SampleBuffer() = default;

@@ -35,7 +35,7 @@ void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
     const char* data = buffer.bytes().constData();
     for (qsizetype i = 0; i < count; ++i)
         samples[std::size_t(i)] = qFromBigEndian<float>(data + 4 * i);
-    AudioEngine::instance().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : 44100.0);
+    AudioEngine::instance().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : double(Sound::kSampleRate));
 }
 
 void EngineSoundOutput::Quiet() { AudioEngine::instance().quiet(); }

@@ -8,6 +8,8 @@
 
 #include <QtGlobal>
 
+#include "sound/SampleRate.h"
+
 class SampleBuffer;
 
 class SoundOutput {
@@ -26,7 +28,7 @@ public:
     static void setFactory(Factory factory);
 
 protected:
-    double m_sampleRate = 44100.0;
+    double m_sampleRate = Sound::kSampleRate;
 };
 
 // The output that plays through the audio engine.

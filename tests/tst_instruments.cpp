@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -551,6 +553,38 @@ private slots:
         editor.close();
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(QFileInfo(InstrumentFile::path()).isDir());
+    }
+
+    void unchangedFileIsNotRewritten()
+    {
+        // CR LF, a Latin-1 line among UTF-8 ones, and fields past the fourteenth: kept as they are while
+        // the table is not changed.
+        const QByteArray file("Geige \xC3\xBC\tA4\t440\t \r\nViol\xE3o\tE2*\t82.41\t \r\n"
+                              "Long\tA1\t55\tA2\t110\tA3\t220\tA4\t440\tA5\t880\tA6\t1760\t \textra\r\n");
+        writeFile(file);
+        closeWindow(&InstrumentData::ref());
+        QCOMPARE(fileBytes(), file);
+
+        // A change writes the whole table, every name in UTF-8.
+        InstrumentData& editor = InstrumentData::ref();
+        QCOMPARE(listRows(editor.ListBox1).mid(0, 2), (QStringList{"Geige ü|A4|440| ", "Violão|E2*|82.41| "}));
+        editor.ListBox1->setListIndex(2);
+        editor.DeleteRow->click();
+        closeWindow(&editor);
+        QCOMPARE(fileBytes(), QByteArray("Geige \xC3\xBC\tA4\t440\t \nViol\xC3\xA3o\tE2*\t82.41\t \n"));
+        QVERIFY(m_platform->messages.isEmpty());
+    }
+
+    void fifoInTheFilesPlaceDoesNotHang()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(InstrumentFile::path()).constData(), 0600), 0);
+        InstrumentData& editor = InstrumentData::ref();
+        QCOMPARE(listRows(editor.ListBox1), defaultRows());
+        QCOMPARE(m_platform->messages.size(), 1);
+        QVERIFY(m_platform->messages.first().contains(QStringLiteral("not an ordinary file")));
+        closeWindow(&editor);
+        QVERIFY(QFileInfo(InstrumentFile::path()).exists() && !QFileInfo(InstrumentFile::path()).isFile());
+        QFile::remove(InstrumentFile::path());
     }
 
     void failedSaveSaysSoOnce()

@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("UTF-8") << fixture("utf8.txt") << QStringList{QStringLiteral("Violão|E2*|82.41| ")};
         QTest::newRow("Latin-1 bytes keep their letters")
             << fixture("latin1.txt") << QStringList{QStringLiteral("Violão|E2*|82.41| ")};
+        QTest::newRow("one Latin-1 line among UTF-8 ones")
+            << QByteArray("Geige \xC3\xBC\tA4\t440\t \nViol\xE3o\tE2*\t82.41\t \n")
+            << QStringList{QStringLiteral("Geige ü|A4|440| "), QStringLiteral("Violão|E2*|82.41| ")};
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("no final line end") << QByteArray("Viola\tC3\t130.81\t ") << QStringList{"Viola|C3|130.81| "};
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFViola\tC3\t130.81\t \n")

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <cstdio>
 
 class TestNumbers : public QObject {
     Q_OBJECT
@@ -42,10 +43,17 @@ private slots:
     {
         const char* old = std::setlocale(LC_ALL, nullptr);
         const QByteArray saved = old ? QByteArray(old) : QByteArray("C");
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            std::setlocale(LC_NUMERIC, "C");
+        // Without the locale this test would prove nothing; scripts/install-deps.sh generates it.
+        QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"), "the de_DE.UTF-8 locale is missing (locale-gen)");
+        const QLocale oldDefault;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        char written[16];
+        std::snprintf(written, sizeof written, "%.1f", 3.5);
+        QCOMPARE(QByteArray(written), QByteArray("3,5")); // the locale is really in force
+        QCOMPARE(QLocale().toString(3.5), QStringLiteral("3,5"));
         QCOMPARE(::numericValue(u"261.63"), 261.63);
         QCOMPARE(fixedText(261.625565, 2), QStringLiteral("261.63"));
+        QLocale::setDefault(oldDefault);
         std::setlocale(LC_ALL, saved.constData());
     }
 };

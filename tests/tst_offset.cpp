@@ -317,14 +317,21 @@ private slots:
         QCOMPARE(readFile(OffsetFile::path()).split('\n').value(3), (checked.isEmpty() ? time : checked).toLatin1());
     }
 
-    void unwritableFileIsNoCrash()
+    void unwritableFileIsToldOnce()
     {
+        m_platform.messages.clear();
         QFile::remove(OffsetFile::path());
         QVERIFY(QDir().mkpath(OffsetFile::path())); // a folder where the file should be
-        QVERIFY(!OffsetFile::saveOffsetData());
+        QString error;
+        QVERIFY(!OffsetFile::saveOffsetData(&error));
+        QVERIFY(!error.isEmpty());
         OffsetByCents::ref();
         closeWindow();
-        QVERIFY(m_platform.messages.isEmpty());
+        QCOMPARE(m_platform.messages.size(), 1);
+        QVERIFY(m_platform.messages[0].contains(QDir::toNativeSeparators(OffsetFile::path())));
+        OffsetByCents::ref();
+        closeWindow();
+        QCOMPARE(m_platform.messages.size(), 1);
         QDir(OffsetFile::path()).removeRecursively();
     }
 };

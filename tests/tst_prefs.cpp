@@ -2,6 +2,8 @@
 // choices, and the round trip through the window.
 #include "support/TestSupport.h"
 #include "tunings/LucyTune.h"
+#include "tunings/OffsetByCents.h"
+#include "tunings/OffsetFile.h"
 #include "tunings/prefModule.h"
 
 #include <QComboBox>
@@ -165,14 +167,24 @@ private slots:
         QCOMPARE(pairs(prefModule::gDirectives), (Pairs{{"tone1", "4"}, {"tone2", "8"}, {"tone1", "6"}}));
     }
 
-    void unwritableFileLosesOnlyThisSave()
+    void unwritableFileIsToldOncePerRun()
     {
+        m_platform.messages.clear();
         QVERIFY(QDir().mkpath(prefModule::path())); // a folder where the file should be
         LucyTune::ref().MyTone1->setCurrentIndex(5);
         closeWindow();
-        QVERIFY(m_platform.messages.isEmpty());
+        QCOMPARE(m_platform.messages.size(), 1);
+        QVERIFY(m_platform.messages[0].contains(QDir::toNativeSeparators(prefModule::path())));
         QCOMPARE(shown(LucyTune::ref()), (Choices{0, 0, 0, 0, 0, 0}));
+        // The same failure again, or the offset file failing too, in the same run: nothing more is said.
+        closeWindow();
+        QFile::remove(OffsetFile::path());
+        QVERIFY(QDir().mkpath(OffsetFile::path()));
+        OffsetByCents::ref();
+        ::closeWindow<OffsetByCents>();
+        QCOMPARE(m_platform.messages.size(), 1);
         QDir(prefModule::path()).removeRecursively();
+        QDir(OffsetFile::path()).removeRecursively();
     }
 };
 

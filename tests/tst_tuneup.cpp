@@ -430,26 +430,31 @@ private slots:
         QVERIFY(w->PlayNote->isEnabled());
     }
 
-    // Rows of a hand-edited file: short rows, no end marker, empty or non-numeric frequencies.
+    // Rows of a hand-edited file: short rows, no end marker, frequencies that are empty, not numbers or
+    // cannot sound. Such a frequency gives way to the note table's for the note's name; a note whose name
+    // the table does not know either is skipped, and the user told once.
     void handEditedRows_data()
     {
         QTest::addColumn<QStringList>("cells");
-        QTest::addColumn<QStringList>("names");   // note names the walk plays, in order
-        QTest::addColumn<QList<double>>("hertz"); // their frequencies, 0 for silence
+        QTest::addColumn<QStringList>("names");   // note names the walk shows, in order
+        QTest::addColumn<QList<double>>("hertz"); // their frequencies, 0 for a skipped note
         QTest::newRow("two notes, nothing after")
             << QStringList{"Bass", "E1*", "41.20", "A1*", "55.00"} << QStringList{"E1*", "A1*"} << QList<double>{41.2, 55.0};
         QTest::newRow("name only") << QStringList{"Nothing"} << QStringList{""} << QList<double>{0};
-        QTest::newRow("name and note name") << QStringList{"Half", "C4"} << QStringList{"C4"} << QList<double>{0};
+        QTest::newRow("name and note name") << QStringList{"Half", "C4"} << QStringList{"C4"} << QList<double>{261.63};
         QTest::newRow("six notes, no end marker")
             << QStringList{"Six", "C3", "130.81", "D3", "146.83", "E3", "164.81", "F3", "174.61", "G3", "196.00", "A3", "220.00"}
             << QStringList{"C3", "D3", "E3", "F3", "G3", "A3"} << QList<double>{130.81, 146.83, 164.81, 174.61, 196.0, 220.0};
         QTest::newRow("empty and non-numeric frequencies")
             << QStringList{"Odd", "C4", "", "D4", "abc", "E4", "329.63", kEnd}
-            << QStringList{"C4", "D4", "E4"} << QList<double>{0, 0, 329.63};
+            << QStringList{"C4", "D4", "E4"} << QList<double>{261.63, 293.66, 329.63};
+        QTest::newRow("frequencies that cannot sound")
+            << QStringList{"Wild", "A4", "-5", "E5*", "1e20", "Bb3", "1e308", "C#4 / Db4", "30000", "Zz", "-5", "Qq", "0", kEnd}
+            << QStringList{"A4", "E5*", "Bb3", "C#4 / Db4", "Zz", "Qq"} << QList<double>{440.0, 659.26, 233.08, 277.18, 0, 0};
         QTest::newRow("a note in the end marker's cell")
             << QStringList{"Seven", "C3", "130.81", "D3", "146.83", "E3", "164.81", "F3", "174.61", "G3", "196.00", "A3", "220.00",
                            "B3"}
-            << QStringList{"C3", "D3", "E3", "F3", "G3", "A3", "B3"} << QList<double>{130.81, 146.83, 164.81, 174.61, 196.0, 220.0, 0};
+            << QStringList{"C3", "D3", "E3", "F3", "G3", "A3", "B3"} << QList<double>{130.81, 146.83, 164.81, 174.61, 196.0, 220.0, 246.94};
     }
     void handEditedRows()
     {
@@ -460,24 +465,30 @@ private slots:
         addInstrument(w->ListBox2, cells);
         chooseInstrument(0);
         QCOMPARE(w->Instr->text(), cells[0]);
+        qsizetype played = 0;
         for (int k = 0; k < names.size(); ++k) {
             if (k == 0)
                 w->PlayNote->click();
             else
                 w->NextNote->click();
             QCOMPARE(w->InstrNote->text(), names[k]);
-            QCOMPARE(RecordingOutput::played.size(), k + 1);
-            const QByteArray& bytes = RecordingOutput::played.last().bytes;
-            if (hertz[k] == 0)
-                QCOMPARE(bytes, QByteArray(529200, '\0')); // the sine of 0 Hz
-            else
-                QVERIFY(qAbs(measuredFrequency(bytes) - hertz[k]) < 0.01);
+            if (hertz[k] == 0) {
+                QCOMPARE(RecordingOutput::played.size(), played);
+                QVERIFY(w->PlayNote->isEnabled());
+            } else {
+                QCOMPARE(RecordingOutput::played.size(), ++played);
+                QVERIFY(qAbs(lastPlayedFrequency() - hertz[k]) < 0.01);
+            }
             QCOMPARE(w->NextNote->isVisible(), k < names.size() - 1);
             w->Timer4->stop();
             w->Timer4_Action();
         }
         w->NextNote->click(); // at the last note, from code: nothing
-        QCOMPARE(RecordingOutput::played.size(), names.size());
+        QCOMPARE(RecordingOutput::played.size(), played);
+        const bool skipped = hertz.contains(0.0);
+        QCOMPARE(platform.messages.size(), skipped ? 1 : 0);
+        if (skipped)
+            QVERIFY(platform.messages.first().contains(QStringLiteral("\u201C%1\u201D").arg(names[hertz.indexOf(0.0)])));
     }
 
     // The instrument editor refills the list (all rows removed, then added) while an instrument is

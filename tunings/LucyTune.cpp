@@ -137,7 +137,7 @@ void LucyTune::playTone(int selector)
     Module1::Duration = kNoteSeconds;
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(44100);
+    Module1::Output->SampleRate(Sound::kSampleRate);
     data3 = SampleBuffer::forSeconds(Module1::Duration);
     frequency3 = LucyNotes::frequency(selectors()[selector]->currentText());
     GenerateSine(frequency3, data3);

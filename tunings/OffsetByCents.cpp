@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 #include "sound/Generators.h"
 #include "platform/TextNumbers.h"
+#include "platform/SettingsFile.h"
 #include "tunings/OffsetFile.h"
 #include "tunings/OffsetTable.h"
 
@@ -211,7 +212,7 @@ void OffsetByCents::Tone1_Action()
     Module1::Duration = m_noteSeconds;
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(44100);
+    Module1::Output->SampleRate(Sound::kSampleRate);
     data4 = SampleBuffer::forSeconds(Module1::Duration);
     GenerateSine(frequency4, data4);
     Timer1->start();
@@ -236,7 +237,12 @@ void OffsetByCents::DoCalc()
 }
 
 void OffsetByCents::getOffsetData() { OffsetFile::getOffsetData(); }
-void OffsetByCents::saveOffsetData() { OffsetFile::saveOffsetData(); }
+void OffsetByCents::saveOffsetData()
+{
+    QString error;
+    if (!OffsetFile::saveOffsetData(&error))
+        SettingsFile::reportSaveFailureOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
+}
 
 void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
 

@@ -4,7 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 #include "tunings/OffsetTable.h"
-#include "tunings/TextFileLines.h"
+#include "platform/SettingsFile.h"
 
 #include <algorithm>
 
@@ -14,27 +14,29 @@ QString path() { return Platform::preferencesFile(QString::fromLatin1(kFileName)
 
 void getOffsetData()
 {
-    bool opened = false;
-    const QStringList lines = TextFileLines::read(path(), &opened);
-    if (!opened) {
+    const SettingsFile::ReadResult file = SettingsFile::read(path());
+    const QStringList& lines = file.lines;
+    if (file.status != SettingsFile::ReadResult::Read) {
         Module1::LastNote = 0;
         Module1::ThisCount = 0;
         Module1::MyDirection.clear();
         Module1::MyTime = QStringLiteral("RB3");
         return;
     }
-    const int note = TextFileLines::toInt(numericValue(lines.value(0)));
+    const int note = intValue(numericValue(lines.value(0)));
     Module1::LastNote = note >= 0 && note < OffsetTable::kNamedNotes ? note : 0;
-    Module1::ThisCount = std::clamp(TextFileLines::toInt(numericValue(lines.value(1))), -OffsetTable::kMaxCents,
+    Module1::ThisCount = std::clamp(intValue(numericValue(lines.value(1))), -OffsetTable::kMaxCents,
                                     OffsetTable::kMaxCents);
     Module1::MyDirection = OffsetTable::signText(Module1::ThisCount);
     Module1::MyTime = lines.value(3);
 }
 
-bool saveOffsetData()
+bool saveOffsetData(QString* error)
 {
-    return TextFileLines::write(path(), {QString::number(Module1::LastNote), QString::number(Module1::ThisCount),
-                                         Module1::MyDirection, Module1::MyTime});
+    return SettingsFile::write(path(),
+                               {QString::number(Module1::LastNote), QString::number(Module1::ThisCount),
+                                Module1::MyDirection, Module1::MyTime},
+                               error);
 }
 
 } // namespace OffsetFile

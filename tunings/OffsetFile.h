@@ -12,12 +12,13 @@ constexpr const char* kFileName = "orvanoffset.txt";
 // The file's full path in the preferences folder (empty when the folder cannot be had).
 QString path();
 
-// Reads the file into the globals; without a file: first note, no offset, "RB3". A hand-edited file is
+// Reads the file into the globals; without a file, or one that cannot be read: first note, no offset, "RB3". A hand-edited file is
 // made consistent: a note index outside the list gives the first note, an offset beyond ±100 cents is
 // held at the limit, and the sign follows the offset.
 void getOffsetData();
 
-// Writes the globals to the file, replacing it whole. False when it could not be written.
-bool saveOffsetData();
+// Writes the globals to the file, replacing it whole. False, with the reason in `error`, when it could
+// not be written.
+bool saveOffsetData(QString* error = nullptr);
 
 } // namespace OffsetFile

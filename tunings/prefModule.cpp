@@ -4,7 +4,7 @@
 #include "platform/TextNumbers.h"
 #include "tunings/LucyNotes.h"
 #include "tunings/LucyTune.h"
-#include "tunings/TextFileLines.h"
+#include "platform/SettingsFile.h"
 
 #include <QComboBox>
 
@@ -12,11 +12,10 @@ namespace prefModule {
 
 bool extractDirectives(const QString& file)
 {
-    bool opened = false;
-    const QStringList lines = TextFileLines::read(file, &opened);
-    if (!opened)
+    const SettingsFile::ReadResult read = SettingsFile::read(file);
+    if (read.status != SettingsFile::ReadResult::Read)
         return false;
-    for (const QString& line : lines) {
+    for (const QString& line : read.lines) {
         if (line.startsWith(u'\''))
             continue;
         if (!line.startsWith(u'#'))
@@ -35,7 +34,7 @@ Choices applyDirectives(const QList<directiveClass>& directives, Choices current
         for (int tone = 1; tone <= 6; ++tone) {
             if (directive.name.compare(QStringLiteral("tone%1").arg(tone), Qt::CaseInsensitive) != 0)
                 continue;
-            const int index = TextFileLines::toInt(numericValue(directive.text));
+            const int index = intValue(numericValue(directive.text));
             if (index >= 0 && index < LucyNotes::kCount)
                 current[tone - 1] = index;
         }
@@ -76,7 +75,9 @@ void savePrefs()
     Choices choices{};
     for (int i = 0; i < 6; ++i)
         choices[i] = selectors[i]->currentIndex();
-    TextFileLines::write(path(), prefsLines(choices));
+    QString error;
+    if (!SettingsFile::write(path(), prefsLines(choices), &error))
+        SettingsFile::reportSaveFailureOnce(window->isVisible() ? window : nullptr, path(), error);
 }
 
 } // namespace prefModule

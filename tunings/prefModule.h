@@ -25,7 +25,7 @@ public:
 inline QList<directiveClass> gDirectives;
 
 // Reads the directives of the file at `file` into gDirectives. False, reading nothing, when `file` is empty
-// or cannot be opened; true otherwise, also when it held no directive.
+// or cannot be read (see SettingsFile::read); true otherwise, also when it held no directive.
 bool extractDirectives(const QString& file);
 
 // The six note choices after applying `directives` in order to `current`: "tone1" … "tone6" (any case) set
@@ -41,7 +41,8 @@ QString path();
 
 // Sets the LucyTuning window's six selectors from the file, or to their first item when there is none.
 void loadPrefs();
-// Writes the LucyTuning window's six selections to the file, replacing it whole.
+// Writes the LucyTuning window's six selections to the file, replacing it whole; a failure is told to the
+// user (once a run, see SettingsFile::reportSaveFailureOnce).
 void savePrefs();
 
 } // namespace prefModule

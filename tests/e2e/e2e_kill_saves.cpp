@@ -2,19 +2,23 @@
 // files, many times over, and after every kill each file must be the old one or the new one, whole.
 //
 // The program writes its files when it quits, and SIGTERM makes it quit the orderly way; on its first
-// run it writes the default instruments at start-up. The offset and LucyTuning files are written only
-// by their windows, which the program opens from its menu: a driver built from the same library
-// (tests/e2e/drivers/orvanta_all_windows) opens them, so that one quit writes all three files. Each round starts the program on known old files,
-// lets it settle in its event loop, sends SIGTERM (or nothing, on a first run) and kills it:
+// run it writes the default instruments at start-up. The instrument file is written only when its table
+// changed, and the offset and LucyTuning files only by their windows, which the program opens from its
+// menu: a driver built from the same library (tests/e2e/drivers/orvanta_all_windows) opens them and
+// changes the table, so that one quit writes all three files. Each round starts the program on known old
+// files, lets it settle in its event loop, sends SIGTERM (or nothing, on a first run) and kills it:
 //  - after a random delay drawn across the whole quit (or start-up), or
-//  - a random time after it opened the file it is writing, found in /proc/<pid>/fd, so many kills land
-//    inside the write itself.
-// The old files use CR LF line ends, which the program reads and writes back with LF: old and new
-// differ, so a cut-off or mixed file is seen at once.
+//  - as soon as it writes one chosen file (the files before it in the program's order are in place and
+//    a new file is open, found in /proc/<pid>/fd), so kills land inside the write of every file.
+// Each case fails unless kills landed inside the write of each of its files. The old files use CR LF
+// line ends and the new ones LF, so a cut-off or mixed file is seen at once. A temporary file that a kill
+// leaves behind must be gone after the next start.
 //
 // KILL_ROUNDS sets the rounds per case and way of killing (default 25).
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,9 +30,11 @@
 
 #include "support/RunningProgram.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -83,6 +89,21 @@ bool writingIn(qint64 pid, const QByteArray& folder, const QList<QByteArray>& se
 
 void pause(qint64 microseconds) { QThread::usleep(quint64(microseconds)); }
 
+qint64 modifiedNanoseconds(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// The inode of a path, 0 when there is none: a save puts a new file in place under the same name.
+quint64 inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
 } // namespace
 
 class TestKillSaves : public QObject {
@@ -102,6 +123,8 @@ class TestKillSaves : public QObject {
     int m_new = 0;
     int m_leftovers = 0;
     int m_lost = 0;
+    // Per file name: kills that landed while the program wrote that file.
+    QHash<QString, int> m_killedWriting;
 
     // The program run by the rounds: `orvanta`, or a driver that opens more windows.
     QString m_program;
@@ -175,11 +198,51 @@ class TestKillSaves : public QObject {
                                                  : QStringLiteral("missing"))));
             }
         }
-        // A save cut off between naming its new file and putting it in place leaves that file behind.
-        const QStringList strays = QDir(m_folder).entryList({QStringLiteral("*.txt.*")}, QDir::Files);
+        // A save cut off between naming its new file and putting it in place leaves that file behind; the
+        // next start removes it once it is old enough not to belong to a save under way.
+        const QStringList strays = strayFiles();
+        if (strays.isEmpty())
+            return;
         m_leftovers += int(strays.size());
         for (const QString& stray : strays)
-            QFile::remove(m_folder + QLatin1Char('/') + stray);
+            makeOld(m_folder + QLatin1Char('/') + stray);
+        startAndQuit();
+        QVERIFY2(strayFiles().isEmpty(), qPrintable(round + QStringLiteral(": the next start left ") + strays.join(u' ')));
+    }
+
+    // Starts the program, lets it settle and quits it the orderly way.
+    void startAndQuit()
+    {
+        const qint64 pid = start();
+        QVERIFY2(pid > 0, "the program did not start");
+        QVERIFY2(RunningProgram::waitUntilIdle(pid), "the program did not settle in its event loop");
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(m_process->waitForFinished(30000));
+        delete m_process;
+        m_process = nullptr;
+    }
+
+    // Dates a file two minutes back: old enough for the start-up to take it for a leftover.
+    static void makeOld(const QString& path)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+
+    QStringList strayFiles() const { return QDir(m_folder).entryList({QStringLiteral("*.txt.*")}, QDir::Files); }
+
+    // The file being written now, by the order in which the program writes `files`: the first one not yet
+    // in place (its inode unchanged since `inodes` were taken). Empty when none is being written.
+    QString fileBeingWritten(qint64 pid, const QList<SettingsFile>& files, const QList<QString>& order,
+                             const QHash<QString, quint64>& inodes) const
+    {
+        if (!writingIn(pid, m_folderBytes, names(files)))
+            return {};
+        for (const QString& name : order)
+            if (inodeOf(m_folder + QLatin1Char('/') + name) == inodes.value(name))
+                return name;
+        return {};
     }
 
     // How long the save takes from `trigger` on: until the files are written and, for a quit, until the
@@ -206,6 +269,10 @@ class TestKillSaves : public QObject {
         clock.start();
         qint64 opened = -1, closed = -1;
         bool wasWriting = false;
+        QHash<QString, quint64> inodes;
+        for (const SettingsFile& file : files)
+            inodes.insert(file.name, inodeOf(m_folder + QLatin1Char('/') + file.name));
+        m_order.clear();
         while (clock.elapsed() < 30000) {
             const bool writing = writingIn(pid, m_folderBytes, names(files));
             const qint64 now = clock.nsecsElapsed() / 1000;
@@ -228,42 +295,79 @@ class TestKillSaves : public QObject {
         }
         delete m_process;
         m_process = nullptr;
-        for (SettingsFile& file : files)
-            file.newBytes = readAll(m_folder + QLatin1Char('/') + file.name);
+        // The order of the writes: the new files' modification times, to the nanosecond.
+        QList<QPair<qint64, QString>> written;
+        for (SettingsFile& file : files) {
+            const QString path = m_folder + QLatin1Char('/') + file.name;
+            file.newBytes = readAll(path);
+            if (inodeOf(path) != inodes.value(file.name))
+                written.append({modifiedNanoseconds(path), file.name});
+        }
+        std::sort(written.begin(), written.end());
+        for (const auto& file : written)
+            m_order << file.second;
         return timing;
     }
 
-    // The rounds of one case: half killed at a random moment of the whole save, half a random time into
-    // the write of the file.
+    // The order in which the undisturbed run put the files in place.
+    QList<QString> m_order;
+
+    // The rounds of one case: half killed at a random moment of the whole save, half as soon as the
+    // program writes one chosen file, each file in turn. Fails unless kills landed inside the write of
+    // each file.
     void killRounds(const QList<SettingsFile>& files, bool quit, const Timing& timing, const char* name)
     {
+        QCOMPARE(m_order.size(), files.size()); // the undisturbed run wrote every file
         auto* random = QRandomGenerator::global();
-        for (int round = 0; round < 2 * m_rounds; ++round) {
+        QHash<QString, int> landed;
+        // Enough rounds for every file to be aimed at a few times.
+        const int rounds = std::max(m_rounds, 3 * int(files.size()));
+        for (int round = 0; round < 2 * rounds; ++round) {
             const bool intoTheWrite = round % 2 == 1;
+            const QString target = m_order[(round / 2) % m_order.size()];
             const QString label = QStringLiteral("%1, round %2").arg(QLatin1String(name)).arg(round + 1);
             prepare(files);
+            QHash<QString, quint64> inodes;
+            for (const SettingsFile& file : files)
+                inodes.insert(file.name, inodeOf(m_folder + QLatin1Char('/') + file.name));
             const qint64 pid = start();
             QVERIFY2(pid > 0, "the program did not start");
             if (quit) {
                 QVERIFY2(RunningProgram::waitUntilIdle(pid), "the program did not settle in its event loop");
                 ::kill(pid_t(pid), SIGTERM);
             }
+            bool writing = false;
             if (intoTheWrite) {
                 QElapsedTimer clock;
                 clock.start();
-                while (!writingIn(pid, m_folderBytes, names(files)) && !saved(files, quit) && clock.elapsed() < 30000) {
-                }
-                pause(random->bounded(timing.writing + 1));
-                if (writingIn(pid, m_folderBytes, names(files)))
-                    ++m_killedWhileWriting;
+                while (!writing && !saved(files, quit) && clock.elapsed() < 30000)
+                    writing = fileBeingWritten(pid, files, m_order, inodes) == target;
             } else {
                 pause(random->bounded(timing.total + timing.total / 10 + 1));
-                if (writingIn(pid, m_folderBytes, names(files)))
-                    ++m_killedWhileWriting;
+                writing = writingIn(pid, m_folderBytes, names(files));
             }
             killNow(pid);
+            // A new file was open just before the kill; the file being written is the first of the order
+            // that is still not in place after it.
+            if (writing) {
+                ++m_killedWhileWriting;
+                for (const QString& file : m_order) {
+                    if (inodeOf(m_folder + QLatin1Char('/') + file) == inodes.value(file)) {
+                        ++landed[file];
+                        break;
+                    }
+                }
+            }
             check(files, label);
         }
+        QStringList counts;
+        for (const QString& file : m_order) {
+            counts << QStringLiteral("%1: %2").arg(file).arg(landed.value(file));
+            m_killedWriting[file] += landed.value(file);
+        }
+        qInfo("%s: kills inside the write of each file: %s", name, qPrintable(counts.join(QStringLiteral(", "))));
+        for (const QString& file : m_order)
+            QVERIFY2(landed.value(file) > 0, qPrintable(file + QStringLiteral(": no kill landed inside its write")));
     }
 
 private slots:
@@ -278,31 +382,22 @@ private slots:
             m_rounds = qMax(1, qEnvironmentVariableIntValue("KILL_ROUNDS"));
     }
 
-    void quitWritesTheInstrumentFile()
+    // The table is not changed: the quit leaves the instrument file exactly as it was, CR LF and all.
+    void quitLeavesAnUnchangedInstrumentFileAlone()
     {
-        // Many instruments, so that writing the file takes a while.
         QByteArray rows;
-        for (int i = 0; i < 3000; ++i)
-            rows += QStringLiteral("Instrument %1\tE2*\t82.41\tA2*\t110.00\tD3\t146.83\tG3\t196.00\tB3\t246.94\tE4\t"
-                                   "329.63\t \r\n")
-                        .arg(i, 4, 10, QLatin1Char('0'))
-                        .toUtf8();
+        for (int i = 0; i < 300; ++i)
+            rows += QStringLiteral("Instrument %1\tE2*\t82.41\tA2*\t110.00\t \textra\r\n").arg(i).toUtf8();
         QList<SettingsFile> files = {{QStringLiteral("orvantadata.txt"), rows, {}}};
-
         const Timing timing = calibrate(files, true);
         QVERIFY2(timing.total > 0, "the undisturbed quit failed");
-        for (const SettingsFile& file : files) {
-            QVERIFY2(!file.newBytes.isEmpty(), qPrintable(file.name + QStringLiteral(" was not written at quit")));
-            QVERIFY2(file.newBytes != file.oldBytes, qPrintable(file.name + QStringLiteral(" did not change")));
-        }
-        QCOMPARE(files[0].newBytes, QByteArray(rows).replace("\r\n", "\n"));
-        qInfo("undisturbed quit: %lld ms, writing starts after %lld ms and lasts %lld ms", timing.total / 1000,
-              timing.untilWriting / 1000, timing.writing / 1000);
-        killRounds(files, true, timing, "quit");
+        QCOMPARE(files[0].newBytes, rows);
+        QVERIFY(m_order.isEmpty());
     }
 
-    // With the offset and LucyTuning windows open, quitting writes all three files. The shipped program
-    // opens those windows from its menu only, so a driver built from the same library opens them.
+    // With the offset and LucyTuning windows open and the instrument table changed, quitting writes all
+    // three files. The shipped program opens those windows from its menu only, so a driver built from the
+    // same library opens them and removes the table's last row.
     void quitWritesAllThreeFiles()
     {
         QByteArray rows;
@@ -322,10 +417,11 @@ private slots:
 
         const Timing timing = calibrate(files, true);
         QVERIFY2(timing.total > 0, "the undisturbed quit failed");
-        for (const SettingsFile& file : files) {
-            QVERIFY2(!file.newBytes.isEmpty(), qPrintable(file.name + QStringLiteral(" was not written at quit")));
+        QByteArray lessTheLastRow = QByteArray(rows).replace("\r\n", "\n");
+        lessTheLastRow.chop(lessTheLastRow.size() - 1 - lessTheLastRow.lastIndexOf('\n', lessTheLastRow.size() - 2));
+        QCOMPARE(files[0].newBytes, lessTheLastRow);
+        for (const SettingsFile& file : files.mid(1))
             QCOMPARE(file.newBytes, QByteArray(file.oldBytes).replace("\r\n", "\n"));
-        }
         qInfo("all windows: undisturbed quit %lld ms, the writes start after %lld ms and last %lld ms",
               timing.total / 1000, timing.untilWriting / 1000, timing.writing / 1000);
         killRounds(files, true, timing, "all windows");
@@ -341,10 +437,25 @@ private slots:
         killRounds(files, false, timing, "first run");
     }
 
+    // What an earlier kill left: the next start removes it, but not a young one, which may belong to a
+    // save under way in another copy of the program.
+    void startRemovesStaleTemporaryFiles()
+    {
+        prepare({{QStringLiteral("orvantadata.txt"), "Viola\tC3\t130.81\t \n", {}}});
+        for (const char* name : {"orvantadata.txt.Ab12Cd", "orvanoffset.txt.x9Y8z7", "orvanlucy.txt.Qq1234"}) {
+            writeAll(m_folder + QLatin1Char('/') + QLatin1String(name), "partial");
+            makeOld(m_folder + QLatin1Char('/') + QLatin1String(name));
+        }
+        writeAll(m_folder + QStringLiteral("/orvantadata.txt.Young1"), "partial");
+        startAndQuit();
+        QCOMPARE(strayFiles(), QStringList{QStringLiteral("orvantadata.txt.Young1")});
+    }
+
     void cleanupTestCase()
     {
         qInfo("kills: %d (and %d rounds where the program had already ended), killed while writing: %d, "
-              "files checked: %d, old: %d, new: %d, lost: %d, stray temporary files: %d",
+              "files checked: %d, old: %d, new: %d, lost: %d, stray temporary files (removed at the next "
+              "start): %d",
               m_kills, m_alreadyEnded, m_killedWhileWriting, m_checked, m_old, m_new, m_lost, m_leftovers);
     }
 };

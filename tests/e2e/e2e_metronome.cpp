@@ -22,7 +22,8 @@
 namespace {
 
 struct Run {
-    QVector<float> recorded;
+    QVector<float> samples; // what was recorded
+    bool recorded = false;  // the recorder delivered the whole run
     QVector<qsizetype> onsets;
     double seconds = 0; // Start to Stop
     int underruns = 0;  // times the server found the stream dry while recording
@@ -56,9 +57,10 @@ class TestMetronomeEndToEnd : public QObject {
         Run run;
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
-        run.recorded = capture.stop();
+        run.samples = capture.stop();
+        run.recorded = run.samples.size() >= qsizetype(seconds * AudioCapture::kRate);
         run.underruns = AudioCapture::serverUnderruns() - underrunsBefore;
-        run.onsets = SoundAnalysis::onsets(run.recorded, 0.1f, 2000);
+        run.onsets = SoundAnalysis::onsets(run.samples, 0.1f, 2000);
         return run;
     }
 
@@ -83,6 +85,7 @@ private slots:
             seconds = measure;
         const int lateBefore = AudioEngine::instance().lateClicks();
         const Run run = record(bpm, seconds, false);
+        QVERIFY2(run.recorded, "nothing was recorded");
         const int late = AudioEngine::instance().lateClicks() - lateBefore;
         QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
 
@@ -140,12 +143,13 @@ private slots:
         const int lateBefore = AudioEngine::instance().lateClicks();
         const Run run = record(146, 3.5, false, 4);
         const int late = AudioEngine::instance().lateClicks() - lateBefore;
+        QVERIFY2(run.recorded, "nothing was recorded");
         QVERIFY(run.onsets.size() >= 8);
         QString heard;
         for (qsizetype onset : run.onsets) {
             int crossings = 0;
-            for (qsizetype i = onset + 1; i < std::min<qsizetype>(onset + 220, run.recorded.size()); ++i)
-                crossings += (run.recorded[i - 1] < 0) != (run.recorded[i] < 0);
+            for (qsizetype i = onset + 1; i < std::min<qsizetype>(onset + 220, run.samples.size()); ++i)
+                crossings += (run.samples[i - 1] < 0) != (run.samples[i] < 0);
             // 5 ms of the click (about 1850 Hz) cross zero about 18 times, of the accent (3520 Hz) about 35.
             heard += crossings > 27 ? QLatin1Char('A') : QLatin1Char('.');
         }
@@ -164,7 +168,14 @@ private slots:
 
     void flashMakesNoSound()
     {
+        // The same chain with Flash off clicks, so silence with Flash on is the program's doing, not a
+        // recorder or an engine that failed.
+        const Run clicking = record(210, 1.0, false);
+        QVERIFY2(clicking.recorded, "nothing was recorded");
+        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        QVERIFY(clicking.onsets.size() >= 3);
         const Run run = record(210, 1.5, true);
+        QVERIFY2(run.recorded, "nothing was recorded");
         QCOMPARE(run.onsets.size(), 0);
     }
 };

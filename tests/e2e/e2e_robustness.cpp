@@ -211,26 +211,10 @@ private slots:
         editor->HearNote_Action();
         QTest::qWait(1500);
         const QVector<float> recorded = capture.stop();
-        const auto parts = SoundAnalysis::segments(recorded, 0.05f, 200);
-        QVERIFY2(!parts.isEmpty(), "nothing was heard");
-        qsizetype heard = 0;
-        SoundAnalysis::Segment longest;
-        for (const auto& part : parts) {
-            heard += part.length();
-            if (part.length() > longest.length())
-                longest = part;
-        }
         // The recorder of this machine sometimes drops whole stream buffers: count the sound, not one piece.
-        QVERIFY2(heard > AudioCapture::kRate / 2, qPrintable(QString::number(heard)));
-        // The median of 50 ms windows, so a dropped buffer inside one window does not move it.
-        QList<double> windows;
-        const qsizetype window = AudioCapture::kRate / 20;
-        for (qsizetype from = longest.start + 100; from + window < longest.end - 100; from += window)
-            windows << SoundAnalysis::frequency(recorded, from, from + window);
-        QVERIFY2(!windows.isEmpty(), "the note was too short to measure");
-        std::sort(windows.begin(), windows.end());
-        const double hz = windows.at(windows.size() / 2);
-        QVERIFY2(std::abs(hz - 440.0) <= 1.0, qPrintable(QString::number(hz, 'f', 3)));
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
+        QVERIFY2(heard.seconds > 0.5, qPrintable(QString::number(heard.seconds, 'f', 4)));
+        QVERIFY2(std::abs(heard.hertz - 440.0) <= 1.0, qPrintable(QString::number(heard.hertz, 'f', 3)));
         resetProgram();
     }
 };

@@ -21,7 +21,7 @@ private slots:
 
         AudioCapture capture;
         QVERIFY(capture.start());
-        output.SampleRate(44100);
+        output.SampleRate(Sound::kSampleRate);
         output.Play(buffer, buffer.size());
         QTest::qWait(1600);
         const QVector<float> recorded = capture.stop();

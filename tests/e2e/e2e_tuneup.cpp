@@ -11,46 +11,6 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include <algorithm>
-
-namespace {
-
-// The frequency of a note from the length of its cycles (rising zero crossing to the next) inside the
-// stretches between gaps. The sink sometimes also skips a few samples without a silent gap, which
-// bends the cycle it falls in: cycles more than 1 % off the median are left out, the rest averaged
-// (the average, not the median, since a square wave's cycles are whole samples long).
-double steadyFrequency(const QVector<float>& samples, const QVector<SoundAnalysis::Segment>& pieces)
-{
-    QVector<double> periods;
-    for (const auto& piece : pieces) {
-        double previous = -1;
-        for (qsizetype i = piece.start + 200; i < piece.end - 200; ++i) {
-            const float a = samples[i - 1], b = samples[i];
-            if (a < 0 && b >= 0) {
-                const double at = double(i - 1) + double(-a) / double(b - a);
-                if (previous >= 0)
-                    periods.append(at - previous);
-                previous = at;
-            }
-        }
-    }
-    if (periods.isEmpty())
-        return 0;
-    QVector<double> sorted = periods;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double sum = 0;
-    int count = 0;
-    for (double p : periods)
-        if (std::abs(p - median) <= 0.01 * median) {
-            sum += p;
-            ++count;
-        }
-    return AudioCapture::kRate / (sum / count);
-}
-
-} // namespace
-
 class TestTuneUpEndToEnd : public QObject {
     Q_OBJECT
 
@@ -96,33 +56,14 @@ private slots:
         const QVector<float> recorded = capture.stop();
         QVERIFY(platform.messages.isEmpty());
 
-        // Length: the sound between the first onset and the last offset. The loaded test sink now and
-        // then runs dry for a whole stream buffer and records digital silence inside the note, after
-        // which the note goes on: such gaps are exact zeros, hundreds of samples long, which a note of
-        // 100 Hz or more never has, so they are told apart and left out, and counted.
-        const auto pieces = SoundAnalysis::segments(recorded, 0.05f, 200);
-        QVERIFY(!pieces.isEmpty());
-        qsizetype sounding = 0;
-        QStringList gaps;
-        for (qsizetype k = 0; k < pieces.size(); ++k) {
-            sounding += pieces[k].length();
-            if (k == 0)
-                continue;
-            const qsizetype from = pieces[k - 1].end, to = pieces[k].start;
-            gaps << QString::number(to - from);
-            const qsizetype zeros = std::count(recorded.begin() + from, recorded.begin() + to, 0.0f);
-            QVERIFY2(zeros > (to - from) / 2, qPrintable(QStringLiteral("a gap of %1 samples that is not silence").arg(to - from)));
-        }
-        const double seconds = double(sounding) / AudioCapture::kRate;
-        qInfo("%s: %.4f s of sound over %.4f s, gaps %s", QTest::currentDataTag(), seconds,
-              double(pieces.last().end - pieces.first().start) / AudioCapture::kRate, qPrintable(gaps.join(u' ')));
-        // Around a gap the sink may also lose a little of the note (up to 1.3 ms a gap seen here); that
-        // much is allowed per gap, and a note with no gap gets no allowance at all.
-        const double allowance = 0.0020 * double(gaps.size());
-        QVERIFY2(seconds <= 3.010 && seconds >= 2.990 - allowance, qPrintable(QString::number(seconds, 'f', 4)));
-
-        const double measured = steadyFrequency(recorded, pieces);
-        QVERIFY2(std::abs(measured - hertz) <= 0.1, qPrintable(QString::number(measured, 'f', 3)));
+        // The loaded test sink now and then runs dry for a whole stream buffer and records digital silence
+        // inside the note, after which the note goes on: such breaks are allowed, as long as they are
+        // silence and not the note stopping.
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
+        QVERIFY(heard.seconds > 0);
+        QVERIFY2(heard.gapsAreSilence, "a break inside the note that is not silence");
+        QVERIFY2(SoundAnalysis::lastsAbout(heard, 3.0, 0.010), qPrintable(QString::number(heard.seconds, 'f', 4)));
+        QVERIFY2(std::abs(heard.hertz - hertz) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
     }
 };
 

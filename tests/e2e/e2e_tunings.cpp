@@ -43,7 +43,9 @@ private slots:
 
         QVERIFY2(std::abs(heard.hertz - 472.27) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
         QVERIFY2(SoundAnalysis::lastsAbout(heard, 3.0), qPrintable(QString::number(heard.seconds, 'f', 3)));
-        QVERIFY(heard.span >= heard.seconds);
+        // One note: a break inside it is the sink running dry for a stream buffer or two, silent and short,
+        // not the note stopping and starting again.
+        QVERIFY2(heard.gapsAreSilence && heard.longestGap < 0.1, qPrintable(QString::number(heard.longestGap, 'f', 4)));
     }
 
     void offsetNote()
@@ -66,7 +68,9 @@ private slots:
 
         QVERIFY2(std::abs(heard.hertz - 415.30) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
         QVERIFY2(SoundAnalysis::lastsAbout(heard, 2.0), qPrintable(QString::number(heard.seconds, 'f', 3)));
-        QVERIFY(heard.span >= heard.seconds);
+        // One note: a break inside it is the sink running dry for a stream buffer or two, silent and short,
+        // not the note stopping and starting again.
+        QVERIFY2(heard.gapsAreSilence && heard.longestGap < 0.1, qPrintable(QString::number(heard.longestGap, 'f', 4)));
     }
 };
 

@@ -50,7 +50,7 @@ bool AudioCapture::start()
     m_data.clear();
     const QString device = qEnvironmentVariable("ORVANTA_TEST_SINK") + QStringLiteral(".monitor");
     m_process.start(QStringLiteral("parec"), {QStringLiteral("--device=") + device, QStringLiteral("--format=float32le"),
-                                              QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
+                                              QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
                                               QStringLiteral("--latency-msec=20")});
     if (!m_process.waitForStarted(5000))
         return false;
@@ -132,36 +132,69 @@ QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizet
     return found;
 }
 
+namespace {
+
+// The mean cycle length of the note's stretches, leaving out cycles more than 1 % off the median, in Hz.
+double steadyFrequency(const QVector<float>& samples, const QVector<Segment>& parts)
+{
+    QVector<double> periods;
+    for (const Segment& part : parts) {
+        double previous = -1;
+        for (qsizetype i = std::max<qsizetype>(part.start + 200, 1); i < part.end - 200; ++i) {
+            const float a = samples[i - 1], b = samples[i];
+            if (a < 0 && b >= 0) {
+                const double at = double(i - 1) + double(-a) / double(b - a);
+                if (previous >= 0)
+                    periods.append(at - previous);
+                previous = at;
+            }
+        }
+    }
+    if (periods.isEmpty())
+        return 0;
+    QVector<double> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0;
+    int count = 0;
+    for (double period : periods) {
+        if (std::abs(period - median) <= 0.01 * median) {
+            sum += period;
+            ++count;
+        }
+    }
+    return AudioCapture::kRate / (sum / count);
+}
+
+} // namespace
+
 Heard analyse(const QVector<float>& recorded)
 {
     Heard heard;
-    // A sine above 100 Hz dips below the threshold for a few samples only; a dropout is far longer.
-    const auto parts = SoundAnalysis::segments(recorded, 0.05f, 20);
+    const auto parts = segments(recorded, 0.05f, 200);
     if (parts.isEmpty())
         return heard;
     heard.span = double(parts.last().end - parts.first().start) / AudioCapture::kRate;
     heard.gaps = int(parts.size()) - 1;
-    for (const auto& part : parts)
-        heard.seconds += double(part.length()) / AudioCapture::kRate;
-    // The median over tenth-second windows: a window that holds a glitch of the sink does not count.
-    QVector<double> windows;
-    const qsizetype window = AudioCapture::kRate / 10;
-    for (const auto& part : parts) {
-        for (qsizetype from = part.start + 200; from + window <= part.end - 200; from += window)
-            windows << SoundAnalysis::frequency(recorded, from, from + window);
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        heard.seconds += double(parts[k].length()) / AudioCapture::kRate;
+        if (k == 0)
+            continue;
+        const qsizetype from = parts[k - 1].end, to = parts[k].start;
+        heard.longestGap = std::max(heard.longestGap, double(to - from) / AudioCapture::kRate);
+        const auto zeros = std::count(recorded.begin() + from, recorded.begin() + to, 0.0f);
+        if (zeros <= (to - from) / 2)
+            heard.gapsAreSilence = false;
     }
-    if (!windows.isEmpty()) {
-        std::sort(windows.begin(), windows.end());
-        heard.hertz = windows[windows.size() / 2];
-    }
-    qInfo("heard %.3f s over %.3f s at %.3f Hz, %d gap(s)", heard.seconds, heard.span, heard.hertz, heard.gaps);
+    heard.hertz = steadyFrequency(recorded, parts);
+    qInfo("heard %.4f s over %.4f s at %.3f Hz, %d gap(s), the longest %.4f s%s", heard.seconds, heard.span,
+          heard.hertz, heard.gaps, heard.longestGap, heard.gapsAreSilence ? "" : ", not all silence");
     return heard;
 }
 
-// ±30 ms, and each gap may cut a couple of milliseconds more at its edges.
-bool lastsAbout(const Heard& heard, double seconds)
+bool lastsAbout(const Heard& heard, double seconds, double tolerance)
 {
-    return heard.seconds <= seconds + 0.03 && heard.seconds >= seconds - 0.03 - 0.002 * heard.gaps;
+    return heard.seconds <= seconds + tolerance && heard.seconds >= seconds - tolerance - 0.002 * heard.gaps;
 }
 
 } // namespace SoundAnalysis

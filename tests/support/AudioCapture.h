@@ -2,13 +2,15 @@
 // Records what the program plays into the test audio server's null sink (see scripts/audio-server.sh),
 // and measures the recording: where sounds start and end, and their frequency.
 
+#include "sound/SampleRate.h"
+
 #include <QProcess>
 #include <QString>
 #include <QVector>
 
 class AudioCapture {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = Sound::kSampleRate;
 
     // True when the test audio server is there (PULSE_SERVER and ORVANTA_TEST_SINK set, parec found).
     // Otherwise `why` says what is missing.
@@ -29,6 +31,8 @@ private:
     QByteArray m_data;
 };
 
+// The one analyser of recorded notes for every end-to-end test (tests/tst_sound_analysis.cpp tries it on
+// made-up recordings).
 namespace SoundAnalysis {
 
 struct Segment {
@@ -41,24 +45,31 @@ struct Segment {
 // `minGap` samples.
 QVector<Segment> segments(const QVector<float>& samples, float threshold, qsizetype minGap);
 
-// Frequency from the rising zero crossings between `from` and `to`.
+// Frequency from the rising zero crossings between `from` and `to`: exact for a clean, whole note.
 double frequency(const QVector<float>& samples, qsizetype from, qsizetype to);
 
 // Sample indices where a sound begins after at least `quietGap` samples below `threshold`.
 QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizetype quietGap);
 
-// A recorded note. The test machine's sink sometimes records a silent stretch (whole stream buffers)
-// inside a note; the sound after it arrives late but whole. So the note's length is the sound heard,
-// summed over its stretches, and first onset to last offset may only be longer by the gaps.
+// A recorded note. The test machine's sink now and then records a silent stretch (a whole stream buffer
+// of exact zeros) inside a note, after which the note goes on whole, and sometimes skips samples without
+// a gap, which bends the one cycle they fall in. So:
+// - the note's length is the sound heard, summed over its stretches (a break of 200 samples or more, far
+//   more than a note of 20 Hz or above ever spends near zero, splits a stretch);
+// - its frequency is the mean length of its cycles (rising zero crossing to the next), leaving out the
+//   cycles more than 1 % off their median: exact for a sine and for a square wave, whose cycles are whole
+//   samples long, and untouched by a dropped buffer.
 struct Heard {
-    double seconds = 0; // sound heard, summed over the stretches
-    double span = 0;    // first onset to last offset
-    double hertz = 0;   // the median of tenth-second windows
-    int gaps = 0;       // silent stretches inside the note (a fault of the test machine's sink)
+    double seconds = 0;         // sound heard, summed over the stretches
+    double span = 0;            // first onset to last offset
+    double hertz = 0;           // from the steady cycles; 0 when there are none
+    int gaps = 0;               // breaks inside the note
+    double longestGap = 0;      // seconds
+    bool gapsAreSilence = true; // every break is mostly exact zeros (the sink ran dry), not a quiet note
 };
 Heard analyse(const QVector<float>& recorded);
-// Within ±30 ms, and each gap may cut a couple of milliseconds more at its edges.
-bool lastsAbout(const Heard& heard, double seconds);
+// The note lasted `seconds` within ±`tolerance`; each break may cut 2 ms more at its edges.
+bool lastsAbout(const Heard& heard, double seconds, double tolerance = 0.030);
 
 } // namespace SoundAnalysis
 

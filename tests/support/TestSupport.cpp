@@ -6,6 +6,7 @@
 #include "app/AppWindow.h"
 #include "app/Module1.h"
 #include "platform/Platform.h"
+#include "platform/SettingsFile.h"
 #include "tunings/prefModule.h"
 
 #include <QApplication>
@@ -43,4 +44,5 @@ void resetProgram()
     App::destroy();
     Module1::resetAll();
     prefModule::gDirectives.clear();
+    SettingsFile::resetSaveFailureReport();
 }

@@ -96,7 +96,7 @@ public:
 
 // Frequency of a recorded note, counted from its rising zero crossings (good to a few millihertz for
 // a whole-second note).
-double measuredFrequency(const QByteArray& bigEndianFloats, double sampleRate = 44100.0);
+double measuredFrequency(const QByteArray& bigEndianFloats, double sampleRate = Sound::kSampleRate);
 
 // Gives the test a fresh, empty preferences folder (a temporary XDG_CONFIG_HOME) for its whole run.
 class CleanPreferences {

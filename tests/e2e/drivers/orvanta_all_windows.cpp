@@ -1,10 +1,12 @@
 // The program as `orvanta` starts it, with the Offset by Cents and LucyTuning windows then opened the
-// way their menu items open them, so that quitting writes all three settings files. The shipped
-// program opens those windows only from its menu, which an end-to-end test without a desktop cannot
-// reach.
+// way their menu items open them and the instrument table changed (its last row removed, as Delete Row
+// does), so that quitting writes all three settings files. The shipped program opens those windows only
+// from its menu, which an end-to-end test without a desktop cannot reach.
 #include "app/App.h"
 #include "app/Module1.h"
 #include "app/QuitSignals.h"
+#include "instruments/InstrumentData.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
         App::instance().start();
         App::instance()._OffsetbyCentsShowOffsetbyCentsWindow_Action();
         App::instance()._LucyTuningShowLucyTuningWindow_Action();
+        if (InstrumentData* editor = InstrumentData::existing(); editor && editor->ListBox1->RowCount() > 0)
+            editor->ListBox1->RemoveRow(editor->ListBox1->RowCount() - 1);
     });
     const int result = QApplication::exec();
     App::destroy();

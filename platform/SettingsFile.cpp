@@ -1,0 +1,192 @@
+#include "platform/SettingsFile.h"
+
+#include "platform/Platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SettingsFile {
+
+namespace {
+
+QString decodeLine(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool s_saveFailureTold = false;
+
+} // namespace
+
+QStringList splitLines(const QByteArray& bytes)
+{
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = all.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && all[end] != '\n' && all[end] != '\r')
+            ++end;
+        lines << decodeLine(all.sliced(start, end - start));
+        // One line end: CR LF, CR or LF.
+        if (end + 1 < size && all[end] == '\r' && all[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+ReadResult read(const QString& path)
+{
+    ReadResult result;
+    if (path.isEmpty())
+        return result;
+    const QByteArray name = QFile::encodeName(path);
+    // Opened without blocking, so a FIFO with no writer cannot hold the program up; what the path names is
+    // then checked on the open file itself.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            result.status = QFileInfo(path).isSymLink() ? ReadResult::Failed : ReadResult::Missing;
+            if (result.status == ReadResult::Failed)
+                result.error = QStringLiteral("It is a link to a file that does not exist.");
+            return result;
+        }
+        result.status = ReadResult::Failed;
+        result.error = systemError(code);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.status = ReadResult::Failed;
+        result.error = systemError(errno);
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.status = ReadResult::Failed;
+        result.error = S_ISDIR(info.st_mode) ? QStringLiteral("It is a folder, not a file.")
+                                             : QStringLiteral("It is not an ordinary file.");
+        return result;
+    }
+    if (info.st_size > kMaxBytes) {
+        ::close(fd);
+        result.status = ReadResult::Failed;
+        result.error = QStringLiteral("It is too big (%1 MB); a settings file holds at most %2 MB.")
+                           .arg(QLocale::c().toString(double(info.st_size) / (1024 * 1024), 'f', 1))
+                           .arg(kMaxBytes / (1024 * 1024));
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.status = ReadResult::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    // Read at most one byte past the limit: a file that grew since it was looked at is refused too.
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.status = ReadResult::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    if (bytes.size() > kMaxBytes) {
+        result.status = ReadResult::Failed;
+        result.error = QStringLiteral("It is too big; a settings file holds at most %1 MB.").arg(kMaxBytes / (1024 * 1024));
+        return result;
+    }
+    result.status = ReadResult::Read;
+    result.lines = splitLines(bytes);
+    return result;
+}
+
+QByteArray format(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+bool write(const QString& path, const QStringList& lines, QString* error)
+{
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("The preferences folder could not be made."));
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("A folder has the file's name."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = format(lines);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+int removeStaleTemporaryFiles(const QString& folder, const QStringList& fileNames, std::chrono::seconds age)
+{
+    if (folder.isEmpty())
+        return 0;
+    QStringList patterns;
+    for (const QString& name : fileNames)
+        patterns << name + QStringLiteral(".??????");
+    const QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
+    int removed = 0;
+    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (entry.lastModified().toUTC() > before)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+void reportSaveFailureOnce(QWidget* parent, const QString& path, const QString& error)
+{
+    if (s_saveFailureTold)
+        return;
+    s_saveFailureTold = true;
+    Platform::message(parent, QStringLiteral("A setting could not be saved, so it will be lost when the program "
+                                             "ends. The previous settings file is kept.\n\n%1\n%2")
+                                  .arg(QDir::toNativeSeparators(path), error));
+}
+
+void resetSaveFailureReport() { s_saveFailureTold = false; }
+
+} // namespace SettingsFile

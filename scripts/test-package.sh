@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Checks the desktop file and the AppStream metadata, makes the Debian package with CPack, installs it
+# with apt, starts the installed `orvanta` on a private Xvfb display and waits for its window, then
+# purges the package and checks that none of its files is left.
+#   scripts/test-package.sh [build-dir]     (the build dir must be configured and built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+fail() { echo "test-package: $*" >&2; exit 1; }
+
+echo "== desktop file and metadata"
+desktop-file-validate resources/orvanta.desktop
+cmake --build "$build" --target orvanta orvanta_manual >/dev/null
+appstreamcli validate --no-net --pedantic "$build"/generated/*.metainfo.xml
+
+echo "== package"
+rm -f "$build"/orvanta_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+package="$(ls "$PWD/$build"/orvanta_*.deb)"
+dpkg-deb -f "$package" Depends
+# Lintian's findings are shown, not enforced: a few are about Debian's own archive rules.
+if command -v lintian >/dev/null; then lintian "$package" 2>/dev/null || true; fi
+
+if dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q 'install ok installed'; then
+  echo "test-package: an orvanta package is already installed on this machine; not replacing it (skipped)"
+  exit 0
+fi
+
+xvfb=""
+installed=""
+cleanup() {
+  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  if [ -n "$installed" ]; then
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvanta >/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+echo "== install"
+installed=yes
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" >/dev/null
+files="$(dpkg-query -L orvanta)"
+for f in /usr/bin/orvanta /usr/share/applications/orvanta.desktop /usr/share/man/man1/orvanta.1.gz \
+         /usr/share/icons/hicolor/48x48/apps/orvanta.png /usr/share/icons/hicolor/scalable/apps/orvanta.svg; do
+  [ -e "$f" ] || fail "$f is not installed"
+done
+ls /usr/share/metainfo/*.metainfo.xml | xargs grep -l '<binary>orvanta</binary>' >/dev/null || fail "metadata missing"
+[ "$(orvanta --version)" = "Orvanta $(sed -n 's/^project(Orvanta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
+  || fail "orvanta --version says: $(orvanta --version)"
+man -w orvanta >/dev/null || fail "man orvanta finds no page"
+
+echo "== start the installed program"
+number=116
+while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+home="$(mktemp -d)"
+DISPLAY=":$number" XDG_CONFIG_HOME="$home" orvanta >"$home/log" 2>&1 &
+program=$!
+shown=""
+for _ in $(seq 1 200); do
+  if DISPLAY=":$number" xwininfo -root -tree | grep -q '"Orvanta"'; then shown=yes; break; fi
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.05
+done
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+[ -n "$shown" ] || { cat "$home/log" >&2; fail "the installed orvanta showed no window"; }
+rm -rf "$home"
+echo "the installed orvanta showed its window"
+
+echo "== remove"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvanta >/dev/null
+installed=""
+! dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q 'installed' || fail "orvanta is still installed"
+left=""
+while IFS= read -r f; do
+  # Folders shared with other packages (/usr/share/icons/...) stay; the package's own files must go.
+  [ -f "$f" ] || [ -L "$f" ] && left+="$f "
+done <<<"$files"
+[ -z "$left" ] || fail "files left after purge: $left"
+echo "package test passed: built, installed, started, purged"

@@ -1,0 +1,69 @@
+// Opens every window of the program the way its menu items do, saves a picture of each into the
+// folder given (<object name>.png, at the screen's scale, e.g. QT_SCALE_FACTOR=2) and lists every
+// caption that does not fit its control. Exit status 1 when some caption is cut off.
+//   orvanta_screenshots <folder>        (scripts/screenshots.sh runs it at 1x and 2x under Xvfb)
+#include "app/App.h"
+#include "app/Module1.h"
+#include "help/AboutBox.h"
+#include "help/Help.h"
+#include "help/selfTest.h"
+#include "instruments/InstrumentData.h"
+#include "mainwindow/Window1.h"
+#include "support/ClippedText.h"
+#include "tunings/LucyTune.h"
+#include "tunings/OffsetByCents.h"
+#include "update/updateWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(folder);
+    int clipped = 0;
+    QTimer::singleShot(0, &App::instance(), [&] {
+        App& app = App::instance();
+        app.start();
+        app._InstrumentDataShow_Action();
+        app._OffsetbyCentsShowOffsetbyCentsWindow_Action();
+        app._LucyTuningShowLucyTuningWindow_Action();
+        app._CheckForUpdateCheckNow_Action();
+        app._HelpShow_Action();
+        app._OrvantaHelpAbout_Action();
+        // The update window starts its check when it opens; it asks no server outside this machine.
+        updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        updateWindow::ref();
+        // Both panels of the main window: the tune-up panel shows controls the metronome panel hides.
+        QTimer::singleShot(500, &app, [&] {
+            Window1& main = Window1::ref();
+            const QList<QWidget*> windows{&main, &InstrumentData::ref(), &OffsetByCents::ref(), &LucyTune::ref(),
+                                          &selfTest::ref(), &Help::ref(), &AboutBox::ref(), &updateWindow::ref()};
+            for (QWidget* window : windows) {
+                window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
+                for (const QString& line : clippedCaptions(*window)) {
+                    std::printf("%s/%s\n", qPrintable(window->objectName()), qPrintable(line));
+                    ++clipped;
+                }
+            }
+            main.TuneUpMode->click();
+            main.grab().save(folder + QStringLiteral("/Window1-tune-up.png"));
+            for (const QString& line : clippedCaptions(main)) {
+                std::printf("%s (tune-up)/%s\n", qPrintable(main.objectName()), qPrintable(line));
+                ++clipped;
+            }
+            app.quitProgram();
+        });
+    });
+    QApplication::exec();
+    App::destroy();
+    Module1::resetAll();
+    return clipped ? 1 : 0;
+}
