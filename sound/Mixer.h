@@ -46,6 +46,7 @@ public:
     // set again; a sample set earlier stays alive until the mixer goes.
     void setClick(std::vector<float> samples);
     void setAccent(std::vector<float> samples);
+    bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
 
     // Plays `samples` (at `sampleRate` per second) from the frame the command is applied at, cutting the
     // note that sounds.
