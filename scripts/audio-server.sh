@@ -14,7 +14,7 @@ orvanta_audio_state="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-audio-$(id -
 
 orvanta_audio_stop() {
   local pidfile
-  for pidfile in keepalive server wireplumber pipewire pulse; do
+  for pidfile in keepalive server wireplumber pipewire dbus pulse; do
     pidfile="$orvanta_audio_state/$pidfile.pid"
     [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
     rm -f "$pidfile"
@@ -54,7 +54,10 @@ orvanta_audio_start() {
       ;;
     pipewire)
       socket="$runtime/pulse/native"
-      local run=(env HOME="$home" XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" DISPLAY= DBUS_SESSION_BUS_ADDRESS=disabled:)
+      # WirePlumber, the session manager that links streams to the sink, needs a session bus.
+      local bus
+      bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$orvanta_audio_state/dbus.pid")" || return 1
+      local run=(env HOME="$home" XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" DISPLAY= DBUS_SESSION_BUS_ADDRESS="$bus")
       "${run[@]}" pipewire </dev/null >"$orvanta_audio_state/pipewire.log" 2>&1 &
       echo $! >"$orvanta_audio_state/pipewire.pid"
       local i
@@ -77,7 +80,7 @@ orvanta_audio_start() {
   if [ "$kind" = pipewire ]; then
     pactl load-module module-null-sink sink_name=orvanta_test rate=44100 channels=1 >/dev/null || return 1
   fi
-  pactl set-default-sink orvanta_test >/dev/null
+  pactl set-default-sink orvanta_test >/dev/null 2>&1 || true
   # One silent stream keeps the sink running, so its monitor does not lose the start of short sounds.
   pacat --device=orvanta_test --rate=44100 --channels=1 --format=float32le --latency-msec=200 </dev/zero >/dev/null 2>&1 &
   echo $! >"$orvanta_audio_state/keepalive.pid"

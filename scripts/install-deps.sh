@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libpulse-dev libsndfile1-dev libbenchmark-dev
-  pulseaudio pulseaudio-utils sox pipewire pipewire-pulse wireplumber
+  pulseaudio pulseaudio-utils sox pipewire pipewire-pulse wireplumber dbus-daemon
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-dejavu-core python3
   clang libclang-rt-14-dev

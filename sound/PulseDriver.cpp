@@ -296,7 +296,7 @@ void PulseDriver::rewrite()
     std::int64_t heard = 0, read = 0;
     streamClock(&heard, &read);
     const std::int64_t end = m_mixer.position();
-    const std::int64_t from = read + kMarginFrames;
+    const std::int64_t from = read + m_landingFrames;
     if (from > end)
         m_mixer.skipTo(from); // the buffer ran dry: go on from where the server reads
     else
@@ -316,7 +316,7 @@ void PulseDriver::writeUpTo(std::int64_t end)
     }
 }
 
-void PulseDriver::onWritable(pa_stream*, std::size_t, void* self)
+void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
 {
     auto* driver = static_cast<PulseDriver*>(self);
     if (!driver->m_streamReady)
@@ -330,6 +330,9 @@ void PulseDriver::onWritable(pa_stream*, std::size_t, void* self)
         return;
     }
     driver->m_lastRequest = asked;
+    // The server takes what it asks for in one go, so a change lands at least that far past what it
+    // has read (PulseAudio asks for 10 ms at a time; PipeWire for its whole processing period).
+    driver->m_landingFrames = std::clamp<std::int64_t>(std::int64_t(bytes / sizeof(float)), kMarginFrames, kRate / 20);
     if (driver->m_mixer.hasCommands())
         driver->rewrite();
     std::int64_t heard = 0, read = 0;

@@ -87,6 +87,7 @@ private:
     bool m_failed = false;
     bool m_warned = false;
     std::int64_t m_base = 0; // the mixer frame at the stream's first frame
+    std::int64_t m_landingFrames = kMarginFrames; // how far past what the server read a change lands
     std::chrono::steady_clock::time_point m_startedAt{};
     std::chrono::steady_clock::time_point m_idleSince{};
     std::chrono::steady_clock::time_point m_lastRequest{};

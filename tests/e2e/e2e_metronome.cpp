@@ -30,6 +30,7 @@ namespace {
 
 struct Run {
     QVector<qsizetype> onsets;
+    bool recorded = false;
     double seconds = 0;     // Start to Stop
     int keeperUnderruns = 0; // the test server's keep-alive stream ran dry: the recording has a gap
     int ourUnderruns = 0;
@@ -91,6 +92,7 @@ class TestMetronomeEndToEnd : public QObject {
         }
         w.StopL->click();
         Run run;
+        run.recorded = true;
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
         const QVector<float> recorded = capture.stop();
@@ -116,6 +118,7 @@ class TestMetronomeEndToEnd : public QObject {
 
     void report(const Run& run)
     {
+        QVERIFY2(run.recorded, "the test server's sink could not be recorded");
         QStringList intervals;
         for (qsizetype i = 1; i < run.onsets.size(); ++i)
             intervals << QString::number(run.onsets[i] - run.onsets[i - 1]);
