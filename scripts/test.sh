@@ -32,7 +32,7 @@ source scripts/audio-server.sh start pulseaudio
 sound_tests='^(tst_mixer|tst_metronome|e2e_sound|e2e_metronome)$'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target tst_mixer tst_metronome e2e_sound e2e_metronome
-TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/sanitizers/tsan.supp" \
+TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -R "$sound_tests"
 
 # Every reader of outside input, fuzzed briefly, so a regression is caught here; scripts/fuzz.sh <seconds>
