@@ -216,7 +216,7 @@ void PulseDriver::openStream()
     attr.prebuf = 0;
     attr.minreq = std::uint32_t(kRequestFrames * sizeof(float));
     attr.fragsize = std::uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING |
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         warnOnce("no audio output device found", pa_strerror(pa_context_errno(m_context)));
