@@ -4,7 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
-#include "sound/BeatClock.h"
+#include "sound/HeardBeats.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 
@@ -94,6 +94,9 @@ public:
     QTimer* Timer1;
     TimeTheBeat* Thread1;
     QTimer* Blink;
+    // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
+    // precise single shot set for the next beat.
+    QTimer* BeatHeard;
     QTimer* Timer2;
     QTimer* Timer3;
     QTimer* Timer4;
@@ -124,6 +127,7 @@ public:
     void Thread1_Run();
     void Timer1_Action();
     void Blink_Action();
+    void BeatHeard_Action();
 
     // Pitch reference and note table
     void Anote_Action();
@@ -154,9 +158,13 @@ private:
     void connectTuneUp();
 
     // Metronome state (Window1Metronome.cpp)
-    BeatClock m_beats; // where the beats fall on the audio stream
-    // One beat at stream frame `frame`: a flash when FlashCk is checked, otherwise the click.
-    void oneBeat(std::int64_t frame);
+    HeardBeats m_heardBeats; // published by the train, not yet heard
+    void flash();
+    // Flashes the beat heard just now and sets BeatHeard for the next. Without a playing stream a firing
+    // of the beat timer (`timerBeat`) is the beat.
+    void showHeardBeats(bool timerBeat);
+    // Stops the beat timer, the train and the flashes to come (Stop, Tune-up Mode).
+    void silenceBeat();
     // The arrows: steps the tempo by `by` within 40 … 210.
     void stepTempo(int by);
 

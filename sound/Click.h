@@ -1,13 +1,12 @@
 #pragma once
 // The metronome's click: the sound resource ":/Click.wav", decoded once on first use and kept for the
-// run, and the player that places it on the audio stream at a beat's frame.
+// run.
 
 #include "sound/SampleRate.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <vector>
 
 namespace Click {
@@ -24,22 +23,3 @@ std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
 const std::vector<float>& sound();
 
 } // namespace Click
-
-// Where the metronome's clicks go: the audio engine, or a test's recorder.
-class ClickPlayer {
-public:
-    virtual ~ClickPlayer() = default;
-
-    // Makes ready to play (the click decoded, the stream open). False while clicks cannot sound.
-    virtual bool prepare() = 0;
-    // The stream frame for a sound that should start now: the frame being computed now plus room for the
-    // user-interface thread being late. It is heard the stream's output delay later.
-    virtual std::int64_t targetFrame() = 0;
-    // Plays the click from stream frame `frame` on.
-    virtual void playAt(std::int64_t frame) = 0;
-
-    // The engine's player, unless a test installed another.
-    static ClickPlayer& current();
-    // Installs `player` (not owned) in place of the engine's; nullptr restores the engine's.
-    static void install(ClickPlayer* player);
-};

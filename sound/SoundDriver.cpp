@@ -1,0 +1,21 @@
+#include "sound/SoundDriver.h"
+
+#include "sound/Click.h"
+#include "sound/PulseDriver.h"
+
+namespace {
+SoundDriver* g_installed = nullptr;
+}
+
+SoundDriver& SoundDriver::current() { return g_installed ? *g_installed : PulseDriver::instance(); }
+
+void SoundDriver::install(SoundDriver* driver) { g_installed = driver; }
+
+void SoundDriver::prepareClick()
+{
+    if (mixer().hasClick())
+        return;
+    const std::vector<float>& click = Click::sound();
+    if (!click.empty())
+        mixer().setClick(click);
+}
