@@ -1,9 +1,12 @@
-// Synthesis and the hand-over of a note to the audio engine. The goal: a 6-second note of any
+// Synthesis, the hand-over of a note to the sound driver, and the mixer's rendering. The goal: a 6-second note of any
 // waveform in under 2 ms, so that playing a note never delays a beat or a repaint.
-#include "sound/AudioEngine.h"
 #include "sound/Generators.h"
+#include "sound/Mixer.h"
 #include "sound/SampleBuffer.h"
+#include "sound/SoundDriver.h"
 #include "sound/SoundOutput.h"
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +39,7 @@ static void BM_GenerateReferenceSine6s(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateReferenceSine6s)->Unit(benchmark::kMillisecond);
 
-// How long Play of a 6-second note takes to return: converting it and handing it to the callback.
+// How long Play of a 6-second note takes to return: converting it and handing it to the driver.
 static void BM_Play6s(benchmark::State& state)
 {
     SampleBuffer buffer = SampleBuffer::forSeconds(6.0);
@@ -46,13 +49,31 @@ static void BM_Play6s(benchmark::State& state)
     for (auto _ : state)
         output.Play(buffer, buffer.size());
     output.Quiet();
-    // The stream behind it: frames per buffer, and the latency the sound server reports.
-    const AudioEngine::StreamInfo info = AudioEngine::instance().streamInfo();
-    state.counters["stream_running"] = AudioEngine::instance().isRunning();
-    state.counters["buffer_frames"] = info.bufferFrames;
-    state.counters["server_latency_frames"] = double(info.reportedLatencyFrames);
-    state.counters["output_delay_ms"] = double(AudioEngine::instance().outputDelayFrames()) * 1000.0 / Sound::kSampleRate;
+    state.counters["stream_playing"] = SoundDriver::current().playing();
 }
 BENCHMARK(BM_Play6s)->Unit(benchmark::kMicrosecond);
+
+// What a change costs the driver's thread: going back and rendering the second written ahead again,
+// with a note and a click train sounding.
+static void BM_MixerRewriteSecond(benchmark::State& state)
+{
+    Mixer mixer;
+    mixer.setClick(std::vector<float>(900, 0.5f));
+    mixer.playNote(std::vector<float>(6 * 44100, 0.25f), 44100);
+    mixer.startTrain(285);
+    mixer.applyCommands();
+    std::vector<float> block(44100);
+    for (auto _ : state) {
+        const std::int64_t at = mixer.position();
+        mixer.retempo(285);
+        mixer.applyCommands();
+        mixer.render(block.data(), 44100);
+        mixer.rewindTo(at + 441);
+        while (mixer.takeBeatEvent()) {
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+BENCHMARK(BM_MixerRewriteSecond)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

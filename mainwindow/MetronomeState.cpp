@@ -57,8 +57,14 @@ void MetronomeState::setBeatsPerBar(int beats)
         m_position = 0;
 }
 
-bool MetronomeState::beat()
+bool MetronomeState::beat(std::optional<bool> firstOfBar)
 {
+    if (firstOfBar && m_beatsPerBar > 1) {
+        if (*firstOfBar)
+            m_position = 0;
+        else if (m_position == 0)
+            m_position = 1;
+    }
     const bool accent = m_position == 0 && m_beatsPerBar > 1;
     m_position = (m_position + 1) % m_beatsPerBar;
     return accent;

@@ -51,8 +51,8 @@ public:
     // The next beat starts a bar (Start, a box click).
     void restartBar() { m_position = 0; }
     // One beat: true when it is the accented first beat of a bar (never with one beat per bar). Moves on
-    // to the next beat.
-    bool beat();
+    // to the next beat. `firstOfBar`, when the sound says so, puts the bar back in step with what is heard.
+    bool beat(std::optional<bool> firstOfBar = std::nullopt);
 
     TapTempo taps;
 

@@ -70,6 +70,10 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
     Timer1->setTimerType(Qt::PreciseTimer);
     Blink = timer<QTimer>(this, "Blink", 50);
     Blink->setSingleShot(true);
+    BeatHeard = new QTimer(this);
+    BeatHeard->setObjectName(QStringLiteral("BeatHeard"));
+    BeatHeard->setTimerType(Qt::PreciseTimer);
+    BeatHeard->setSingleShot(true);
     Timer2 = timer<QTimer>(this, "Timer2", 100);
     Timer3 = timer<QTimer>(this, "Timer3", 100);
     Timer4 = timer<QTimer>(this, "Timer4", 3100);
@@ -276,7 +280,7 @@ void Window1::TuneUpMode_Action()
     Instr->clear();
     InstrNote->clear();
     update();
-    Timer1->stop();
+    silenceBeat();
     metronome.silence();
 }
 

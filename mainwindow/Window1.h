@@ -5,7 +5,7 @@
 
 #include "app/AppWindow.h"
 #include "mainwindow/MetronomeState.h"
-#include "sound/BeatClock.h"
+#include "sound/HeardBeats.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 
@@ -101,6 +101,9 @@ public:
     QTimer* Timer1;
     TimeTheBeat* Thread1;
     QTimer* Blink;
+    // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
+    // precise single shot set for the next beat.
+    QTimer* BeatHeard;
     QTimer* Timer2;
     QTimer* Timer3;
     QTimer* Timer4;
@@ -131,11 +134,14 @@ public:
     void Thread1_Run();
     void Timer1_Action();
     void Blink_Action();
+    void BeatHeard_Action();
 
     // Practice (Window1Practice.cpp)
     MetronomeState metronome;
     // Milliseconds on a steady clock for tap tempo; tests replace it.
     std::function<std::int64_t()> tapClock;
+    // A new number of beats per bar, from the drop-down.
+    void beatsPerBarChosen(int beats);
     // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
     void tap();
     // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
@@ -181,14 +187,19 @@ private:
     void connectTuneUp();
 
     // Metronome state (Window1Metronome.cpp)
-    BeatClock m_beats; // where the beats fall on the audio stream
-    // One beat at stream frame `frame`: a flash when FlashCk is checked, otherwise the click.
-    void oneBeat(std::int64_t frame);
-    // The tempo was stepped (an arrow, a tap): shows it and sets the beat period; a running beat goes on.
-    void tempoStepped();
+    HeardBeats m_heardBeats; // published by the train, not yet heard
     // The flash of one beat: longer on the accented first beat of a bar.
     static constexpr int kFlashMs = 50;
     static constexpr int kAccentFlashMs = 150;
+    void flash(bool accent);
+    // Flashes the beat heard just now and sets BeatHeard for the next. Without a playing stream a firing
+    // of the beat timer (`timerBeat`) is the beat.
+    void showHeardBeats(bool timerBeat);
+    // Stops the beat timer, the train and the flashes to come (Stop, Tune-up Mode).
+    void silenceBeat();
+    // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
+    // its last beat on.
+    void tempoStepped();
 
     // Tune-up state (Window1TuneUp.cpp)
     bool notePicked = false;       // Select Note: a row of the note table was taken

@@ -5,7 +5,7 @@
 #include "mainwindow/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
-#include "sound/Click.h"
+#include "sound/SoundDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 const QColor kHighlight(127, 197, 255);
@@ -25,6 +28,13 @@ void Window1::connectMetronome()
     connect(StopL, &QPushButton::clicked, this, &Window1::StopL_Action);
     connect(Timer1, &QTimer::timeout, this, &Window1::Timer1_Action);
     connect(Blink, &QTimer::timeout, this, &Window1::Blink_Action);
+    connect(BeatHeard, &QTimer::timeout, this, &Window1::BeatHeard_Action);
+    connect(FlashCk, &QCheckBox::toggled, this, [](bool flash) {
+        // From the next beat on, a flash instead of a click or the other way round, on the same count.
+        SoundDriver& driver = SoundDriver::current();
+        driver.mixer().setSilent(flash);
+        driver.wake();
+    });
     Thread1->Run = [this] { Thread1_Run(); };
     connect(UpDownArrows1, &UpDownArrows::up, this, &Window1::UpDownArrows1_Up);
     connect(UpDownArrows1, &UpDownArrows::down, this, &Window1::UpDownArrows1_Down);
@@ -87,43 +97,84 @@ void Window1::tempoStepped()
 {
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
-    // A running timer restarts with the new period: the next beat comes one new period from now.
+    // A running train takes the new period from its last beat on: no restart, no extra click.
     const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
-    const bool running = Timer1->isActive();
     Timer1->setInterval(period);
-    if (running)
-        m_beats.restartCount(ClickPlayer::current().targetFrame(), period);
+    if (metronome.sounding()) {
+        SoundDriver& driver = SoundDriver::current();
+        driver.mixer().retempo(period);
+        driver.wake();
+    }
     CheckTempo();
 }
 
 // ---- Beat --------------------------------------------------------------------------------------------
 
-void Window1::oneBeat(std::int64_t frame)
+void Window1::flash(bool accent)
 {
-    const bool accent = metronome.beat();
-    if (FlashCk->isChecked()) {
-        BlinkRect->show();
-        Blink->start(accent ? kAccentFlashMs : kFlashMs);
+    BlinkRect->show();
+    Blink->start(accent ? kAccentFlashMs : kFlashMs);
+}
+
+void Window1::showHeardBeats(bool timerBeat)
+{
+    SoundDriver& driver = SoundDriver::current();
+    m_heardBeats.take(driver.mixer());
+    const std::optional<std::int64_t> heard = driver.frameHeardAt(std::chrono::steady_clock::now());
+    if (!heard) {
+        // No stream to tell when a beat is heard: the window counts the bar itself.
+        if (timerBeat) {
+            const bool accent = metronome.beat();
+            if (FlashCk->isChecked())
+                flash(accent);
+        }
         return;
     }
-    ClickPlayer& player = ClickPlayer::current();
-    if (player.prepare())
-        accent ? player.playAccentAt(frame) : player.playAt(frame);
+    constexpr std::int64_t kRecent = Mixer::kRate / 20; // a beat shown up to 50 ms late still belongs to it
+    if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
+        const bool accent = metronome.beat(beat->firstOfBar);
+        if (FlashCk->isChecked())
+            flash(accent);
+    }
+    if (!FlashCk->isChecked() || !Module1::TickRun)
+        return;
+    if (const std::optional<std::int64_t> next = m_heardBeats.next())
+        BeatHeard->start(int(std::clamp<std::int64_t>((*next - *heard) * 1000 / Mixer::kRate, 0, 2000)));
+    else
+        BeatHeard->start(3); // the driver is about to render the next beat
+}
+
+void Window1::silenceBeat()
+{
+    Timer1->stop();
+    BeatHeard->stop();
+    m_heardBeats.clear();
+    SoundDriver& driver = SoundDriver::current();
+    driver.mixer().stopTrain();
+    driver.wake();
 }
 
 void Window1::StartL_Action()
 {
     metronome.start();
-    ClickPlayer& player = ClickPlayer::current();
-    if (!FlashCk->isChecked())
-        player.prepare(); // the stream's clock must run before the first beat is placed on it
-    oneBeat(m_beats.start(player.targetFrame(), TempoTable::beatPeriodMs(Module1::MyBeat)));
+    SoundDriver& driver = SoundDriver::current();
+    driver.prepareClick();
+    driver.mixer().startTrain(TempoTable::beatPeriodMs(Module1::MyBeat), metronome.beatsPerBar(), FlashCk->isChecked());
+    driver.wake();
+    // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
+    // shows it when heard.
+    if (!driver.playing()) {
+        const bool accent = metronome.beat();
+        if (FlashCk->isChecked())
+            flash(accent);
+    }
+    showHeardBeats(false);
     Thread1->Start();
 }
 
 void Window1::StopL_Action()
 {
-    Timer1->stop();
+    silenceBeat();
     metronome.stop();
 }
 
@@ -133,11 +184,8 @@ void Window1::Thread1_Run()
     // stopped, or silent.
     if (!metronome.sounding())
         return;
-    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
     Timer1->setSingleShot(false);
-    Timer1->start(period);
-    if (period != m_beats.periodMs())
-        m_beats.restartCount(ClickPlayer::current().targetFrame(), period);
+    Timer1->start(TempoTable::beatPeriodMs(Module1::MyBeat));
 }
 
 void Window1::Timer1_Action()
@@ -145,7 +193,9 @@ void Window1::Timer1_Action()
     // Until the beat thread has run, a firing is the timer as it ran before the latest Start: no beat.
     if (Thread1->isPending())
         return;
-    oneBeat(m_beats.next(ClickPlayer::current().targetFrame()));
+    showHeardBeats(true);
 }
 
 void Window1::Blink_Action() { BlinkRect->hide(); }
+
+void Window1::BeatHeard_Action() { showHeardBeats(false); }

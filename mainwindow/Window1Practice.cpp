@@ -6,6 +6,7 @@
 #include "mainwindow/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
+#include "sound/SoundDriver.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -64,8 +65,19 @@ void Window1::connectPractice()
     };
     connect(tapButton, &QPushButton::clicked, this, &Window1::tap);
     connect(beatsPerBar, &QComboBox::currentIndexChanged, this,
-            [this](int index) { metronome.setBeatsPerBar(index + MetronomeState::kFewestBeatsPerBar); });
+            [this](int index) { beatsPerBarChosen(index + MetronomeState::kFewestBeatsPerBar); });
     qApp->installEventFilter(this);
+}
+
+void Window1::beatsPerBarChosen(int beats)
+{
+    metronome.setBeatsPerBar(beats);
+    // A running train takes it from its next beat on, in the same place of the bar where it can.
+    if (metronome.sounding()) {
+        SoundDriver& driver = SoundDriver::current();
+        driver.mixer().setBeatsPerBar(metronome.beatsPerBar());
+        driver.wake();
+    }
 }
 
 void Window1::tap()

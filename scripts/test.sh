@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orvanta with its tests and benchmarks, and runs every test:
-# the unit tests and the end-to-end tests (real program, real audio engine, a private PulseAudio);
+# the unit tests and the end-to-end tests (real program, real sound driver, a private PulseAudio, and the
+# sound's again against a private PipeWire); the sound tests under ThreadSanitizer (build-tsan/);
 # then each fuzz target for a bounded number of runs, and the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 set -euo pipefail
@@ -20,6 +21,22 @@ ctest --test-dir build --output-on-failure -L e2e
 
 # The Debian package: metadata validated, built, installed with apt, started, purged.
 bash scripts/test-package.sh build
+
+# The sound's end-to-end tests again, against PipeWire's PulseAudio server (what most desktops run).
+sound_e2e='^e2e_(sound|metronome|tunings)$'
+bash scripts/audio-server.sh stop
+source scripts/audio-server.sh start pipewire
+ctest --test-dir build --output-on-failure -R "$sound_e2e"
+bash scripts/audio-server.sh stop
+source scripts/audio-server.sh start pulseaudio
+
+# The sound tests under ThreadSanitizer: the mixer, the driver's thread and the interface thread share
+# state. Only these are built with it, to keep the run short.
+sound_tests='^(tst_mixer|tst_metronome|e2e_sound|e2e_metronome)$'
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target tst_mixer tst_metronome e2e_sound e2e_metronome
+TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -R "$sound_tests"
 
 # Every reader of outside input, fuzzed briefly, so a regression is caught here; scripts/fuzz.sh <seconds>
 # runs them for longer.

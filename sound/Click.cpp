@@ -1,13 +1,10 @@
 #include "sound/Click.h"
 
-#include "sound/AudioEngine.h"
-
 #include <QFile>
 
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -48,50 +45,6 @@ sf_count_t tellOf(void* user) { return static_cast<MemoryFile*>(user)->position;
 
 // The longest click worth playing: anything longer is cut (a click is a few tens of milliseconds).
 constexpr sf_count_t kLongestFrames = Click::kRate; // 1 s
-
-// Without a running stream the beats keep time on the system clock, counted in stream frames.
-std::int64_t systemFrame(std::chrono::steady_clock::time_point when)
-{
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    return std::int64_t(double(nanos) * 1e-9 * Click::kRate);
-}
-
-class EngineClickPlayer final : public ClickPlayer {
-public:
-    // A beat is placed this far beyond the furthest frame the callback has computed, so that a beat timer
-    // that fires a little late still finds its beat's frame ahead of the stream. It is heard the stream's
-    // output delay after that.
-    static constexpr std::int64_t kMarginFrames = Click::kRate * 50 / 1000;
-
-    bool prepare() override
-    {
-        AudioEngine& engine = AudioEngine::instance();
-        if (!engine.hasClickSound()) {
-            const std::vector<float>& click = Click::sound();
-            if (click.empty())
-                return false;
-            engine.setClickSound(click);
-        }
-        if (!engine.hasAccentSound()) {
-            // Without its own sound the accent is the click: the beat is never lost.
-            const std::vector<float>& accent = Click::accentSound();
-            engine.setAccentSound(accent.empty() ? Click::sound() : accent);
-        }
-        return engine.ensureStarted();
-    }
-    std::int64_t targetFrame() override
-    {
-        AudioEngine& engine = AudioEngine::instance();
-        const auto now = std::chrono::steady_clock::now();
-        if (engine.clockRunning(now))
-            return engine.frameAt(now) + kMarginFrames;
-        return systemFrame(now) + kMarginFrames;
-    }
-    void playAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame); }
-    void playAccentAt(std::int64_t frame) override { AudioEngine::instance().scheduleClick(frame, true); }
-};
-
-ClickPlayer* g_installed = nullptr;
 
 } // namespace
 
@@ -176,11 +129,3 @@ const std::vector<float>& Click::accentSound()
     static const std::vector<float> accent = loadResource(":/Accent.wav", "accent sound");
     return accent;
 }
-
-ClickPlayer& ClickPlayer::current()
-{
-    static EngineClickPlayer engine;
-    return g_installed ? *g_installed : engine;
-}
-
-void ClickPlayer::install(ClickPlayer* player) { g_installed = player; }

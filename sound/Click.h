@@ -1,14 +1,12 @@
 #pragma once
 // The metronome's click: the sound resource ":/Click.wav", and the accent that marks the first beat of a
-// bar, ":/Accent.wav", each decoded once on first use and kept for the run; and the player that places
-// them on the audio stream at a beat's frame.
+// bar, ":/Accent.wav", each decoded once on first use and kept for the run.
 
 #include "sound/SampleRate.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <vector>
 
 namespace Click {
@@ -27,24 +25,3 @@ const std::vector<float>& sound();
 const std::vector<float>& accentSound();
 
 } // namespace Click
-
-// Where the metronome's clicks go: the audio engine, or a test's recorder.
-class ClickPlayer {
-public:
-    virtual ~ClickPlayer() = default;
-
-    // Makes ready to play (the click decoded, the stream open). False while clicks cannot sound.
-    virtual bool prepare() = 0;
-    // The stream frame for a sound that should start now: the frame being computed now plus room for the
-    // user-interface thread being late. It is heard the stream's output delay later.
-    virtual std::int64_t targetFrame() = 0;
-    // Plays the click from stream frame `frame` on.
-    virtual void playAt(std::int64_t frame) = 0;
-    // Plays the accent, which marks the first beat of a bar, from stream frame `frame` on.
-    virtual void playAccentAt(std::int64_t frame) = 0;
-
-    // The engine's player, unless a test installed another.
-    static ClickPlayer& current();
-    // Installs `player` (not owned) in place of the engine's; nullptr restores the engine's.
-    static void install(ClickPlayer* player);
-};

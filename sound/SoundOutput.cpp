@@ -1,6 +1,6 @@
 #include "sound/SoundOutput.h"
 
-#include "sound/AudioEngine.h"
+#include "sound/SoundDriver.h"
 #include "sound/SampleBuffer.h"
 
 #include <QtEndian>
@@ -24,8 +24,8 @@ void SoundOutput::setFactory(Factory f) { factory() = std::move(f); }
 
 EngineSoundOutput::EngineSoundOutput()
 {
-    // The stream opens with the output, so the first note starts without a device search.
-    AudioEngine::instance().ensureStarted();
+    // The sound server is looked up with the output, so the first note does not wait for it.
+    SoundDriver::current();
 }
 
 void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
@@ -35,7 +35,14 @@ void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
     const char* data = buffer.bytes().constData();
     for (qsizetype i = 0; i < count; ++i)
         samples[std::size_t(i)] = qFromBigEndian<float>(data + 4 * i);
-    AudioEngine::instance().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : double(Sound::kSampleRate));
+    SoundDriver& driver = SoundDriver::current();
+    driver.mixer().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : double(Sound::kSampleRate));
+    driver.wake();
 }
 
-void EngineSoundOutput::Quiet() { AudioEngine::instance().quiet(); }
+void EngineSoundOutput::Quiet()
+{
+    SoundDriver& driver = SoundDriver::current();
+    driver.mixer().quiet();
+    driver.wake();
+}

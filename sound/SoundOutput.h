@@ -23,7 +23,7 @@ public:
     virtual void Quiet() = 0;
 
     using Factory = std::function<std::unique_ptr<SoundOutput>()>;
-    // Makes the program's output: the audio engine's, unless a test installed another factory.
+    // Makes the program's output: the sound driver's, unless a test installed another factory.
     static std::unique_ptr<SoundOutput> create();
     static void setFactory(Factory factory);
 
@@ -31,7 +31,7 @@ protected:
     double m_sampleRate = Sound::kSampleRate;
 };
 
-// The output that plays through the audio engine.
+// The output that plays through the sound driver's mixer.
 class EngineSoundOutput final : public SoundOutput {
 public:
     EngineSoundOutput();

@@ -1,6 +1,6 @@
 #pragma once
 // A bounded single-producer, single-consumer queue that never locks or allocates: how the user-interface
-// thread hands work to the audio callback, and how the callback hands spent notes back.
+// thread hands work to the sound driver's thread, and how that thread hands spent notes and beats back.
 
 #include <array>
 #include <atomic>
@@ -24,6 +24,10 @@ public:
     }
 
     // Consumer side.
+    bool empty() const
+    {
+        return m_tail.load(std::memory_order_relaxed) == m_head.load(std::memory_order_acquire);
+    }
     std::optional<T> pop()
     {
         const std::size_t tail = m_tail.load(std::memory_order_relaxed);

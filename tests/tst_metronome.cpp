@@ -5,9 +5,8 @@
 #include "mainwindow/TimeTheBeat.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
-#include "sound/BeatClock.h"
-#include "sound/Click.h"
-#include "support/RecordingClicks.h"
+#include "sound/SoundDriver.h"
+#include "support/OfflineDriver.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -43,7 +42,7 @@ class TestMetronome : public QObject {
     Q_OBJECT
 
     CleanPreferences prefs;
-    RecordingClicks clicks;
+    std::unique_ptr<OfflineDriver> driver;
 
     Window1& window() { return Window1::ref(); }
 
@@ -55,24 +54,27 @@ class TestMetronome : public QObject {
         w.Thread1->runPending();
     }
 
-    // Fires the beat timer after one of its periods.
+    // One of the beat timer's periods goes by, and it fires.
     void fireTimer1(Window1& w)
     {
-        clicks.advance(w.Timer1->interval());
+        driver->advance(w.Timer1->interval());
         w.Timer1_Action();
     }
+
+    QList<std::int64_t> played() const { return driver->played(); }
 
 private slots:
     void init()
     {
         RecordingOutput::install();
-        clicks = RecordingClicks();
-        ClickPlayer::install(&clicks);
+        driver = std::make_unique<OfflineDriver>();
+        SoundDriver::install(driver.get());
     }
     void cleanup()
     {
         resetProgram();
-        ClickPlayer::install(nullptr);
+        SoundDriver::install(nullptr);
+        driver.reset();
     }
 
     void opensStoppedAtAllegro()
@@ -84,7 +86,7 @@ private slots:
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(w.Timer1->timerType() == Qt::PreciseTimer);
         QVERIFY(!Module1::TickRun);
-        QVERIFY(clicks.played.isEmpty());
+        QVERIFY(played().isEmpty());
     }
 
     void checkTempo_data()
@@ -181,29 +183,44 @@ private slots:
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(w.Timer1->interval(), interval);
         QVERIFY(!w.Timer1->isActive()); // a stopped metronome stays stopped
-        QVERIFY(clicks.played.isEmpty());
+        QVERIFY(played().isEmpty());
     }
 
-    // While running, the arrows change the period of the running timer: no restart of the beat, no
-    // extra click, and the next beat comes one new period after the change.
+    // While running, the arrows change the period of the running train: no restart of the beat, no
+    // extra click, and the next beat comes one new period after the last one.
     void arrowWhileRunningKeepsTheBeatGoing()
     {
         Window1& w = window();
-        Module1::MyBeat = 209;
+        Module1::MyBeat = 209; // 287 ms: 12 657 frames
         start(w);
         fireTimer1(w);
-        QCOMPARE(clicks.played.size(), 2);
-        clicks.advance(100);
+        QCOMPARE(played(), (QList<std::int64_t>{0, 12657}));
+        driver->advance(100);
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
-        QCOMPARE(clicks.played.size(), 2);
+        QCOMPARE(played().size(), 2);
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 285);
-        const std::int64_t changedAt = clicks.targetFrame();
-        fireTimer1(w);
-        fireTimer1(w);
-        QCOMPARE(clicks.played.size(), 4);
-        QCOMPARE(clicks.played[2], changedAt + BeatClock::offsetOf(1, 285));
-        QCOMPARE(clicks.played[3], changedAt + BeatClock::offsetOf(2, 285));
+        driver->advance(2 * 285);
+        QCOMPARE(played(), (QList<std::int64_t>{0, 12657, 12657 + Mixer::beatOffset(1, 285), 12657 + Mixer::beatOffset(2, 285)}));
+    }
+
+    // Holding an arrow steps the tempo many times a second; the beat goes on, never further apart than
+    // the slowest period it passed through.
+    void heldArrowNeverPausesTheBeat()
+    {
+        Window1& w = window();
+        start(w);
+        for (int i = 0; i < 40; ++i) {
+            driver->advance(33);
+            QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton);
+        }
+        QCOMPARE(Module1::MyBeat, 106);
+        driver->advance(1000);
+        const double slowest = TempoTable::beatPeriodMs(106) * 44.1;
+        QVERIFY(played().size() >= 5);
+        for (qsizetype i = 1; i < played().size(); ++i)
+            QVERIFY2(played()[i] - played()[i - 1] <= slowest + 1 && played()[i] - played()[i - 1] >= 410 * 44.1 - 1,
+                     qPrintable(QString::number(played()[i] - played()[i - 1])));
     }
 
     void boxClick_data()
@@ -232,15 +249,17 @@ private slots:
             start(w);
             fireTimer1(w);
         }
-        const int before = clicks.played.size();
-        clicks.advance(50);
+        const int before = played().size();
+        driver->advance(50);
+        const std::int64_t clickedAt = driver->heard;
         QTest::mouseClick(w.Canvases[box], Qt::LeftButton, {}, QPoint(50, 10));
         QCOMPARE(Module1::MyBeat, bpm);
         QCOMPARE(highlightedBox(w), box);
         QCOMPARE(w.Pace->text(), QString::fromLatin1(TempoTable::kMarkings[box].name));
         QCOMPARE(w.BeatDisplay->text(), QString::number(bpm));
+        driver->advance(1);
         if (!running) {
-            QCOMPARE(clicks.played.size(), 0);
+            QCOMPARE(played().size(), 0);
             QVERIFY(!w.Timer1->isActive());
             QVERIFY(!w.Thread1->isPending());
             // The next Start beats at the new tempo.
@@ -249,14 +268,13 @@ private slots:
             return;
         }
         // An immediate beat at the moment of the click, then the new tempo from there.
-        QCOMPARE(clicks.played.size(), before + 1);
-        QCOMPARE(clicks.played.last(), clicks.targetFrame());
-        const std::int64_t restart = clicks.played.last();
+        QCOMPARE(played().size(), before + 1);
+        QCOMPARE(played().last(), clickedAt);
         QVERIFY(w.Thread1->isPending());
         w.Thread1->runPending();
         QCOMPARE(w.Timer1->interval(), TempoTable::beatPeriodMs(bpm));
         fireTimer1(w);
-        QCOMPARE(clicks.played.last(), restart + BeatClock::offsetOf(1, TempoTable::beatPeriodMs(bpm)));
+        QCOMPARE(played().last(), clickedAt + Mixer::beatOffset(1, TempoTable::beatPeriodMs(bpm)));
     }
 
     // The boxes do not react in tune-up mode: the disabled panel keeps the clicks from them.
@@ -282,26 +300,29 @@ private slots:
         QFETCH(int, bpm);
         Window1& w = window();
         Module1::MyBeat = bpm;
-        const std::int64_t startedAt = clicks.targetFrame();
+        driver->advance(3);
+        const std::int64_t startedAt = driver->heard;
         w.StartL->click();
         QVERIFY(Module1::TickRun);
-        QCOMPARE(clicks.played, QList<std::int64_t>{startedAt});
+        driver->advance(1);
+        QCOMPARE(played(), QList<std::int64_t>{startedAt});
         // The timer is switched on by the beat thread, once the Start handler has returned.
         QVERIFY(!w.Timer1->isActive());
         w.Thread1->runPending();
         const int period = TempoTable::beatPeriodMs(bpm);
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), period);
-        for (int k = 1; k <= 20; ++k) {
-            // The timer's lateness does not move the beat.
-            clicks.now += std::int64_t((k % 3) * 44.1);
+        // The timer's firings do not place the beats: the train does, on the frame.
+        for (int k = 1; k <= 20; ++k)
             fireTimer1(w);
-            clicks.now -= std::int64_t((k % 3) * 44.1);
-            QCOMPARE(clicks.played.last(), startedAt + BeatClock::offsetOf(k, period));
-        }
+        QCOMPARE(played().size(), 21);
+        for (int k = 0; k <= 20; ++k)
+            QCOMPARE(played()[k], startedAt + Mixer::beatOffset(k, period));
         w.StopL->click();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!Module1::TickRun);
+        driver->advance(3000);
+        QCOMPARE(played().size(), 21);
     }
 
     // Two presses give two immediate beats and one running timer, counted from the second press; a
@@ -311,28 +332,43 @@ private slots:
         Window1& w = window();
         Module1::MyBeat = 210;
         start(w);
-        clicks.advance(200);
+        driver->advance(200);
         w.StartL->click();
-        const std::int64_t second = clicks.played.last();
-        QCOMPARE(clicks.played.size(), 2);
-        clicks.advance(85); // the old timer fires before the beat thread has run
+        driver->advance(85); // the old timer fires before the beat thread has run
         w.Timer1_Action();
-        QCOMPARE(clicks.played.size(), 2);
+        QCOMPARE(played().size(), 2);
+        const std::int64_t third = driver->heard;
         w.StartL->click(); // pressed again before the run: still one run
-        QCOMPARE(clicks.played.size(), 3);
         w.Thread1->runPending();
         QVERIFY(!w.Thread1->isPending());
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.findChildren<QTimer*>(QStringLiteral("Timer1")).size(), 1);
-        const std::int64_t third = clicks.played.last();
-        QVERIFY(third > second);
         fireTimer1(w);
-        QCOMPARE(clicks.played.last(), third + BeatClock::offsetOf(1, 285));
+        QCOMPARE(played(), (QList<std::int64_t>{0, 8820, third, third + 12569}));
     }
 
+    // The flash shows when the beat is heard: the stream's clock says so. Without a stream the beat
+    // timer's firing is the beat.
+    void flashInsteadOfClick_data()
+    {
+        QTest::addColumn<bool>("streamPlays");
+        QTest::newRow("stream plays") << true;
+        QTest::newRow("no stream") << false;
+    }
     void flashInsteadOfClick()
     {
+        QFETCH(bool, streamPlays);
         Window1& w = window();
+        driver->streamPlays = streamPlays;
+        // One beat: the timer's firing, or the heard-beat timer set for it.
+        auto beat = [&] {
+            if (streamPlays) {
+                driver->advance(w.BeatHeard->interval());
+                w.BeatHeard_Action();
+            } else {
+                fireTimer1(w);
+            }
+        };
         w.FlashCk->setChecked(true);
         start(w);
         QVERIFY(w.BlinkRect->isVisible());
@@ -341,38 +377,46 @@ private slots:
         QCOMPARE(w.Blink->interval(), 50);
         w.Blink_Action();
         QVERIFY(!w.BlinkRect->isVisible());
-        fireTimer1(w);
+        if (streamPlays) {
+            QVERIFY(w.BeatHeard->isSingleShot());
+            QVERIFY(w.BeatHeard->isActive());
+            QCOMPARE(w.BeatHeard->interval(), 410);
+        }
+        beat();
         QVERIFY(w.BlinkRect->isVisible());
-        QVERIFY(clicks.played.isEmpty());
+        QVERIFY(played().isEmpty());
 
         // Unchecked while running: the next beat clicks, on the same count, without a restart.
         w.Blink_Action();
+        driver->advance(10);
         w.FlashCk->setChecked(false);
         QVERIFY(!w.Thread1->isPending());
-        fireTimer1(w);
+        driver->advance(400);
+        w.Timer1_Action();
         QVERIFY(!w.BlinkRect->isVisible());
-        QCOMPARE(clicks.played.size(), 1);
-        QCOMPARE(clicks.played.last(), RecordingClicks::kLead + 1'000'000 + BeatClock::offsetOf(2, 410));
+        QCOMPARE(played(), QList<std::int64_t>{Mixer::beatOffset(2, 410)});
+        driver->advance(10);
         w.FlashCk->setChecked(true);
-        fireTimer1(w);
-        QCOMPARE(clicks.played.size(), 1);
-        QVERIFY(w.BlinkRect->isVisible());
+        driver->advance(410);
+        QCOMPARE(played().size(), 1);
     }
 
     // Stop while the bar shows: the bar still goes 50 ms after it came, and no beat follows.
     void stopDuringFlash()
     {
         Window1& w = window();
+        driver->streamPlays = false;
         w.FlashCk->setChecked(true);
         start(w);
         w.StopL->click();
         QVERIFY(!Module1::TickRun);
         QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.BeatHeard->isActive());
         QVERIFY(w.BlinkRect->isVisible());
         QVERIFY(w.Blink->isActive());
         w.Blink_Action();
         QVERIFY(!w.BlinkRect->isVisible());
-        QVERIFY(clicks.played.isEmpty());
+        QVERIFY(played().isEmpty());
     }
 
     // A Stop, or Tune-up Mode, that comes before the beat thread has run: the run must not switch the
@@ -387,10 +431,14 @@ private slots:
         QVERIFY(!Module1::TickRun);
 
         w.StartL->click();
+        driver->advance(100);
         w.TuneUpMode->click();
         w.Thread1->runPending();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(Module1::TickRun); // silent, yet started
+        const auto clicks = played();
+        driver->advance(2000);
+        QCOMPARE(played(), clicks);
     }
 
     // Tune-up mode silences a running metronome yet leaves it started: back in metronome mode it stays
@@ -400,35 +448,24 @@ private slots:
         Window1& w = window();
         start(w);
         fireTimer1(w);
+        driver->advance(10);
         w.TuneUpMode->click();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(Module1::TickRun);
         w.MetronomeMode->click();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.Thread1->isPending());
-        QCOMPARE(clicks.played.size(), 2);
+        driver->advance(5000);
+        QCOMPARE(played().size(), 2);
 
-        clicks.advance(5000);
+        const std::int64_t clickedAt = driver->heard;
         QTest::mouseClick(w.Canvases[6], Qt::LeftButton, {}, QPoint(50, 10));
-        QCOMPARE(clicks.played.size(), 3);
-        QCOMPARE(clicks.played.last(), clicks.targetFrame());
+        driver->advance(1);
+        QCOMPARE(played().size(), 3);
+        QCOMPARE(played().last(), clickedAt);
         w.Thread1->runPending();
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 317);
-    }
-
-    // Without a playable click (the sound cannot be decoded, or no device) the metronome still runs.
-    void runsWithoutAClick()
-    {
-        Window1& w = window();
-        clicks.canPlay = false;
-        start(w);
-        fireTimer1(w);
-        QVERIFY(w.Timer1->isActive());
-        QVERIFY(clicks.played.isEmpty());
-        w.FlashCk->setChecked(true);
-        fireTimer1(w);
-        QVERIFY(w.BlinkRect->isVisible());
     }
 
     void boxesDrawTheirMarkings()

@@ -1,5 +1,4 @@
-// The click sound and where the beats fall on the audio stream.
-#include "sound/BeatClock.h"
+// The click sound.
 #include "sound/Click.h"
 
 #include <QBuffer>
@@ -122,85 +121,6 @@ private slots:
             return;
         }
         QVERIFY(std::abs(std::abs(samples[5]) - 0.5f) < 0.01f);
-    }
-
-    // Beats fall k periods after the Start, to the nearest frame, however late the timer fires within
-    // the lead; 285 ms is 12 568.5 frames, so the intervals are 12 568 and 12 569.
-    void beatsKeepToTheCount_data()
-    {
-        QTest::addColumn<int>("periodMs");
-        QTest::addColumn<int>("lateFrames");
-        QTest::newRow("285 on time") << 285 << 0;
-        QTest::newRow("285 late") << 285 << 900;
-        QTest::newRow("1500 late") << 1500 << 1500;
-        QTest::newRow("410 late") << 410 << 300;
-    }
-    void beatsKeepToTheCount()
-    {
-        QFETCH(int, periodMs);
-        QFETCH(int, lateFrames);
-        const std::int64_t lead = 2000;
-        BeatClock clock;
-        const std::int64_t start = clock.start(500 + lead, periodMs);
-        std::int64_t previous = start;
-        for (int k = 1; k <= 1000; ++k) {
-            const std::int64_t now = 500 + std::int64_t(std::llround(k * periodMs * 44.1)) + (k % 2) * lateFrames;
-            const std::int64_t frame = clock.next(now + lead);
-            QCOMPARE(frame, start + std::int64_t(std::llround(k * periodMs * 44.1 + 1e-9)));
-            QVERIFY(std::abs(double(frame - previous) - periodMs * 44.1) <= 0.5);
-            previous = frame;
-        }
-        QCOMPARE(clock.moves(), 0);
-    }
-
-    void outOfTheOrdinary_data()
-    {
-        QTest::addColumn<double>("firedAfterPeriods"); // when the first firing comes
-        QTest::addColumn<qint64>("beatIndex");
-        QTest::addColumn<bool>("moved");
-        // Late, but within the drift tolerance: the beat keeps to the count.
-        QTest::newRow("a little late") << 1.05 << qint64(1) << false;
-        // Later than the drift tolerance: the beat sounds now and the count moves with it.
-        QTest::newRow("much later") << 1.2 << qint64(1) << true;
-        // Early beyond the drift tolerance (the audio clock ran ahead): the count moves back.
-        QTest::newRow("much earlier") << 0.8 << qint64(1) << true;
-        // Held up for several periods: the missed beats are dropped, the count is kept.
-        QTest::newRow("held up three periods") << 3.01 << qint64(3) << false;
-    }
-    void outOfTheOrdinary()
-    {
-        QFETCH(double, firedAfterPeriods);
-        QFETCH(qint64, beatIndex);
-        QFETCH(bool, moved);
-        const std::int64_t lead = 2000;
-        BeatClock clock;
-        const std::int64_t start = clock.start(lead, 1000);
-        const std::int64_t now = std::int64_t(firedAfterPeriods * 44100);
-        const std::int64_t frame = clock.next(now + lead);
-        QCOMPARE(clock.beatIndex(), beatIndex);
-        QCOMPARE(clock.moves(), moved ? 1 : 0);
-        QCOMPARE(frame, moved ? now + lead : start + beatIndex * 44100);
-        // The beat after it is one period on.
-        QCOMPARE(clock.next(now + 44100 + lead), frame + 44100);
-    }
-
-    // The audio clock running slow against the timer: the lead grows until the count is brought back,
-    // so the click never lags far behind the beat timer.
-    void slowAudioClockIsBroughtBack()
-    {
-        BeatClock clock;
-        clock.start(2000, 500);
-        int moves = 0;
-        std::int64_t previous = 2000;
-        for (int k = 1; k <= 2000; ++k) {
-            const std::int64_t now = std::int64_t(k * 500 * 44.1 * (1 - 200e-6)); // 200 ppm slow
-            const std::int64_t frame = clock.next(now + 2000);
-            QVERIFY(frame - (now + 2000) <= BeatClock::kDriftTolerance);
-            QVERIFY(std::abs(frame - previous - 22050) <= BeatClock::kDriftTolerance + 10);
-            previous = frame;
-            moves = clock.moves();
-        }
-        QVERIFY(moves >= 1 && moves <= 10);
     }
 };
 

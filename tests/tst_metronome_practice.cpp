@@ -5,7 +5,8 @@
 #include "mainwindow/TimeTheBeat.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
-#include "support/RecordingClicks.h"
+#include "sound/SoundDriver.h"
+#include "support/OfflineDriver.h"
 #include "support/TestSupport.h"
 
 #include <QAccessible>
@@ -39,7 +40,7 @@ class TestMetronomePractice : public QObject {
     Q_OBJECT
 
     CleanPreferences prefs;
-    RecordingClicks clicks;
+    std::unique_ptr<OfflineDriver> driver;
     std::int64_t tapMs = 0;
 
     Window1& window()
@@ -63,15 +64,18 @@ class TestMetronomePractice : public QObject {
     }
     void fireTimer1(Window1& w)
     {
-        clicks.advance(w.Timer1->interval());
+        driver->advance(w.Timer1->interval());
         w.Timer1_Action();
     }
-    // Accents ('A') and plain clicks ('.') in the order they were played, from `from` on.
+    QList<std::int64_t> played() const { return driver->played(); }
+    // Accents ('A') and plain clicks ('.') in the order they were heard, from `from` on.
     QString pattern(qsizetype from = 0) const
     {
+        const QList<std::int64_t> clicks = played();
+        const QList<std::int64_t> accents = driver->accents();
         QString out;
-        for (qsizetype i = from; i < clicks.played.size(); ++i)
-            out += clicks.accents.contains(clicks.played[i]) ? QLatin1Char('A') : QLatin1Char('.');
+        for (qsizetype i = from; i < clicks.size(); ++i)
+            out += accents.contains(clicks[i]) ? QLatin1Char('A') : QLatin1Char('.');
         return out;
     }
     static void key(Window1& w, Qt::Key k)
@@ -84,14 +88,15 @@ private slots:
     void init()
     {
         RecordingOutput::install();
-        clicks = RecordingClicks();
-        ClickPlayer::install(&clicks);
+        driver = std::make_unique<OfflineDriver>();
+        SoundDriver::install(driver.get());
         tapMs = 100'000;
     }
     void cleanup()
     {
         resetProgram();
-        ClickPlayer::install(nullptr);
+        SoundDriver::install(nullptr);
+        driver.reset();
     }
 
     void opensAsBefore()
@@ -142,7 +147,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             fireTimer1(w);
         QCOMPARE(pattern(), running);
-        const qsizetype before = clicks.played.size();
+        const qsizetype before = played().size();
+        driver->advance(50);
         w.Canvases[6]->press(); // Presto: a restart with a beat at once
         w.Thread1->runPending();
         for (int i = 0; i < 3; ++i)
@@ -168,6 +174,20 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QString, expected);
+        // Heard from the running train, the change made between two beats.
+        Window1& w = window();
+        w.beatsPerBar->setCurrentIndex(from - 1);
+        start(w);
+        fireTimer1(w);
+        fireTimer1(w);
+        driver->advance(100);
+        w.beatsPerBar->setCurrentIndex(to - 1);
+        for (int i = 0; i < 4; ++i)
+            fireTimer1(w);
+        QCOMPARE(pattern(), expected);
+        QCOMPARE(w.metronome.beatsPerBar(), to);
+
+        // Counted by the metronome object alone, as the flash is without a stream.
         MetronomeState m;
         m.setBeatsPerBar(from);
         QString got;
@@ -246,23 +266,47 @@ private slots:
     }
 
     // In Flash mode the first beat of a bar flashes longer; a plain beat flashes for 50 ms as always.
+    // With a stream the flash comes when the beat is heard and the train says which beat starts a bar;
+    // without one the beat timer's firing is the beat and the window counts the bar.
+    void flashMarksTheFirstBeat_data()
+    {
+        QTest::addColumn<bool>("streamPlays");
+        QTest::newRow("stream plays") << true;
+        QTest::newRow("no stream") << false;
+    }
     void flashMarksTheFirstBeat()
     {
+        QFETCH(bool, streamPlays);
         Window1& w = window();
+        driver->streamPlays = streamPlays;
+        auto beat = [&] {
+            w.Blink_Action();
+            if (streamPlays) {
+                driver->advance(w.BeatHeard->interval());
+                w.BeatHeard_Action();
+            } else {
+                fireTimer1(w);
+            }
+            if (w.BlinkRect->isHidden())
+                return QLatin1Char('-'); // no flash
+            return w.Blink->interval() == 150 ? QLatin1Char('A') : QLatin1Char('.');
+        };
         w.FlashCk->setChecked(true);
         w.beatsPerBar->setCurrentIndex(2);
         start(w);
         QVERIFY(!w.BlinkRect->isHidden());
         QCOMPARE(w.Blink->interval(), 150);
         QVERIFY(w.Blink->isSingleShot());
-        w.Blink_Action();
-        fireTimer1(w);
-        QCOMPARE(w.Blink->interval(), 50);
-        QVERIFY(clicks.played.isEmpty());
+        QString flashes = QStringLiteral("A");
+        for (int i = 0; i < 6; ++i)
+            flashes += beat();
+        QCOMPARE(flashes, QStringLiteral("A..A..A"));
+        QVERIFY(played().isEmpty());
         // With one beat per bar every flash is the plain one.
         w.beatsPerBar->setCurrentIndex(0);
         start(w);
         QCOMPARE(w.Blink->interval(), 50);
+        QCOMPARE(QString(beat()) + beat(), QStringLiteral(".."));
     }
 
     // Taps set the tempo like an arrow: display, marking, the running beat goes on at the new period,
@@ -282,7 +326,7 @@ private slots:
         QCOMPARE(w.Pace->text(), QStringLiteral("Allegro"));
         QCOMPARE(w.Timer1->interval(), 500);
         QVERIFY(w.Timer1->isActive());
-        QCOMPARE(clicks.played.size(), 2);
+        QCOMPARE(played().size(), 2);
         fireTimer1(w);
         fireTimer1(w);
         fireTimer1(w);
@@ -334,6 +378,7 @@ private slots:
         for (int k : keys) {
             key(w, Qt::Key(k));
             tapMs += 500;
+            driver->advance(100);
             if (w.Thread1->isPending())
                 w.Thread1->runPending();
         }
@@ -341,7 +386,7 @@ private slots:
         QCOMPARE(w.BeatDisplay->text(), QString::number(tempo));
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(w.metronome.sounding(), running);
-        QCOMPARE(int(clicks.played.size()), beats);
+        QCOMPARE(int(played().size()), beats);
     }
 
     // Space belongs to the metronome, so Enter presses the focused button or box.

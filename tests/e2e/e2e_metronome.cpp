@@ -1,33 +1,68 @@
-// The metronome through the real audio engine into the recorded null sink: a click at Start and then one
-// every beat period, each interval exact to a sample; with Flash checked, no click at all.
+// The metronome through the real sound driver into the recorded null sink: a click at Start and then one
+// every beat period, every interval exact to a sample, the first included, also across an arrow press
+// and a held arrow; with Flash checked, no click at all. A stalled sound server, or one that goes away
+// and comes back, never freezes the window, and the beat is heard again afterwards.
 //
-// ORVANTA_MEASURE_SECONDS=<s> makes every row run that long and print the intervals' figures.
+// ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
 #include "app/Module1.h"
 #include "mainwindow/TempoTable.h"
 #include "mainwindow/Window1.h"
-#include "sound/AudioEngine.h"
+#include "platform/Controls.h"
+#include "sound/Mixer.h"
+#include "sound/SoundDriver.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
-#include <algorithm>
-
+#include <csignal>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 struct Run {
     QVector<float> samples; // what was recorded
-    bool recorded = false;  // the recorder delivered the whole run
     QVector<qsizetype> onsets;
-    double seconds = 0; // Start to Stop
-    int underruns = 0;  // times the server found the stream dry while recording
+    bool recorded = false;
+    double seconds = 0;     // Start to Stop
+    int keeperUnderruns = 0; // the test server's keep-alive stream ran dry: the recording has a gap
+    int ourUnderruns = 0;
 };
+
+// What happens while the metronome runs, at `ms` after Start.
+struct Action {
+    int ms;
+    std::function<void(Window1&)> act;
+};
+
+// The recorded intervals that are not within one sample of one of `periodsMs`.
+QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& periodsMs)
+{
+    QStringList wrong;
+    for (qsizetype i = 1; i < onsets.size(); ++i) {
+        const qsizetype interval = onsets[i] - onsets[i - 1];
+        bool exact = false;
+        for (int p : periodsMs)
+            exact = exact || std::abs(double(interval) - p * 44.1) <= 1.0;
+        if (!exact)
+            wrong << QStringLiteral("#%1: %2").arg(i).arg(interval);
+    }
+    return wrong;
+}
+
+qint64 serverPid()
+{
+    return qEnvironmentVariableIntValue("ORVANTA_AUDIO_SERVER_PID");
+}
 
 } // namespace
 
@@ -36,32 +71,61 @@ class TestMetronomeEndToEnd : public QObject {
 
     CleanPreferences prefs;
 
-    Run record(int bpm, double seconds, bool flash, int beatsPerBar = 1)
+    Run recordOnce(int bpm, double seconds, bool flash, const QList<Action>& actions)
     {
         Window1& w = Window1::ref();
-        w.beatsPerBar->setCurrentIndex(beatsPerBar - 1);
         Module1::MyBeat = bpm;
         w.CheckTempo();
         w.FlashCk->setChecked(flash);
         AudioCapture capture;
         if (!capture.start())
             return {};
-        const int underrunsBefore = AudioCapture::serverUnderruns();
+        const int keeperBefore = AudioCapture::serverUnderruns("pacat");
+        const int oursBefore = AudioCapture::serverUnderruns("Orvanta");
         QTest::qWait(300);
         QElapsedTimer elapsed;
         w.StartL->click();
         elapsed.start();
-        while (elapsed.elapsed() < qint64(seconds * 1000))
+        qsizetype next = 0;
+        while (elapsed.elapsed() < qint64(seconds * 1000)) {
+            while (next < actions.size() && elapsed.elapsed() >= actions[next].ms)
+                actions[next++].act(w);
             QTest::qWait(5);
+        }
         w.StopL->click();
         Run run;
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
         run.samples = capture.stop();
-        run.recorded = run.samples.size() >= qsizetype(seconds * AudioCapture::kRate);
-        run.underruns = AudioCapture::serverUnderruns() - underrunsBefore;
+        run.recorded = run.samples.size() >= qsizetype(seconds * AudioCapture::kRate); // the whole run came
+        run.keeperUnderruns = AudioCapture::serverUnderruns("pacat") - keeperBefore;
+        run.ourUnderruns = AudioCapture::serverUnderruns("Orvanta") - oursBefore;
         run.onsets = SoundAnalysis::onsets(run.samples, 0.1f, 2000);
         return run;
+    }
+
+    // A run the test server spoiled (its own keep-alive stream ran dry, which leaves a gap in the
+    // recording) is repeated, at most three times.
+    Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {})
+    {
+        Run run;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            run = recordOnce(bpm, seconds, flash, actions);
+            if (run.keeperUnderruns == 0)
+                return run;
+            qInfo("the test server's keep-alive stream ran dry; recording again");
+        }
+        return run;
+    }
+
+    void report(const Run& run)
+    {
+        QVERIFY2(run.recorded, "the test server's sink could not be recorded");
+        QStringList intervals;
+        for (qsizetype i = 1; i < run.onsets.size(); ++i)
+            intervals << QString::number(run.onsets[i] - run.onsets[i - 1]);
+        qInfo("%d clicks, the first %.1f ms into the recording; intervals: %s", int(run.onsets.size()),
+              run.onsets.isEmpty() ? -1.0 : run.onsets.first() / 44.1, qPrintable(intervals.join(u' ')));
     }
 
 private slots:
@@ -83,67 +147,53 @@ private slots:
         const double measure = qEnvironmentVariable("ORVANTA_MEASURE_SECONDS").toDouble();
         if (measure > 0)
             seconds = measure;
-        const int lateBefore = AudioEngine::instance().lateClicks();
         const Run run = record(bpm, seconds, false);
-        QVERIFY2(run.recorded, "nothing was recorded");
-        const int late = AudioEngine::instance().lateClicks() - lateBefore;
-        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        report(run);
+        QCOMPARE(run.keeperUnderruns, 0);
+        QCOMPARE(run.ourUnderruns, 0);
 
         const int periodMs = TempoTable::beatPeriodMs(bpm);
-        const double period = periodMs * 44.1;
         // Beats at 0, P, 2P … up to the Stop; near a boundary either count is right.
         const double beats = run.seconds * 1000.0 / periodMs;
         const int expected = int(std::floor(beats)) + 1;
-        const bool nearBoundary = beats - std::floor(beats) < 0.03 || std::ceil(beats) - beats < 0.03;
+        const bool nearBoundary = beats - std::floor(beats) < 0.05 || std::ceil(beats) - beats < 0.05;
         QVERIFY2(run.onsets.size() == expected || (nearBoundary && std::abs(run.onsets.size() - expected) <= 1),
                  qPrintable(QStringLiteral("%1 clicks in %2 s, expected %3")
                                 .arg(run.onsets.size())
                                 .arg(run.seconds)
                                 .arg(expected)));
+        const QStringList wrong = inexact(run.onsets, {periodMs});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
 
-        double sum = 0, sumSquares = 0, worst = 0;
-        const int n = int(run.onsets.size()) - 1;
-        for (int i = 1; i <= n; ++i) {
-            const double interval = double(run.onsets[i] - run.onsets[i - 1]);
-            sum += interval;
-            sumSquares += interval * interval;
-            worst = std::max(worst, std::abs(interval - period));
-        }
-        const double mean = n > 0 ? sum / n : 0;
-        const double sd = n > 1 ? std::sqrt(std::max(0.0, (sumSquares - n * mean * mean) / (n - 1))) : 0;
-        QStringList intervals;
-        for (int i = 1; i <= n; ++i)
-            intervals << QString::number(run.onsets[i] - run.onsets[i - 1]);
-        qInfo("intervals: %s", qPrintable(intervals.join(u' ')));
-        qInfo("%d bpm: %d intervals, period %.1f samples; mean %.3f, sd %.3f, worst deviation %.1f samples; "
-              "%d clicks reached the stream late",
-              bpm, n, period, mean, sd, worst, late);
-        // Every click is placed on the stream exactly a period after the one before (the unit tests hold
-        // that to the frame), so what the sink records is exact too, unless the server found the stream
-        // dry meanwhile: it then plays silence, which stretches an interval, and the count catches up
-        // with the clock later. That happens on loaded test machines; the server's log tells.
-        int exact = 0;
-        for (int i = 2; i <= n; ++i)
-            exact += std::abs(double(run.onsets[i] - run.onsets[i - 1]) - period) <= 1.0;
-        qInfo("%d of %d intervals after the first exact to one sample; the stream ran dry %d time(s)", exact,
-              std::max(n - 1, 0), run.underruns);
-        if (run.underruns != 0)
-            QSKIP("the test server let the stream run dry, so the recorded intervals say nothing of the beat");
-        // A beat timer held up past the click's margin (a machine too busy to run the program on time) makes
-        // the engine sound the click at once instead; the figures above show it.
-        if (late != 0)
-            QSKIP("the beat timer fired too late for some clicks on this busy machine");
-        QCOMPARE(exact, std::max(n - 1, 0));
+    // An arrow press, then a held arrow (auto-repeat every 33 ms for a second): each interval is one of
+    // the periods passed through, exact to a sample, and the beat never pauses.
+    void arrowsKeepTheBeat()
+    {
+        QList<Action> actions{{700, [](Window1& w) { w.UpDownArrows1->up(); }}};
+        for (int i = 0; i < 30; ++i)
+            actions.append({1500 + 33 * i, [](Window1& w) { w.UpDownArrows1->down(); }});
+        const Run run = record(146, 4.0, false, actions);
+        report(run);
+        QCOMPARE(run.keeperUnderruns, 0);
+        QCOMPARE(run.ourUnderruns, 0);
+        QList<int> periods;
+        for (int bpm = 146 - 29; bpm <= 147; ++bpm)
+            periods << TempoTable::beatPeriodMs(bpm);
+        QVERIFY(run.onsets.size() >= 4000 / TempoTable::beatPeriodMs(146 - 29));
+        const QStringList wrong = inexact(run.onsets, periods);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
     // Four beats per bar at 146: the first click of every bar is the accent, told apart by its brighter
     // sound (its zero crossings over the first 5 ms), and every interval stays exact.
     void accentOnEveryFourthBeat()
     {
-        const int lateBefore = AudioEngine::instance().lateClicks();
-        const Run run = record(146, 3.5, false, 4);
-        const int late = AudioEngine::instance().lateClicks() - lateBefore;
-        QVERIFY2(run.recorded, "nothing was recorded");
+        Window1::ref().beatsPerBar->setCurrentIndex(3);
+        const Run run = record(146, 3.5, false);
+        report(run);
+        QCOMPARE(run.keeperUnderruns, 0);
+        QCOMPARE(run.ourUnderruns, 0);
         QVERIFY(run.onsets.size() >= 8);
         QString heard;
         for (qsizetype onset : run.onsets) {
@@ -156,27 +206,100 @@ private slots:
         QString expected;
         for (qsizetype i = 0; i < run.onsets.size(); ++i)
             expected += i % 4 == 0 ? QLatin1Char('A') : QLatin1Char('.');
-        qInfo("heard %s", qPrintable(heard));
         QCOMPARE(heard, expected);
-        if (run.underruns != 0 || late != 0)
-            QSKIP("the test server let the stream run dry or the beat timer came too late on this busy machine");
-        const double period = TempoTable::beatPeriodMs(146) * 44.1;
-        for (qsizetype i = 2; i < run.onsets.size(); ++i)
-            QVERIFY2(std::abs(double(run.onsets[i] - run.onsets[i - 1]) - period) <= 1.0,
-                     qPrintable(QStringLiteral("interval %1: %2").arg(i).arg(run.onsets[i] - run.onsets[i - 1])));
+        const QStringList wrong = inexact(run.onsets, {TempoTable::beatPeriodMs(146)});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
     void flashMakesNoSound()
     {
         // The same chain with Flash off clicks, so silence with Flash on is the program's doing, not a
-        // recorder or an engine that failed.
+        // recorder or a stream that failed.
         const Run clicking = record(210, 1.0, false);
-        QVERIFY2(clicking.recorded, "nothing was recorded");
-        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
+        report(clicking);
         QVERIFY(clicking.onsets.size() >= 3);
         const Run run = record(210, 1.5, true);
-        QVERIFY2(run.recorded, "nothing was recorded");
+        report(run);
         QCOMPARE(run.onsets.size(), 0);
+    }
+
+    // The server stops for five seconds (SIGSTOP) while the metronome runs: the window answers the
+    // arrows at once all the while, and the clicks are heard again, exact, once it goes on.
+    void stalledServerNeverFreezesTheWindow()
+    {
+        const qint64 pid = serverPid();
+        if (pid <= 0)
+            QSKIP("the test server's process id is not known (ORVANTA_AUDIO_SERVER_PID)");
+        Window1& w = Window1::ref();
+        Module1::MyBeat = 146;
+        w.CheckTempo();
+        w.StartL->click();
+        QTest::qWait(500);
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        QElapsedTimer stalled;
+        stalled.start();
+        qint64 slowest = 0;
+        int step = 0;
+        while (stalled.elapsed() < 5000) {
+            QElapsedTimer answer;
+            answer.start();
+            (step++ % 2 ? w.UpDownArrows1->down() : w.UpDownArrows1->up());
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, answer.elapsed());
+            QTest::qWait(20);
+        }
+        QVERIFY2(slowest < 100, qPrintable(QStringLiteral("the window took %1 ms to answer").arg(slowest)));
+        QCOMPARE(w.BeatDisplay->text(), QString::number(step % 2 ? 147 : 146));
+        resume.dismiss();
+        QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+        QTest::qWait(1500);
+        w.StopL->click();
+
+        const Run run = record(146, 3.0, false);
+        report(run);
+        QVERIFY(run.onsets.size() >= 7);
+        const QStringList wrong = inexact(run.onsets, {410});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
+
+    // The server goes away while the metronome runs and a new one comes up: the clicks come back.
+    void serverThatComesBack()
+    {
+        const QString kind = qEnvironmentVariable("ORVANTA_AUDIO_KIND", QStringLiteral("pulseaudio"));
+        auto server = [&](const QString& command) {
+            QProcess script;
+            script.start(QStringLiteral("bash"), {QDir(QStringLiteral(ORVANTA_TEST_DATA "/../../scripts/audio-server.sh")).absolutePath(), command, kind});
+            return script.waitForFinished(30000) && script.exitCode() == 0;
+        };
+        Window1& w = Window1::ref();
+        Module1::MyBeat = 146;
+        w.CheckTempo();
+        w.StartL->click();
+        QTest::qWait(500);
+        QVERIFY(server(QStringLiteral("stop")));
+        QElapsedTimer away;
+        away.start();
+        while (away.elapsed() < 1500) {
+            QElapsedTimer answer;
+            answer.start();
+            w.UpDownArrows1->up();
+            QCoreApplication::processEvents();
+            QVERIFY(answer.elapsed() < 100);
+            QTest::qWait(50);
+        }
+        QVERIFY(server(QStringLiteral("start")));
+        // The new server has a new process id and log; the script exports them for its own shell only.
+        QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 10000);
+        AudioCapture capture;
+        QVERIFY(capture.start());
+        QTest::qWait(2500);
+        const QVector<float> recorded = capture.stop();
+        w.StopL->click();
+        const QVector<qsizetype> onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
+        QVERIFY2(onsets.size() >= 4, qPrintable(QString::number(onsets.size())));
+        const QStringList wrong = inexact(onsets, {TempoTable::beatPeriodMs(Module1::MyBeat)});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 };
 

@@ -8,7 +8,7 @@
 #include "mainwindow/Window1.h"
 #include "instruments/InstrumentRows.h"
 #include "platform/Controls.h"
-#include "sound/AudioEngine.h"
+#include "sound/PulseDriver.h"
 #include "support/AudioCapture.h"
 #include "support/RunningProgram.h"
 #include "support/TestSupport.h"
@@ -87,7 +87,7 @@ private slots:
 
         // Idle for longer than the sound engine's retry interval: no busy waiting for a device.
         const qint64 before = RunningProgram::cpuTicks(pid);
-        QTest::qWait(int(std::chrono::milliseconds(AudioEngine::kRetryInterval).count()) + 1000);
+        QTest::qWait(int(std::chrono::milliseconds(PulseDriver::kRetryInterval).count()) + 1000);
         const qint64 used = RunningProgram::cpuTicks(pid) - before;
         QVERIFY2(used < 30, qPrintable(QStringLiteral("%1 ticks of CPU time while idle").arg(used)));
 
@@ -173,7 +173,7 @@ private slots:
         CleanPreferences preferences;
         FakePlatform platform;
         App::instance().start();
-        QVERIFY(!AudioEngine::instance().isRunning());
+        QVERIFY(!SoundDriver::current().playing());
         InstrumentData* editor = InstrumentData::existing();
         QVERIFY(editor);
         const int a4 = 58; // blank row, then C0 … A4
@@ -198,12 +198,12 @@ private slots:
         // every few seconds).
         QElapsedTimer clock;
         clock.start();
-        while (!AudioEngine::instance().isRunning() && clock.elapsed() < 15000) {
+        while (!SoundDriver::current().playing() && clock.elapsed() < 15000) {
             QTest::qWait(250);
             editor->HearNote_Action();
             editor->Timer1_Action();
         }
-        QVERIFY2(AudioEngine::instance().isRunning(), "no sound after the server appeared");
+        QVERIFY2(SoundDriver::current().playing(), "no sound after the server appeared");
         QTest::qWait(1200); // the note that opened the stream ends
 
         AudioCapture capture;

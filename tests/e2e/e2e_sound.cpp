@@ -1,6 +1,6 @@
-// The real audio engine into a recorded null sink: a note sounds at its frequency for its length,
+// The real sound driver into a recorded null sink: a note sounds at its frequency for its length,
 // and Quiet cuts it short.
-#include "sound/AudioEngine.h"
+#include "sound/PulseDriver.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
@@ -15,7 +15,6 @@ private slots:
     {
         REQUIRE_TEST_AUDIO();
         EngineSoundOutput output;
-        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
         SampleBuffer buffer = SampleBuffer::forSeconds(1.0);
         GenerateSine(440.0, buffer);
 
@@ -25,6 +24,7 @@ private slots:
         output.Play(buffer, buffer.size());
         QTest::qWait(1600);
         const QVector<float> recorded = capture.stop();
+        QVERIFY2(SoundDriver::current().playing(), "the driver found no server on the test server");
 
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
         QVERIFY2(SoundAnalysis::lastsAbout(heard, 1.0), qPrintable(QString::number(heard.seconds, 'f', 4)));

@@ -2,7 +2,7 @@
 // frequency the window shows and lasts as long as the window says.
 #include "app/Module1.h"
 #include "platform/Controls.h"
-#include "sound/AudioEngine.h"
+#include "sound/SoundDriver.h"
 #include "sound/SoundOutput.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"
@@ -30,7 +30,6 @@ private slots:
     void lucyTuningNote()
     {
         REQUIRE_TEST_AUDIO();
-        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
         LucyTune& window = LucyTune::ref();
         window.MyTone1->setCurrentIndex(window.MyTone1->findText(QStringLiteral("Bb - 472.27")));
 
@@ -51,7 +50,6 @@ private slots:
     void offsetNote()
     {
         REQUIRE_TEST_AUDIO();
-        QVERIFY2(AudioEngine::instance().isRunning(), "the engine found no device on the test server");
         OffsetByCents& window = OffsetByCents::ref();
         window.MyTone->setCurrentIndex(12); // A4
         for (int i = 0; i < 100; ++i)

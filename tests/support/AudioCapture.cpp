@@ -22,7 +22,7 @@ bool AudioCapture::available(QString* why)
     return reason.isEmpty();
 }
 
-int AudioCapture::serverUnderruns()
+int AudioCapture::serverUnderruns(const QByteArray& stream)
 {
     QFile log(qEnvironmentVariable("ORVANTA_AUDIO_LOG"));
     if (!log.open(QIODevice::ReadOnly))
@@ -30,8 +30,7 @@ int AudioCapture::serverUnderruns()
     int count = 0;
     while (!log.atEnd()) {
         const QByteArray line = log.readLine();
-        // The program's stream; the test server's own silent keep-alive stream is "pacat".
-        if (line.contains("underrun of '") && !line.contains("underrun of 'pacat'"))
+        if (line.contains("Underrun on '" + stream + "'"))
             ++count;
     }
     return count;

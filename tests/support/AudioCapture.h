@@ -16,9 +16,11 @@ public:
     // Otherwise `why` says what is missing.
     static bool available(QString* why = nullptr);
 
-    // How often the test server has found a playback stream run dry so far (it then plays silence, and
-    // the recording holds a gap that the program did not make). -1 when the server's log is not there.
-    static int serverUnderruns();
+    // How often the test server has found the playback stream named `stream` run dry so far (it then
+    // plays silence). The program's stream is "Orvanta"; the server's own silent keep-alive stream is
+    // "pacat", and when it runs dry the recording holds a gap the program did not make. -1 when the
+    // server's log is not there.
+    static int serverUnderruns(const QByteArray& stream);
 
     ~AudioCapture();
     // Starts recording the sink's monitor; returns once the recorder delivers data.

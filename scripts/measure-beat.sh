@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Measures the metronome's beat side by side under three loads in one run, on a private sound server:
+#   idle, both cores busy (two busy loops), and a four-job compile beside it.
+# For each load and tempo (40/146/210 bpm) it records the clicks (tests/e2e/e2e_metronome) and prints
+# the intervals that are off by more than one sample, the worst deviation, and when the first click was
+# heard after Start (this includes the recording path's own latency, the same for every row).
+# Then it counts the program's wake-ups while nothing sounds (voluntary context switches over 10 s).
+#   scripts/measure-beat.sh [seconds per row, default 20] [pulseaudio|pipewire]
+# Run it from a built tree (build/); it starts and stops everything it uses, by process id.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+kind="${2:-pulseaudio}"
+export ORVANTA_AUDIO_STATE="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-measure-$(id -u)}"
+source scripts/audio-server.sh start "$kind"
+load_pids=()
+work="$(mktemp -d)"
+cleanup() {
+  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  bash scripts/audio-server.sh stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_load() {
+  case "$1" in
+    idle) ;;
+    busy)
+      for _ in 1 2; do (while :; do :; done) & load_pids+=($!); done ;;
+    compile)
+      # Four compiler jobs over the program's sources, again and again, without ccache.
+      (while :; do
+         ls sound/*.cpp mainwindow/*.cpp app/*.cpp | xargs -P4 -I{} \
+           g++ -std=c++20 -O2 -fPIC -I. -Ibuild/generated $(pkg-config --cflags Qt6Widgets libpulse) -c {} -o "$work/x.o" 2>/dev/null || true
+       done) & load_pids+=($!) ;;
+  esac
+}
+stop_load() {
+  for pid in "${load_pids[@]}"; do kill -- "$pid" 2>/dev/null || true; pkill -P "$pid" 2>/dev/null || true; done
+  load_pids=()
+}
+
+printf '%-8s %-5s %9s %8s %10s %12s\n' load bpm intervals inexact worst_smp first_ms
+for load in idle busy compile; do
+  start_load "$load"
+  sleep 1
+  out="$(ORVANTA_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen build/tests/e2e_metronome clicksAreEven 2>&1 || true)"
+  stop_load
+  for bpm in 40 146 210; do
+    line="$(grep "clicksAreEven($bpm)" <<<"$out" | grep 'intervals:' | head -1)"
+    python3 - "$load" "$bpm" "$line" <<'EOF'
+import re, sys
+load, bpm, line = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+period = (60000 // bpm) * 44.1
+m = re.search(r'the first ([\d.-]+) ms into the recording; intervals: ([\d ]*)', line)
+if not m:
+    print(f"{load:<8} {bpm:<5} no recording"); sys.exit()
+first = float(m.group(1)) - 300.0  # Start comes 300 ms after the recording starts
+iv = [int(x) for x in m.group(2).split()]
+worst = max((abs(i - period) for i in iv), default=0)
+bad = sum(abs(i - period) > 1 for i in iv)
+print(f"{load:<8} {bpm:<5} {len(iv):9d} {bad:8d} {worst:10.1f} {first:12.1f}")
+EOF
+  done
+done
+
+# Idle: the program started, nothing sounding, for 10 s after it settled.
+QT_QPA_PLATFORM=offscreen build/orvanta >/dev/null 2>&1 &
+program=$!
+load_pids+=("$program")
+sleep 6
+snapshot() {
+  for t in /proc/"$program"/task/*; do
+    echo "$(cat "$t/comm" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+  done
+}
+before="$(snapshot)"
+sleep 10
+after="$(snapshot)"
+echo "idle wake-ups over 10 s, by thread (the sound driver's thread is the PulseAudio main loop's):"
+paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'

@@ -1,0 +1,358 @@
+#include "sound/PulseDriver.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::int64_t nanosOf(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+double systemFrames(std::chrono::steady_clock::time_point t) { return double(nanosOf(t)) * (PulseDriver::kRate * 1e-9); }
+
+std::int64_t usecToFrames(pa_usec_t usec) { return std::int64_t(usec * PulseDriver::kRate / 1'000'000); }
+
+} // namespace
+
+PulseDriver& PulseDriver::instance()
+{
+    static PulseDriver driver;
+    return driver;
+}
+
+PulseDriver::PulseDriver()
+{
+    m_block.resize(std::size_t(kAheadFrames));
+    // Mixer frame 0 is now, until a stream says otherwise.
+    m_heardOffset.store(-systemFrames(std::chrono::steady_clock::now()));
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop || m_wakeFd < 0) {
+        std::fputs("orvanta: the sound thread cannot start; running without sound\n", stderr);
+        return;
+    }
+    m_api = pa_threaded_mainloop_get_api(m_loop);
+    m_wakeEvent = m_api->io_new(m_api, m_wakeFd, PA_IO_EVENT_INPUT, &PulseDriver::onWakeEvent, this);
+    // The server is looked up before the loop runs, so the first sound does not wait for it.
+    connectContext();
+    pa_threaded_mainloop_start(m_loop);
+}
+
+PulseDriver::~PulseDriver()
+{
+    if (m_loop) {
+        pa_threaded_mainloop_stop(m_loop);
+        disconnectContext();
+        if (m_retry)
+            m_api->time_free(m_retry);
+        if (m_wakeEvent)
+            m_api->io_free(m_wakeEvent);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void PulseDriver::wake()
+{
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+std::optional<std::int64_t> PulseDriver::frameHeardAt(std::chrono::steady_clock::time_point when) const
+{
+    if (!playing())
+        return std::nullopt;
+    return std::int64_t(systemFrames(when) + m_heardOffset.load(std::memory_order_acquire));
+}
+
+// ---- The driver's thread ----------------------------------------------------------------------------
+
+void PulseDriver::onWakeEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+    static_cast<PulseDriver*>(self)->service();
+}
+
+void PulseDriver::onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    static_cast<PulseDriver*>(self)->service();
+}
+
+std::int64_t PulseDriver::freeRunningFrame() const
+{
+    return std::int64_t(systemFrames(std::chrono::steady_clock::now()) + m_heardOffset.load(std::memory_order_relaxed));
+}
+
+void PulseDriver::service()
+{
+    if (m_reopen) {
+        m_reopen = false;
+        closeStream();
+    }
+    if (m_stream) {
+        // While the stream opens, the commands wait: they apply at its first frame. While the server
+        // does not ask for sound (it is stalled) they wait too, rather than pile up rewrites in the
+        // connection; the server's next request applies them.
+        const bool serverAsks = std::chrono::steady_clock::now() - m_lastRequest < kStallTime;
+        if (m_streamReady && serverAsks && m_mixer.hasCommands())
+            rewrite();
+        return;
+    }
+    // Nothing renders. While nothing sounds the mixer keeps time on the system clock; while something
+    // waits for a stream it stands still, so the stream starts with it (the first click at once).
+    if (!m_mixer.soundingAfter(m_mixer.position()))
+        m_mixer.skipTo(freeRunningFrame());
+    m_mixer.applyCommands();
+    if (!m_mixer.soundingAfter(m_mixer.position())) {
+        // Nothing to sound: no connection is kept (the one made at start-up only looked for a server).
+        if (m_contextReady)
+            disconnectContext();
+        return;
+    }
+    if (!m_context)
+        connectContext();
+    else if (m_contextReady)
+        openStream();
+}
+
+void PulseDriver::scheduleRetry()
+{
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(std::chrono::microseconds(kRetryInterval).count()));
+    if (m_retry)
+        m_api->time_restart(m_retry, &when);
+    else
+        m_retry = m_api->time_new(m_api, &when, &PulseDriver::onRetry, this);
+}
+
+void PulseDriver::warnOnce(const char* what, const char* why)
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    std::fprintf(stderr, "orvanta: %s (%s); running without sound until one appears\n", what, why);
+}
+
+void PulseDriver::connectContext()
+{
+    // After a failure, a new try waits for the retry interval.
+    if (m_failed && std::chrono::steady_clock::now() - m_failedAt < kRetryInterval) {
+        scheduleRetry();
+        return;
+    }
+    m_context = pa_context_new(m_api, "Orvanta");
+    if (!m_context) {
+        warnOnce("no audio output device found", "the sound system cannot be reached");
+        return;
+    }
+    pa_context_set_state_callback(m_context, &PulseDriver::onContextState, this);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        dropContext(pa_strerror(pa_context_errno(m_context)));
+}
+
+void PulseDriver::onContextState(pa_context* context, void* self)
+{
+    auto* driver = static_cast<PulseDriver*>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        driver->m_contextReady = true;
+        driver->m_failed = false;
+        driver->service();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED: driver->dropContext(pa_strerror(pa_context_errno(context))); break;
+    default: break;
+    }
+}
+
+void PulseDriver::disconnectContext()
+{
+    closeStream();
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    m_contextReady = false;
+}
+
+void PulseDriver::dropContext(const char* why)
+{
+    warnOnce("no audio output device found", why);
+    m_failed = true;
+    m_failedAt = std::chrono::steady_clock::now();
+    disconnectContext();
+    if (m_mixer.soundingAfter(m_mixer.position()))
+        scheduleRetry();
+}
+
+void PulseDriver::openStream()
+{
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kRate), 1};
+    m_stream = pa_stream_new(m_context, "Orvanta", &spec, nullptr);
+    if (!m_stream) {
+        dropContext(pa_strerror(pa_context_errno(m_context)));
+        return;
+    }
+    m_streamReady = false;
+    pa_stream_set_state_callback(m_stream, &PulseDriver::onStreamState, this);
+    pa_stream_set_write_callback(m_stream, &PulseDriver::onWritable, this);
+    // A second in the server's buffer; the server asks for more, and plays, 10 ms behind what it reads
+    // (early requests make its play-out latency the request size). It never waits to fill a buffer
+    // first, nor stops when one runs dry, so the stream's frames keep pace with the clock.
+    pa_buffer_attr attr{};
+    attr.maxlength = std::uint32_t(-1);
+    attr.tlength = std::uint32_t(kAheadFrames * sizeof(float));
+    attr.prebuf = 0;
+    attr.minreq = std::uint32_t(kRequestFrames * sizeof(float));
+    attr.fragsize = std::uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_EARLY_REQUESTS);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        warnOnce("no audio output device found", pa_strerror(pa_context_errno(m_context)));
+        closeStream();
+        scheduleRetry();
+    }
+}
+
+void PulseDriver::onStreamState(pa_stream* stream, void* self)
+{
+    auto* driver = static_cast<PulseDriver*>(self);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY: driver->streamReady(); break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        driver->warnOnce("no audio output device found",
+                         pa_strerror(pa_context_errno(pa_stream_get_context(stream))));
+        driver->closeStream();
+        driver->scheduleRetry();
+        break;
+    default: break;
+    }
+}
+
+void PulseDriver::streamReady()
+{
+    m_streamReady = true;
+    // The stream's first frame is the mixer's position: a Start heard from the stream's first frame.
+    m_base = m_mixer.position();
+    m_mixer.applyCommands();
+    m_startedAt = std::chrono::steady_clock::now();
+    m_lastRequest = m_startedAt;
+    m_heardOffset.store(double(m_base) - systemFrames(m_startedAt), std::memory_order_release);
+    m_idle = false;
+    writeUpTo(m_base + kAheadFrames);
+    if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    m_playing.store(true, std::memory_order_release);
+}
+
+void PulseDriver::closeStream()
+{
+    if (!m_stream)
+        return;
+    std::int64_t heard = 0, read = 0;
+    if (m_streamReady && streamClock(&heard, &read))
+        m_mixer.rewindTo(heard); // what was written ahead was never heard
+    m_playing.store(false, std::memory_order_release);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_streamReady = false;
+}
+
+bool PulseDriver::streamClock(std::int64_t* heard, std::int64_t* read)
+{
+    pa_usec_t usec = 0;
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (timing && pa_stream_get_time(m_stream, &usec) == 0) {
+        *heard = m_base + usecToFrames(usec);
+        *read = *heard + usecToFrames(timing->sink_usec);
+        return true;
+    }
+    // No timing from the server yet: count from the uncorking on the system clock, with room for the
+    // server's play-out latency.
+    const auto elapsed = std::chrono::steady_clock::now() - m_startedAt;
+    *heard = m_base + std::int64_t(double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) *
+                                   (kRate * 1e-9));
+    *read = *heard + 2 * kRequestFrames;
+    return false;
+}
+
+void PulseDriver::rewrite()
+{
+    std::int64_t heard = 0, read = 0;
+    streamClock(&heard, &read);
+    const std::int64_t end = m_mixer.position();
+    const std::int64_t from = read + m_landingFrames;
+    if (from > end)
+        m_mixer.skipTo(from); // the buffer ran dry: go on from where the server reads
+    else
+        m_mixer.rewindTo(from);
+    m_mixer.applyCommands();
+    writeUpTo(std::max(end, m_mixer.position()));
+}
+
+void PulseDriver::writeUpTo(std::int64_t end)
+{
+    while (m_mixer.position() < end) {
+        const std::int64_t at = m_mixer.position();
+        const int frames = int(std::min<std::int64_t>(end - at, std::int64_t(m_block.size())));
+        m_mixer.render(m_block.data(), frames);
+        pa_stream_write(m_stream, m_block.data(), std::size_t(frames) * sizeof(float), nullptr,
+                        (at - m_base) * std::int64_t(sizeof(float)), PA_SEEK_ABSOLUTE);
+    }
+}
+
+void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
+{
+    auto* driver = static_cast<PulseDriver*>(self);
+    if (!driver->m_streamReady)
+        return;
+    const auto asked = std::chrono::steady_clock::now();
+    if (asked - driver->m_lastRequest > kReopenAfter) {
+        // The server was stalled: its clock for this stream no longer follows ours. A new stream
+        // starts where the mixer is; the driver's thread opens it once this callback has returned.
+        driver->m_reopen = true;
+        driver->wake();
+        return;
+    }
+    driver->m_lastRequest = asked;
+    // The server takes what it asks for in one go, so a change lands at least that far past what it
+    // has read (PulseAudio asks for 10 ms at a time; PipeWire for its whole processing period).
+    driver->m_landingFrames = std::clamp<std::int64_t>(std::int64_t(bytes / sizeof(float)), kMarginFrames, kRate / 20);
+    if (driver->m_mixer.hasCommands())
+        driver->rewrite();
+    std::int64_t heard = 0, read = 0;
+    if (driver->streamClock(&heard, &read))
+        driver->m_heardOffset.store(double(heard) - systemFrames(std::chrono::steady_clock::now()),
+                                    std::memory_order_release);
+    // Keep a second written ahead of what the server reads, by this count rather than the server's
+    // requests, which do not follow writes that go back.
+    driver->writeUpTo(read + kAheadFrames);
+
+    const auto now = std::chrono::steady_clock::now();
+    if (driver->m_mixer.soundingAfter(heard)) {
+        driver->m_idle = false;
+    } else if (!driver->m_idle) {
+        driver->m_idle = true;
+        driver->m_idleSince = now;
+    } else if (now - driver->m_idleSince > kIdleClose) {
+        // Silent for a while: no stream, no connection, no wake-ups. The next sound connects anew, to
+        // whichever server is there then.
+        driver->closeStream();
+        driver->disconnectContext();
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The driver on PulseAudio's asynchronous API (PipeWire's PulseAudio server speaks it too), on a thread
+// of its own (a threaded main loop).
+//
+// - The stream opens when something is to sound, and starts with it: the mixer's commands are applied
+//   at the stream's first frame, so the first click is heard as soon as the server plays.
+// - The mixer is rendered a second ahead into the server's buffer, so a busy machine cannot starve the
+//   stream; the server plays from that buffer a few milliseconds behind what it reads.
+// - A change (the user-interface thread wakes the driver) goes back to a few milliseconds past the
+//   frame the server reads, applies the change there and writes what follows again over the buffer, at
+//   the same absolute place in the stream, so every beat keeps its frame.
+// - With nothing sounding for a few seconds the stream and the connection are closed: no wake-ups
+//   while idle.
+// - Without a server the program runs on silent; why is said once on stderr. While something is to
+//   sound the driver tries again every second, and sounds once a server is there.
+
+#include "sound/SoundDriver.h"
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include <pulse/pulseaudio.h>
+
+class PulseDriver final : public SoundDriver {
+public:
+    static constexpr int kRate = Mixer::kRate;
+    static constexpr int kAheadFrames = kRate;           // written ahead: one second
+    static constexpr int kRequestFrames = kRate / 100;   // the server asks for more every 10 ms
+    static constexpr int kMarginFrames = kRequestFrames; // a change lands this far past what the server read
+    static constexpr std::chrono::seconds kIdleClose{4};
+    static constexpr std::chrono::seconds kRetryInterval{1};
+    // The server asks for more every 10 ms; when it has not for this long, it is stalled.
+    static constexpr std::chrono::milliseconds kStallTime{150};
+    // After a stall this long, the stream is opened anew.
+    static constexpr std::chrono::seconds kReopenAfter{1};
+
+    static PulseDriver& instance();
+    ~PulseDriver() override;
+
+    Mixer& mixer() override { return m_mixer; }
+    void wake() override;
+    std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point when) const override;
+    bool playing() const override { return m_playing.load(std::memory_order_acquire); }
+
+private:
+    PulseDriver();
+
+    // All below run on the driver's thread.
+    static void onWakeEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
+    static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onContextState(pa_context*, void* self);
+    static void onStreamState(pa_stream*, void* self);
+    static void onWritable(pa_stream*, std::size_t bytes, void* self);
+
+    void service();
+    void connectContext();
+    void dropContext(const char* why);
+    void disconnectContext();
+    void openStream();
+    void closeStream();
+    void streamReady();
+    void scheduleRetry();
+    void warnOnce(const char* what, const char* why);
+    // The mixer frame heard now, and the frame the server reads now (past which a change may land).
+    bool streamClock(std::int64_t* heard, std::int64_t* read);
+    // Applies the waiting commands at the frame just past what the server reads, and writes again
+    // what follows.
+    void rewrite();
+    // Renders and writes from the mixer's position up to `end`.
+    void writeUpTo(std::int64_t end);
+    std::int64_t freeRunningFrame() const;
+
+    Mixer m_mixer;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_mainloop_api* m_api = nullptr;
+    pa_io_event* m_wakeEvent = nullptr;
+    int m_wakeFd = -1;
+
+    pa_context* m_context = nullptr;
+    bool m_contextReady = false;
+    pa_stream* m_stream = nullptr;
+    bool m_streamReady = false;
+    bool m_reopen = false;
+    pa_time_event* m_retry = nullptr;
+    std::chrono::steady_clock::time_point m_failedAt{};
+    bool m_failed = false;
+    bool m_warned = false;
+    std::int64_t m_base = 0; // the mixer frame at the stream's first frame
+    std::int64_t m_landingFrames = kMarginFrames; // how far past what the server read a change lands
+    std::chrono::steady_clock::time_point m_startedAt{};
+    std::chrono::steady_clock::time_point m_idleSince{};
+    std::chrono::steady_clock::time_point m_lastRequest{};
+    bool m_idle = false;
+    std::vector<float> m_block;
+
+    // Published to the user-interface thread: heard frame = system clock in frames + offset.
+    std::atomic<double> m_heardOffset{0.0};
+    std::atomic<bool> m_playing{false};
+};

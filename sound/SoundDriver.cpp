@@ -1,0 +1,25 @@
+#include "sound/SoundDriver.h"
+
+#include "sound/Click.h"
+#include "sound/PulseDriver.h"
+
+namespace {
+SoundDriver* g_installed = nullptr;
+}
+
+SoundDriver& SoundDriver::current() { return g_installed ? *g_installed : PulseDriver::instance(); }
+
+void SoundDriver::install(SoundDriver* driver) { g_installed = driver; }
+
+void SoundDriver::prepareClick()
+{
+    if (mixer().hasClick())
+        return;
+    const std::vector<float>& click = Click::sound();
+    if (click.empty())
+        return;
+    mixer().setClick(click);
+    // Without a sound of its own the accent is the click: the beat is never lost.
+    if (const std::vector<float>& accent = Click::accentSound(); !accent.empty())
+        mixer().setAccent(accent);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Feeds the mixer to the sound system. The user-interface thread sends its commands to the mixer and
+// then wakes the driver, which never blocks it: opening, closing and reopening the stream, and
+// rendering, run on the driver's own thread.
+//
+// Tests install a driver of their own (one that renders the mixer when the test says so).
+
+#include "sound/Mixer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+class SoundDriver {
+public:
+    virtual ~SoundDriver() = default;
+
+    virtual Mixer& mixer() = 0;
+    // Commands wait in the mixer's queue. Returns at once.
+    virtual void wake() = 0;
+    // The mixer frame heard at `when` while a stream plays; nothing while none does.
+    virtual std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point when) const = 0;
+    // A stream is open and playing.
+    virtual bool playing() const = 0;
+
+    // Gives the mixer the program's click and accent, unless it has them.
+    void prepareClick();
+
+    // The sound system's driver, unless a test installed another.
+    static SoundDriver& current();
+    // Installs `driver` (not owned) in place of the sound system's; nullptr restores it.
+    static void install(SoundDriver* driver);
+};
