@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  librtaudio-dev libsndfile1-dev libasound2-dev libbenchmark-dev
-  pulseaudio pulseaudio-utils sox
+  librtaudio-dev libsndfile1-dev libasound2-dev libbenchmark-dev libaubio-dev libpulse-dev
+  pulseaudio pulseaudio-utils sox fluidsynth fluid-soundfont-gm
   xvfb xauth x11-utils imagemagick poppler-utils
   fonts-dejavu-core python3
   clang libclang-rt-14-dev
