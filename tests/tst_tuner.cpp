@@ -1,5 +1,6 @@
 // The tuner's arithmetic and its detector: naming a frequency, reading the pitch reference, what the
 // detector hears in generated tones and rendered instruments, and what it refuses to name.
+#include "mainwindow/PitchReference.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "tuner/PitchDetector.h"
@@ -157,7 +158,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, value);
         int read = 0;
-        QCOMPARE(TunerNotes::readReference(text, &read), value != 0);
+        QCOMPARE(PitchReference::read(text, &read), value != 0);
         QCOMPARE(read, value);
     }
 

@@ -1,7 +1,6 @@
 #include "tuner/TunerNotes.h"
 
 #include "mainwindow/NoteTable.h"
-#include "platform/TextNumbers.h"
 
 #include <cmath>
 
@@ -31,16 +30,5 @@ NearestNote nearestNote(double frequency, double reference)
     note.cents = centsBetween(frequency, note.frequency);
     return note;
 }
-
-bool readReference(const QString& text, int* value)
-{
-    const double v = numericValue(text.left(3));
-    if (v < kMinReference || v > kMaxReference)
-        return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
-QString referenceMessage() { return QStringLiteral("Frequency must be greater than 397 and less than 446 Hz!"); }
 
 } // namespace TunerNotes

@@ -6,10 +6,6 @@
 
 namespace TunerNotes {
 
-constexpr int kMinReference = 398;
-constexpr int kMaxReference = 445;
-constexpr int kDefaultReference = 440;
-
 struct NearestNote {
     int semitone = -1;       // semitones above C0 (the note table's row); -1 when there is no note
     QString name;            // "A4", "C#3 / Db3"; empty when there is no note
@@ -27,11 +23,5 @@ double noteFrequency(int semitone, double reference);
 // belongs to the note above, so the deviation runs from -50 (included) to +50 (excluded). No note
 // (semitone -1) for a frequency at or below 0, or below C0.
 NearestNote nearestNote(double frequency, double reference);
-
-// The pitch reference read as the main window reads its box: the number the first three characters
-// start with. Valid when 398 … 445 Hz; `value` is then set.
-bool readReference(const QString& text, int* value);
-// The message shown for an invalid reference.
-QString referenceMessage();
 
 } // namespace TunerNotes
