@@ -11,6 +11,7 @@
 #include "mainwindow/Window1.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
+#include "tuner/TunerWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,6 +70,7 @@ void App::bindHandlers()
         {"FilePrintHelp", &App::_FilePrintHelp_Action},
         {"OffsetbyCentsShowOffsetbyCentsWindow", &App::_OffsetbyCentsShowOffsetbyCentsWindow_Action},
         {"LucyTuningShowLucyTuningWindow", &App::_LucyTuningShowLucyTuningWindow_Action},
+        {"TunerShowTuner", &App::_TunerShowTuner_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -126,3 +128,4 @@ void App::_OffsetbyCentsShowOffsetbyCentsWindow_Action() { showWindow<OffsetByCe
 void App::_CheckForUpdateCheckNow_Action() { showWindow<selfTest>(); }
 void App::_HelpShow_Action() { showWindow<Help>(); }
 void App::_OrvantaHelpAbout_Action() { showWindow<AboutBox>(); }
+void App::_TunerShowTuner_Action() { showWindow<TunerWindow>(); }
