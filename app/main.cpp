@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/Module1.h"
 #include "app/QuitSignals.h"
+#include "tuner/ListenFeed.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    if (ListenFeed::requested(argc, argv)) // the tuner without a window; needs no display
+        return ListenFeed::run(argc, argv);
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
     if (!hasDisplay) {
         std::fputs("orvanta: no display found (DISPLAY and WAYLAND_DISPLAY are not set); it needs a desktop to run\n",

@@ -60,3 +60,20 @@ void TunerEngine::inputState(AudioSource::State state, const QString& detail)
         emit inputStateChanged(state, detail);
     });
 }
+
+QString TunerEngine::describe(AudioSource::State state, const QString& detail)
+{
+    switch (state) {
+    case AudioSource::State::Starting:
+        return QStringLiteral("Looking for a sound input…");
+    case AudioSource::State::Listening:
+        return QStringLiteral("Listening to %1. Play one note at a time.").arg(detail);
+    case AudioSource::State::NoServer:
+        return QStringLiteral("No sound system is running. The tuner starts listening as soon as one is.");
+    case AudioSource::State::NoDevice:
+        return QStringLiteral("No sound input found. Connect a microphone; the tuner starts listening when one appears.");
+    case AudioSource::State::Refused:
+        return QStringLiteral("The sound input could not be opened (%1). Trying again…").arg(detail);
+    }
+    return {};
+}

@@ -31,6 +31,9 @@ public:
     bool stale() const { return m_stale; }
     AudioSource::State inputState() const { return m_state; }
     QString inputDetail() const { return m_detail; }
+    // What the input's state means for the user, in one line.
+    static QString describe(AudioSource::State state, const QString& detail);
+
     // Readings analysed since start (for the figures).
     long long readingCount() const { return m_readings.load(std::memory_order_relaxed); }
 

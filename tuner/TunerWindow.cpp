@@ -191,22 +191,5 @@ void TunerWindow::showReading(double frequency, bool stale)
 
 void TunerWindow::showInputState(AudioSource::State state, const QString& detail)
 {
-    switch (state) {
-    case AudioSource::State::Starting:
-        InputStatus->setText(QStringLiteral("Looking for a sound input…"));
-        break;
-    case AudioSource::State::Listening:
-        InputStatus->setText(QStringLiteral("Listening to %1. Play one note at a time.").arg(detail));
-        break;
-    case AudioSource::State::NoServer:
-        InputStatus->setText(QStringLiteral("No sound system is running. The tuner starts listening as soon as one is."));
-        break;
-    case AudioSource::State::NoDevice:
-        InputStatus->setText(
-            QStringLiteral("No sound input found. Connect a microphone; the tuner starts listening when one appears."));
-        break;
-    case AudioSource::State::Refused:
-        InputStatus->setText(QStringLiteral("The sound input could not be opened (%1). Trying again…").arg(detail));
-        break;
-    }
+    InputStatus->setText(TunerEngine::describe(state, detail));
 }
