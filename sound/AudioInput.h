@@ -43,8 +43,8 @@ class AudioInput : public AudioSource {
 public:
     // How long to wait before trying again after the input was refused or the server went away.
     static constexpr int kRetryMilliseconds = 2000;
-    // Samples per delivery asked of the server (5.8 ms).
-    static constexpr unsigned kFragmentFrames = 256;
+    // Samples per delivery asked of the server (11.6 ms, one hop of the detector).
+    static constexpr unsigned kFragmentFrames = 512;
 
     AudioInput();
     ~AudioInput() override;

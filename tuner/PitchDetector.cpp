@@ -129,14 +129,15 @@ double PitchDetector::refine(double frequency) const
     const double rate = m_settings.sampleRate;
     const int size = int(m_window.size());
     const float* x = m_window.data();
+    // Over the newest half of the window, against the samples `lag` before them.
+    const int n = size / 2;
     auto difference = [&](int lag) {
-        const int n = size - lag;
-        double sum = 0;
-        for (int i = 0; i < n; ++i) {
-            const double d = x[i] - x[i + lag];
+        float sum = 0;
+        for (int i = size - n; i < size; ++i) {
+            const float d = x[i] - x[i - lag];
             sum += d * d;
         }
-        return sum / n;
+        return double(sum) / n;
     };
     double period = rate / frequency;
     const int maxK = int((size / 2 - 2) / period);

@@ -18,9 +18,9 @@ struct PitchSettings {
     // Chosen by measurement (bench/tuner-figures.sh): yinfft found every note E1 … C7 of sine, square
     // and sawtooth tones and of the rendered instruments, and none in noise or in two-note chords.
     QByteArray method = "yinfast";
-    // 4096 samples hold four periods of E1 (41.2 Hz); a hop of 256 gives 172 readings a second.
+    // 4096 samples hold four periods of E1 (41.2 Hz); a hop of 512 gives 86 readings a second.
     unsigned bufferSize = 4096;
-    unsigned hopSize = 256;
+    unsigned hopSize = 512;
     unsigned sampleRate = 44100;
     double silenceDb = -55;     // quieter hops give no reading
     double minConfidence = 0.85;
@@ -84,12 +84,12 @@ private:
 class PitchNeedle {
 public:
     // A new note (more than `kNoteChangeCents` from the held one) needs this many agreeing readings.
-    static constexpr int kConfirmReadings = 3;
+    static constexpr int kConfirmReadings = 2;
     static constexpr double kNoteChangeCents = 40;
     // Readings averaged for the shown frequency.
-    static constexpr int kAverageReadings = 16;
+    static constexpr int kAverageReadings = 8;
     // After this many hops without a confident reading the held value is stale (dimmed).
-    static constexpr int kStaleAfterHops = 12;
+    static constexpr int kStaleAfterHops = 6;
 
     // Returns true when the shown value or its state changed.
     bool update(const PitchReading& reading);

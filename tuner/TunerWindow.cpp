@@ -60,7 +60,7 @@ TunerWindow::TunerWindow()
     Reference->setInsertPolicy(QComboBox::NoInsert);
     Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
     Reference->setCurrentText(QStringLiteral("440 Hz"));
-    label(w, "InstrumentLabel", {200, 14, 90, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
+    label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
     Instrument = placeControl<QComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
 
     NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);

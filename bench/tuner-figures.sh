@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The tuner's figures, measured through a real PulseAudio source.
+#   bench/tuner-figures.sh [BUILD_DIR] [REPEATS]
+# Starts a private audio server, makes its null sink's monitor the default input, runs `orvanta --listen`,
+# and plays a sequence of steady tones into the sink: sine for every semitone C1 … C7, square and sawtooth
+# for every third one, and 2 kHz. For each tone it reports the error of the settled reading (cents, median
+# of the readings after the first 0.3 s), whether the note was named right, the readings per second, and
+# the CPU the feed used while listening (% of one core). Repeats the whole run REPEATS times (default 2).
+# Then it prints the comparison of aubio's methods on generated tones and rendered instruments
+# (bench/tuner_methods; the time to the first reading there is exact, on the sample clock).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build}"
+repeats="${2:-2}"
+export ORVANTA_AUDIO_STATE="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-audio-figures-$$}"
+# shellcheck source=../scripts/audio-server.sh
+source "$here/scripts/audio-server.sh" start
+trap 'bash "$here/scripts/audio-server.sh" stop' EXIT
+pactl set-default-source "$ORVANTA_TEST_SINK.monitor"
+work="$(mktemp -d)"
+trap 'bash "$here/scripts/audio-server.sh" stop; rm -rf "$work"' EXIT
+
+python3 - "$work/tones.raw" "$work/tones.txt" <<'PY'
+import math, struct, sys
+rate, tone, gap = 44100, 0.7, 0.35
+tones = [("sine", n) for n in range(24, 85)]
+tones += [(w, n) for w in ("square", "sawtooth") for n in range(28, 84, 3)]
+tones += [(w, "2000") for w in ("sine", "square", "sawtooth")]
+out = bytearray()
+with open(sys.argv[2], "w") as listing:
+    for wave, n in tones:
+        f = float(n) if isinstance(n, str) else 440.0 * 2 ** ((n - 57) / 12)
+        listing.write("%s %.4f\n" % (wave, f))
+        for i in range(int(tone * rate)):
+            x = (f * i / rate) % 1.0
+            v = math.sin(2 * math.pi * x) if wave == "sine" else (1.0 if x < 0.5 else -1.0) if wave == "square" else 2 * x - 1
+            out += struct.pack("<f", 0.4 * v)
+        out += bytes(4 * int(gap * rate))
+open(sys.argv[1], "wb").write(bytes(out))
+PY
+
+for run in $(seq 1 "$repeats"); do
+  "$build/orvanta" --listen >"$work/feed.txt" 2>"$work/feed.err" &
+  feed=$!
+  for i in $(seq 1 50); do grep -q "Listening to" "$work/feed.err" 2>/dev/null && break; sleep 0.1; done
+  cpu_before=$(awk '{print $14 + $15}' "/proc/$feed/stat")
+  start=$(date +%s.%N)
+  pacat --device="$ORVANTA_TEST_SINK" --rate=44100 --channels=1 --format=float32le --latency-msec=50 <"$work/tones.raw"
+  sleep 0.5
+  end=$(date +%s.%N)
+  cpu_after=$(awk '{print $14 + $15}' "/proc/$feed/stat")
+  kill "$feed"; wait "$feed" 2>/dev/null || true
+  python3 - "$work/feed.txt" "$work/tones.txt" "$cpu_before" "$cpu_after" "$start" "$end" "$(getconf CLK_TCK)" "$run" <<'PY'
+import math, statistics, sys
+lines = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
+tones = [l.split() for l in open(sys.argv[2])]
+cpu = (float(sys.argv[4]) - float(sys.argv[3])) / float(sys.argv[7]) / (float(sys.argv[6]) - float(sys.argv[5])) * 100
+names = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+groups, current, last = [], [], None
+for t, name, hz, cents in lines:
+    t = float(t)
+    if last is not None and t - last > 0.15:
+        groups.append(current); current = []
+    current.append((t, name, float(hz))); last = t
+if current: groups.append(current)
+print("run %s: %d tones played, %d heard; CPU %.2f %% of one core" % (sys.argv[8], len(tones), len(groups), cpu))
+worst, wrong, rates = 0.0, 0, []
+for (wave, f), g in zip(tones, groups):
+    f = float(f)
+    n = round(12 * math.log2(f / 440)) + 57
+    expected = names[n % 12] + str(n // 12)
+    settled = [hz for t, name, hz in g if t - g[0][0] >= 0.3] or [g[-1][2]]
+    err = 1200 * math.log2(statistics.median(settled) / f)
+    bad = [name for t, name, hz in g if name.split(" / ")[0] != expected]
+    wrong += bool(bad)
+    if 28 <= n or f >= 41:
+        worst = max(worst, abs(err))
+    if len(g) > 1:
+        rates.append((len(g) - 1) / (g[-1][0] - g[0][0]))
+    if abs(err) > 0.5 or bad:
+        print("  %-8s %8.2f Hz: error %+.2f cents, names %s" % (wave, f, err, sorted(set(n for _, n, _ in g))))
+print("  worst settled error %.3f cents; tones with a wrong name: %d; readings/s median %.1f, lowest %.1f"
+      % (worst, wrong, statistics.median(rates), min(rates)))
+PY
+done
+echo
+echo "aubio methods, offline (maxErr cents, wrong names, worst first reading, recordings named right, spread, noise/chord readings):"
+if [ ! -f "$build/tuner-recordings/done" ]; then python3 "$here/scripts/make-tuner-recordings.py" "$build/tuner-recordings"; fi
+TUNER_SIZES="${TUNER_SIZES:-4096/256}" "$build/bench/tuner_methods" "$build/tuner-recordings" ${TUNER_METHODS:-yinfast yin yinfft specacf mcomb fcomb schmitt}
