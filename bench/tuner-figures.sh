@@ -56,29 +56,44 @@ lines = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
 tones = [l.split() for l in open(sys.argv[2])]
 cpu = (float(sys.argv[4]) - float(sys.argv[3])) / float(sys.argv[7]) / (float(sys.argv[6]) - float(sys.argv[5])) * 100
 names = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
-groups, current, last = [], [], None
-for t, name, hz, cents in lines:
-    t = float(t)
-    if last is not None and t - last > 0.15:
-        groups.append(current); current = []
-    current.append((t, name, float(hz))); last = t
-if current: groups.append(current)
-print("run %s: %d tones played, %d heard; CPU %.2f %% of one core" % (sys.argv[8], len(tones), len(groups), cpu))
+# Each tone lasts 0.7 s and is followed by 0.35 s of silence. The feed's clock starts before the first
+# tone; the start is found as the offset that puts the most lines in the slot of a tone of their name
+# (names only place the slots; the error and the name of each tone are then judged per slot).
+slot = 1.05
+def expected(f):
+    n = round(12 * math.log2(f / 440)) + 57
+    return names[n % 12] + str(n // 12)
+want = [expected(float(f)) for _, f in tones]
+parsed = [(float(t), name.split(" / ")[0], float(hz)) for t, name, hz, cents in lines]
+def place(offset):
+    groups = [[] for _ in tones]
+    for t, name, hz in parsed:
+        i = int((t - offset) // slot)
+        if 0 <= i < len(groups) and t - offset - i * slot < 0.9:
+            groups[i].append((t, name, hz))
+    return groups
+first = parsed[0][0]
+best = max((first - 0.01 * k for k in range(0, 300)),
+           key=lambda o: sum(1 for i, g in enumerate(place(o)) for _, name, _ in g if name == want[i]))
+groups = place(best)
+heard = sum(1 for g in groups if g)
+print("run %s: %d tones played, %d heard; CPU %.2f %% of one core" % (sys.argv[8], len(tones), heard, cpu))
 worst, wrong, rates = 0.0, 0, []
 for (wave, f), g in zip(tones, groups):
+    if not g:
+        print("  %-8s %8s Hz: no reading" % (wave, f)); wrong += 1; continue
     f = float(f)
     n = round(12 * math.log2(f / 440)) + 57
-    expected = names[n % 12] + str(n // 12)
     settled = [hz for t, name, hz in g if t - g[0][0] >= 0.3] or [g[-1][2]]
     err = 1200 * math.log2(statistics.median(settled) / f)
-    bad = [name for t, name, hz in g if name.split(" / ")[0] != expected]
+    bad = [name for t, name, hz in g if name != expected(f)]
     wrong += bool(bad)
-    if 28 <= n or f >= 41:
+    if f >= 41:
         worst = max(worst, abs(err))
     if len(g) > 1:
         rates.append((len(g) - 1) / (g[-1][0] - g[0][0]))
     if abs(err) > 0.5 or bad:
-        print("  %-8s %8.2f Hz: error %+.2f cents, names %s" % (wave, f, err, sorted(set(n for _, n, _ in g))))
+        print("  %-8s %8.2f Hz: error %+.2f cents, names %s" % (wave, f, err, sorted(set(x for _, x, _ in g))))
 print("  worst settled error %.3f cents; tones with a wrong name: %d; readings/s median %.1f, lowest %.1f"
       % (worst, wrong, statistics.median(rates), min(rates)))
 PY

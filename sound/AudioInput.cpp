@@ -2,7 +2,33 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <mutex>
 #include <thread>
+#include <vector>
+
+namespace {
+// Closings still running; the program waits for them as it ends, so none is cut off half-way.
+struct Closings {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    void add(std::thread thread)
+    {
+        const std::lock_guard lock(mutex);
+        threads.push_back(std::move(thread));
+    }
+    ~Closings()
+    {
+        for (std::thread& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+};
+Closings& closings()
+{
+    static Closings instance;
+    return instance;
+}
+} // namespace
 
 // Everything here but start() and stop() runs on the loop's thread, with the loop's lock held.
 struct AudioInput::Pulse {
@@ -274,7 +300,7 @@ void AudioInput::stop()
     pulse->closing = true;
     pa_threaded_mainloop_unlock(pulse->loop);
     // Closing the stream and the connection, and ending the loop, happen off this thread.
-    std::thread([pulse] {
+    closings().add(std::thread([pulse] {
         pa_threaded_mainloop_lock(pulse->loop);
         for (pa_time_event** timer : {&pulse->retry, &pulse->patience}) {
             if (*timer)
@@ -285,5 +311,5 @@ void AudioInput::stop()
         pa_threaded_mainloop_unlock(pulse->loop);
         pa_threaded_mainloop_stop(pulse->loop);
         pa_threaded_mainloop_free(pulse->loop);
-    }).detach();
+    }));
 }

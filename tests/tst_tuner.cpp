@@ -310,6 +310,11 @@ private slots:
         for (double f : {440.0, 440.2, 439.8, 440.1, 439.9, 452.0, 440.0})
             needle.update(heard(f));
         QVERIFY2(std::abs(needle.frequency() - 440.0) < 0.05, qPrintable(QString::number(needle.frequency())));
+        // Two readings 30 cents apart: their median is neither, and still a reading is shown.
+        PitchNeedle pair;
+        for (double f : {440.0, 447.7, 440.0, 447.7})
+            pair.update(heard(f));
+        QVERIFY(pair.frequency() > 439 && pair.frequency() < 448);
     }
 };
 

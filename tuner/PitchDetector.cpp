@@ -288,7 +288,8 @@ bool PitchNeedle::update(const PitchReading& reading)
             ++n;
         }
     }
-    m_frequency = sum / n;
+    // (Of an even count the median is the mean of two middle readings, which may both lie further off.)
+    m_frequency = n > 0 ? sum / n : mid;
     m_stale = false;
     return true;
 }
