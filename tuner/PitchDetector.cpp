@@ -131,7 +131,10 @@ double PitchDetector::refine(double frequency) const
     const float* x = m_window.data();
     // Over the newest half of the window, against the samples `lag` before them.
     const int n = size / 2;
+    // A lag outside 1 … n gives NaN, which no comparison prefers and which ends the refinement.
     auto difference = [&](int lag) {
+        if (lag < 1 || lag > n)
+            return std::nan("");
         float sum = 0;
         for (int i = size - n; i < size; ++i) {
             const float d = x[i] - x[i - lag];
@@ -139,12 +142,16 @@ double PitchDetector::refine(double frequency) const
         }
         return double(sum) / n;
     };
+    // Lags stay within 2 … n - 1, with room for the search of up to four steps either way.
+    constexpr int kSearch = 4;
     double period = rate / frequency;
-    const int maxK = int((size / 2 - 2) / period);
+    const int maxK = int((n - 2 - kSearch) / period);
     for (int k = std::min(4, maxK); k >= 1; k = (k == maxK ? 0 : std::min(k * 4, maxK))) {
         int lag = int(std::lround(k * period));
+        if (lag - 1 - kSearch < 1)
+            return frequency;
         double here = difference(lag), before = difference(lag - 1), after = difference(lag + 1);
-        for (int step = 0; step < 4 && (before < here || after < here); ++step) {
+        for (int step = 0; step < kSearch && (before < here || after < here); ++step) {
             if (before < here) {
                 --lag;
                 after = here;
