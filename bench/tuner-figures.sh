@@ -101,4 +101,4 @@ done
 echo
 echo "aubio methods, offline (maxErr cents, wrong names, worst first reading, recordings named right, spread, noise/chord readings):"
 if [ ! -f "$build/tuner-recordings/done" ]; then python3 "$here/scripts/make-tuner-recordings.py" "$build/tuner-recordings"; fi
-TUNER_SIZES="${TUNER_SIZES:-4096/256}" "$build/bench/tuner_methods" "$build/tuner-recordings" ${TUNER_METHODS:-yinfast yin yinfft specacf mcomb fcomb schmitt}
+TUNER_SIZES="${TUNER_SIZES:-4096/512}" "$build/bench/tuner_methods" "$build/tuner-recordings" ${TUNER_METHODS:-yinfast yin yinfft specacf mcomb fcomb schmitt}

@@ -145,8 +145,15 @@ double PitchDetector::refine(double frequency) const
     // Lags stay within 2 … n - 1, with room for the search of up to four steps either way.
     constexpr int kSearch = 4;
     double period = rate / frequency;
-    const int maxK = int((n - 2 - kSearch) / period);
-    for (int k = std::min(4, maxK); k >= 1; k = (k == maxK ? 0 : std::min(k * 4, maxK))) {
+    for (int k = 4, last = 0; !last; k *= 4) {
+        // The largest k that fits is taken from the period as refined so far.
+        const int maxK = int((n - 2 - kSearch) / period);
+        if (maxK < 1)
+            return frequency;
+        if (k >= maxK) {
+            k = maxK;
+            last = 1;
+        }
         int lag = int(std::lround(k * period));
         if (lag - 1 - kSearch < 1)
             return frequency;
