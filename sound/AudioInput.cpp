@@ -202,8 +202,8 @@ struct AudioInput::Pulse {
 
     void openStream(const char* device, const QString& description)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
-        stream = pa_stream_new(context, "Tuner input", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
+        stream = pa_stream_new(context, "Tuner input", &format, nullptr);
         if (!stream) {
             retryLater(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return;
