@@ -6,6 +6,60 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <dlfcn.h>
+
+namespace {
+// aubio is loaded when the first detector is made, not when the program starts: the library brings
+// some hundred others with it (its file readers and writers), which the windows that do not listen
+// should not pay for in start-up time and memory.
+struct AubioLibrary {
+#define ORVANTA_AUBIO_FUNCTIONS(X) \
+    X(new_fvec) \
+    X(del_fvec) \
+    X(new_cvec) \
+    X(del_cvec) \
+    X(new_aubio_fft) \
+    X(del_aubio_fft) \
+    X(aubio_fft_do) \
+    X(new_aubio_window) \
+    X(new_aubio_pitch) \
+    X(del_aubio_pitch) \
+    X(aubio_pitch_set_unit) \
+    X(aubio_pitch_set_silence) \
+    X(aubio_pitch_do) \
+    X(aubio_pitch_get_confidence)
+#define ORVANTA_AUBIO_POINTER(name) decltype(&::name) name = nullptr;
+    ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_POINTER)
+#undef ORVANTA_AUBIO_POINTER
+    bool loaded = false;
+
+    AubioLibrary()
+    {
+        void* handle = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: %s\n", dlerror());
+            return;
+        }
+        bool all = true;
+#define ORVANTA_AUBIO_RESOLVE(name) \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+    all = all && name;
+        ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_RESOLVE)
+#undef ORVANTA_AUBIO_RESOLVE
+        loaded = all;
+        if (!all)
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: libaubio.so.5 lacks a function it needs\n");
+    }
+};
+
+const AubioLibrary& aubio()
+{
+    static const AubioLibrary library; // loaded once, thread-safe
+    return library;
+}
+} // namespace
 
 struct PitchDetector::Aubio {
     aubio_pitch_t* pitch = nullptr;
@@ -16,20 +70,28 @@ struct PitchDetector::Aubio {
     fvec_t* windowed = nullptr;
     cvec_t* spectrum = nullptr;
     explicit Aubio(const PitchSettings& s)
-        : in(new_fvec(s.hopSize)), out(new_fvec(1)), fft(new_aubio_fft(s.analysisSize)), hann(new_aubio_window(const_cast<char*>("hanning"), s.analysisSize)),
-          windowed(new_fvec(s.analysisSize)), spectrum(new_cvec(s.analysisSize))
     {
+        if (!aubio().loaded)
+            return;
+        in = aubio().new_fvec(s.hopSize);
+        out = aubio().new_fvec(1);
+        fft = aubio().new_aubio_fft(s.analysisSize);
+        hann = aubio().new_aubio_window(const_cast<char*>("hanning"), s.analysisSize);
+        windowed = aubio().new_fvec(s.analysisSize);
+        spectrum = aubio().new_cvec(s.analysisSize);
     }
     ~Aubio()
     {
+        if (!aubio().loaded)
+            return;
         if (pitch)
-            del_aubio_pitch(pitch);
-        del_fvec(in);
-        del_fvec(out);
-        del_aubio_fft(fft);
-        del_fvec(hann);
-        del_fvec(windowed);
-        del_cvec(spectrum);
+            aubio().del_aubio_pitch(pitch);
+        aubio().del_fvec(in);
+        aubio().del_fvec(out);
+        aubio().del_aubio_fft(fft);
+        aubio().del_fvec(hann);
+        aubio().del_fvec(windowed);
+        aubio().del_cvec(spectrum);
     }
 };
 
@@ -45,15 +107,17 @@ PitchDetector::~PitchDetector() = default;
 void PitchDetector::openAubio()
 {
     const PitchSettings& s = m_settings;
+    if (!aubio().loaded)
+        return;
     if (m_aubio->pitch)
-        del_aubio_pitch(m_aubio->pitch);
-    aubio_pitch_t* pitch = new_aubio_pitch(s.method.constData(), s.bufferSize, s.hopSize, s.sampleRate);
+        aubio().del_aubio_pitch(m_aubio->pitch);
+    aubio_pitch_t* pitch = aubio().new_aubio_pitch(s.method.constData(), s.bufferSize, s.hopSize, s.sampleRate);
     if (!pitch) // an unknown method name: the one chosen by measurement
-        pitch = new_aubio_pitch("yinfast", s.bufferSize, s.hopSize, s.sampleRate);
+        pitch = aubio().new_aubio_pitch("yinfast", s.bufferSize, s.hopSize, s.sampleRate);
     m_aubio->pitch = pitch;
-    aubio_pitch_set_unit(pitch, "Hz");
+    aubio().aubio_pitch_set_unit(pitch, "Hz");
     // The gate is ours (levelDb), so aubio's own silence gate is kept out of the way.
-    aubio_pitch_set_silence(pitch, -120);
+    aubio().aubio_pitch_set_silence(pitch, -120);
 }
 
 void PitchDetector::reset()
@@ -68,6 +132,8 @@ void PitchDetector::reset()
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
 {
     m_readings.clear();
+    if (!aubio().loaded) // nothing to listen with; said once on stderr
+        return m_readings;
     while (count > 0) {
         const std::size_t take = std::min<std::size_t>(count, m_settings.hopSize - m_filled);
         std::copy(samples, samples + take, m_aubio->in->data + m_filled);
@@ -88,7 +154,7 @@ void PitchDetector::analyseHop()
     double energy = 0;
     for (unsigned i = 0; i < m_settings.hopSize; ++i)
         energy += double(m_aubio->in->data[i]) * m_aubio->in->data[i];
-    aubio_pitch_do(m_aubio->pitch, m_aubio->in, m_aubio->out);
+    aubio().aubio_pitch_do(m_aubio->pitch, m_aubio->in, m_aubio->out);
     const unsigned hop = m_settings.hopSize;
     std::move(m_window.begin() + hop, m_window.end(), m_window.begin());
     std::copy(m_aubio->in->data, m_aubio->in->data + hop, m_window.end() - hop);
@@ -96,7 +162,7 @@ void PitchDetector::analyseHop()
     PitchReading reading;
     reading.time = double(m_hops * m_settings.hopSize) / m_settings.sampleRate;
     reading.levelDb = energy > 0 ? 10.0 * std::log10(energy / m_settings.hopSize) : -200.0;
-    reading.confidence = aubio_pitch_get_confidence(m_aubio->pitch);
+    reading.confidence = aubio().aubio_pitch_get_confidence(m_aubio->pitch);
     double frequency = m_aubio->out->data[0];
     reading.confident = reading.levelDb >= m_settings.silenceDb && reading.confidence >= m_settings.minConfidence
                         && frequency >= m_settings.minFrequency && frequency <= m_settings.maxFrequency;
@@ -195,7 +261,7 @@ double PitchDetector::harmonicShare(double frequency, double* fundamentalShare)
                                        : float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
         m_aubio->windowed->data[i] = m_window[i] * w;
     }
-    aubio_fft_do(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
+    aubio().aubio_fft_do(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
     const unsigned bins = m_aubio->spectrum->length;
     const double binHz = double(m_settings.sampleRate) / size;
     // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
