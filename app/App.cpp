@@ -16,6 +16,7 @@
 #include "tunings/OffsetByCents.h"
 #include "tunings/OffsetFile.h"
 #include "tunings/prefModule.h"
+#include "tuner/TunerWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +90,7 @@ void App::bindHandlers()
         {"FilePrintHelp", &App::_FilePrintHelp_Action},
         {"OffsetbyCentsShowOffsetbyCentsWindow", &App::_OffsetbyCentsShowOffsetbyCentsWindow_Action},
         {"LucyTuningShowLucyTuningWindow", &App::_LucyTuningShowLucyTuningWindow_Action},
+        {"TunerShowTuner", &App::_TunerShowTuner_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -155,3 +157,4 @@ void App::_OffsetbyCentsShowOffsetbyCentsWindow_Action() { showWindow<OffsetByCe
 void App::_CheckForUpdateCheckNow_Action() { showWindow<selfTest>(); }
 void App::_HelpShow_Action() { showWindow<Help>(); }
 void App::_OrvantaHelpAbout_Action() { showWindow<AboutBox>(); }
+void App::_TunerShowTuner_Action() { showWindow<TunerWindow>(); }

@@ -42,6 +42,7 @@ public:
     void _CheckForUpdateCheckNow_Action();
     void _HelpShow_Action();
     void _OrvantaHelpAbout_Action();
+    void _TunerShowTuner_Action();
 
 private:
     App();

@@ -11,6 +11,10 @@ namespace {
 QList<QCommandLineOption> programOptions()
 {
     return {
+        {QStringLiteral("listen"), QStringLiteral("Listen on the default input without a window and print one line per "
+                                                  "reading: seconds, note, frequency in Hz, cents.")},
+        {QStringLiteral("reference"), QStringLiteral("With --listen: the pitch of A4, 398 to 445 Hz (default 440)."),
+         QStringLiteral("Hz")},
     };
 }
 

@@ -15,6 +15,7 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
         {"OffsetbyCentsMenu", "Offset by Cents", {"OffsetbyCentsShowOffsetbyCentsWindow"}},
         {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
         {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
+        {"TunerMenu", "Tuner", {"TunerShowTuner"}},
     };
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
@@ -33,6 +34,7 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     add("CheckForUpdateCheckNow", "Check Now", {});
     add("HelpShow", "Show Help", {});
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
+    add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
 }
 
 QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySequence& shortcut)

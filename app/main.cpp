@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Module1.h"
 #include "app/QuitSignals.h"
+#include "tuner/ListenFeed.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,6 +22,9 @@ void nameApplication()
 
 int main(int argc, char** argv)
 {
+    // The tuner's feed for other programs runs without a window and needs no display.
+    if (ListenFeed::requested(argc, argv))
+        return ListenFeed::run(argc, argv);
     // Help and the version are answered on the console, with or without a display. Qt lists its own
     // options (--help-all) only for a GUI application; the off-screen platform needs no display.
     if (CommandLine::asksForInformation(argc, argv)) {

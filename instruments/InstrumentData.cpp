@@ -1,4 +1,5 @@
 #include "instruments/InstrumentData.h"
+#include "instruments/InstrumentModel.h"
 
 #include "app/Module1.h"
 #include "instruments/InstrumentFile.h"
@@ -250,23 +251,15 @@ void InstrumentData::Event_Close()
 
 void InstrumentData::TransferInstrumentData()
 {
-    Window1* main = Window1::existing();
-    if (!main)
-        return;
-    ListBox* list = main->ListBox2;
-    list->setUpdatesEnabled(false);
-    list->DeleteAllRows();
-    const int rows = ListBox1->RowCount();
-    list->setRowCount(rows);
-    for (int r = 0; r < rows; ++r) {
+    // The rows go to the one instrument model; the main window's list follows it.
+    QList<Row> rows;
+    const int count = ListBox1->RowCount();
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
         const Row row = listRow(ListBox1, r);
-        list->setCell(r, 0, row.value(0));
-        const Row cells = InstrumentRows::cellsThroughEndMarker(row);
-        for (int j = 0; j < cells.size(); ++j)
-            if (!cells[j].isEmpty())
-                list->setCell(r, j + 1, cells[j]);
+        rows.append(Row{row.value(0)} + InstrumentRows::cellsThroughEndMarker(row));
     }
-    list->setUpdatesEnabled(true);
+    InstrumentModel::instance().setRows(std::move(rows));
 }
 
 QList<Row> InstrumentData::tableRows() const

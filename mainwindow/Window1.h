@@ -164,6 +164,8 @@ public:
     void Timer2_Action();
     // The reference check at Play Note: true, with frequency1 set, when A4Freq holds 398 … 445.
     bool checkReference();
+    // Shows the instrument model's rows in ListBox2.
+    void fillInstrumentList();
     // Shows or hides Warning for the picked table note.
     void tableNoteWarning();
 

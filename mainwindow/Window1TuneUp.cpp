@@ -2,7 +2,9 @@
 #include "mainwindow/Window1.h"
 
 #include "app/Module1.h"
+#include "instruments/InstrumentModel.h"
 #include "mainwindow/NoteTable.h"
+#include "mainwindow/PitchReference.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
@@ -39,6 +41,11 @@ void Window1::connectTuneUp()
     connect(A4Freq, &QComboBox::currentIndexChanged, this, &Window1::A4Freq_Change);
     connect(PlayNote, &QPushButton::clicked, this, &Window1::PlayNote_Action);
     connect(NextNote, &QPushButton::clicked, this, &Window1::NextNote_Action);
+    // The instrument list shows the instrument model's rows, whenever they change.
+    const InstrumentModel* rows = &InstrumentModel::instance();
+    connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::fillInstrumentList);
+    connect(rows, &InstrumentModel::rowChanged, this, &Window1::fillInstrumentList);
+    fillInstrumentList();
 
     // A pick is taken the moment a row is selected, while its choice is active (its timer runs); the
     // timers still poll, so a selection made some other way is taken at the next tick.
@@ -134,12 +141,27 @@ void Window1::Timer2_Action()
     ListBox1->setListIndex(-1);
 }
 
+void Window1::fillInstrumentList()
+{
+    const InstrumentModel& instruments = InstrumentModel::instance();
+    ListBox2->setUpdatesEnabled(false);
+    ListBox2->DeleteAllRows();
+    ListBox2->setRowCount(instruments.rowCount());
+    for (int r = 0; r < instruments.rowCount(); ++r) {
+        const InstrumentModel::Row& row = instruments.rows()[r];
+        for (int j = 0; j < row.size(); ++j)
+            if (j == 0 || !row[j].isEmpty())
+                ListBox2->setCell(r, j, row[j]);
+    }
+    ListBox2->setUpdatesEnabled(true);
+}
+
 bool Window1::checkReference()
 {
     const QString s = A4Freq->currentText().left(3);
-    const double v = numericValue(s);
-    if (v < 398 || v > 445) {
-        Platform::message(this, QStringLiteral("Frequency must be greater than 397 and less than 446 Hz!"));
+    int v = 0;
+    if (!PitchReference::read(s, &v)) {
+        Platform::message(this, PitchReference::message());
         ComboBox1->setFocus();
         return false;
     }

@@ -198,8 +198,8 @@ void PulseDriver::dropContext(const char* why)
 
 void PulseDriver::openStream()
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(kRate), 1};
-    m_stream = pa_stream_new(m_context, "Orvanta", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(kRate), 1};
+    m_stream = pa_stream_new(m_context, "Orvanta", &format, nullptr);
     if (!m_stream) {
         dropContext(pa_strerror(pa_context_errno(m_context)));
         return;

@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("check now") << "CheckForUpdateCheckNow" << "CheckForUpdateMenu|Check For Update" << "Check Now" << QKeySequence();
         QTest::newRow("help") << "HelpShow" << "HelpMenu|Orvanta Help" << "Show Help" << QKeySequence();
         QTest::newRow("about") << "OrvantaHelpAbout" << "HelpMenu|Orvanta Help" << "About..." << QKeySequence();
+        QTest::newRow("tuner") << "TunerShowTuner" << "TunerMenu|Tuner" << "Show Tuner" << ctrl(Qt::Key_T);
     }
     void menuTable()
     {
@@ -109,7 +110,7 @@ private slots:
         for (QAction* top : main.menuBar()->actions())
             menus << top->text();
         QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
-                                     "Check For Update", "Orvanta Help"}));
+                                     "Check For Update", "Orvanta Help", "Tuner"}));
         QStringList edit;
         for (QAction* a : main.menuBar()->actions().at(1)->menu()->actions())
             edit << (a->isSeparator() ? "-" + a->text() : a->objectName());
@@ -142,6 +143,7 @@ private slots:
         QTest::newRow("help") << "HelpShow" << "Help";
         QTest::newRow("about") << "OrvantaHelpAbout" << "AboutBox";
         QTest::newRow("show data") << "InstrumentDataShow" << "InstrumentData";
+        QTest::newRow("tuner") << "TunerShowTuner" << "TunerWindow";
     }
     void routing()
     {

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/AppWindow.h"
 #include "app/Module1.h"
+#include "instruments/InstrumentModel.h"
 #include "platform/Platform.h"
 #include "platform/SettingsFile.h"
 #include "tunings/prefModule.h"
@@ -42,6 +43,7 @@ void resetProgram()
     for (const QPointer<AppWindow>& window : windows)
         delete window.data();
     App::destroy();
+    InstrumentModel::instance().setRows({});
     Module1::resetAll();
     prefModule::gDirectives.clear();
     SettingsFile::resetSaveFailureReport();

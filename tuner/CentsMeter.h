@@ -1,0 +1,42 @@
+#pragma once
+// The tuner's meter: a scale from -50 to +50 cents, wide and high-contrast so it reads from a music
+// stand, with a green band for "in tune" (within ±2 cents) and a needle that glides to each new reading.
+// A stale reading (the note has faded) is drawn grey; with no reading the needle is not drawn.
+
+#include <QTimer>
+#include <QWidget>
+
+class CentsMeter : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kInTuneCents = 2.0;
+    static constexpr int kFrameMilliseconds = 16;
+    // Share of the remaining way the needle moves per frame.
+    static constexpr double kGlide = 0.35;
+
+    explicit CentsMeter(QWidget* parent = nullptr);
+
+    // The reading to show, in cents (clamped to ±50 for drawing); `stale` dims it.
+    void setReading(double cents, bool stale);
+    void clearReading();
+
+    bool hasReading() const { return m_hasReading; }
+    bool isStale() const { return m_stale; }
+    double targetCents() const { return m_target; }
+    double shownCents() const { return m_shown; }
+    QTimer* glideTimer() const { return m_timer; }
+    // One frame of the glide (what the timer runs).
+    void step();
+
+    QSize sizeHint() const override { return {480, 120}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    bool m_hasReading = false;
+    bool m_stale = false;
+    double m_target = 0;
+    double m_shown = 0;
+};

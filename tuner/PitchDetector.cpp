@@ -1,0 +1,375 @@
+#include "tuner/PitchDetector.h"
+
+#include "tuner/TunerNotes.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <dlfcn.h>
+
+namespace {
+// aubio is loaded when the first detector is made, not when the program starts: the library brings
+// some hundred others with it (its file readers and writers), which the windows that do not listen
+// should not pay for in start-up time and memory.
+struct AubioLibrary {
+#define ORVANTA_AUBIO_FUNCTIONS(X) \
+    X(new_fvec) \
+    X(del_fvec) \
+    X(new_cvec) \
+    X(del_cvec) \
+    X(new_aubio_fft) \
+    X(del_aubio_fft) \
+    X(aubio_fft_do) \
+    X(new_aubio_window) \
+    X(new_aubio_pitch) \
+    X(del_aubio_pitch) \
+    X(aubio_pitch_set_unit) \
+    X(aubio_pitch_set_silence) \
+    X(aubio_pitch_do) \
+    X(aubio_pitch_get_confidence)
+#define ORVANTA_AUBIO_POINTER(name) decltype(&::name) name = nullptr;
+    ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_POINTER)
+#undef ORVANTA_AUBIO_POINTER
+    bool loaded = false;
+
+    AubioLibrary()
+    {
+        void* handle = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: %s\n", dlerror());
+            return;
+        }
+        bool all = true;
+#define ORVANTA_AUBIO_RESOLVE(name) \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+    all = all && name;
+        ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_RESOLVE)
+#undef ORVANTA_AUBIO_RESOLVE
+        loaded = all;
+        if (!all)
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: libaubio.so.5 lacks a function it needs\n");
+    }
+};
+
+const AubioLibrary& aubio()
+{
+    static const AubioLibrary library; // loaded once, thread-safe
+    return library;
+}
+} // namespace
+
+struct PitchDetector::Aubio {
+    aubio_pitch_t* pitch = nullptr;
+    fvec_t* in = nullptr;
+    fvec_t* out = nullptr;
+    aubio_fft_t* fft = nullptr;
+    fvec_t* hann = nullptr;
+    fvec_t* windowed = nullptr;
+    cvec_t* spectrum = nullptr;
+    explicit Aubio(const PitchSettings& s)
+    {
+        if (!aubio().loaded)
+            return;
+        in = aubio().new_fvec(s.hopSize);
+        out = aubio().new_fvec(1);
+        fft = aubio().new_aubio_fft(s.analysisSize);
+        hann = aubio().new_aubio_window(const_cast<char*>("hanning"), s.analysisSize);
+        windowed = aubio().new_fvec(s.analysisSize);
+        spectrum = aubio().new_cvec(s.analysisSize);
+    }
+    ~Aubio()
+    {
+        if (!aubio().loaded)
+            return;
+        if (pitch)
+            aubio().del_aubio_pitch(pitch);
+        aubio().del_fvec(in);
+        aubio().del_fvec(out);
+        aubio().del_aubio_fft(fft);
+        aubio().del_fvec(hann);
+        aubio().del_fvec(windowed);
+        aubio().del_cvec(spectrum);
+    }
+};
+
+PitchDetector::PitchDetector(const PitchSettings& settings)
+    : m_settings(settings), m_aubio(std::make_unique<Aubio>(settings))
+{
+    m_window.assign(m_settings.analysisSize, 0.0f);
+    openAubio();
+}
+
+PitchDetector::~PitchDetector() = default;
+
+void PitchDetector::openAubio()
+{
+    const PitchSettings& s = m_settings;
+    if (!aubio().loaded)
+        return;
+    if (m_aubio->pitch)
+        aubio().del_aubio_pitch(m_aubio->pitch);
+    aubio_pitch_t* pitch = aubio().new_aubio_pitch(s.method.constData(), s.bufferSize, s.hopSize, s.sampleRate);
+    if (!pitch) // an unknown method name: the one chosen by measurement
+        pitch = aubio().new_aubio_pitch("yinfast", s.bufferSize, s.hopSize, s.sampleRate);
+    m_aubio->pitch = pitch;
+    aubio().aubio_pitch_set_unit(pitch, "Hz");
+    // The gate is ours (levelDb), so aubio's own silence gate is kept out of the way.
+    aubio().aubio_pitch_set_silence(pitch, -120);
+}
+
+void PitchDetector::reset()
+{
+    openAubio();
+    std::fill(m_window.begin(), m_window.end(), 0.0f);
+    m_soundingSamples = 0;
+    m_filled = 0;
+    m_hops = 0;
+}
+
+const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
+{
+    m_readings.clear();
+    if (!aubio().loaded) // nothing to listen with; said once on stderr
+        return m_readings;
+    while (count > 0) {
+        const std::size_t take = std::min<std::size_t>(count, m_settings.hopSize - m_filled);
+        std::copy(samples, samples + take, m_aubio->in->data + m_filled);
+        m_filled += take;
+        samples += take;
+        count -= take;
+        if (m_filled == m_settings.hopSize) {
+            analyseHop();
+            m_filled = 0;
+        }
+    }
+    return m_readings;
+}
+
+void PitchDetector::analyseHop()
+{
+    ++m_hops;
+    double energy = 0;
+    for (unsigned i = 0; i < m_settings.hopSize; ++i)
+        energy += double(m_aubio->in->data[i]) * m_aubio->in->data[i];
+    aubio().aubio_pitch_do(m_aubio->pitch, m_aubio->in, m_aubio->out);
+    const unsigned hop = m_settings.hopSize;
+    std::move(m_window.begin() + hop, m_window.end(), m_window.begin());
+    std::copy(m_aubio->in->data, m_aubio->in->data + hop, m_window.end() - hop);
+
+    PitchReading reading;
+    reading.time = double(m_hops * m_settings.hopSize) / m_settings.sampleRate;
+    reading.levelDb = energy > 0 ? 10.0 * std::log10(energy / m_settings.hopSize) : -200.0;
+    reading.confidence = aubio().aubio_pitch_get_confidence(m_aubio->pitch);
+    double frequency = m_aubio->out->data[0];
+    reading.confident = reading.levelDb >= m_settings.silenceDb && reading.confidence >= m_settings.minConfidence
+                        && frequency >= m_settings.minFrequency && frequency <= m_settings.maxFrequency;
+    if (reading.confident && m_settings.refine)
+        frequency = refine(frequency);
+    m_soundingSamples = reading.levelDb >= m_settings.silenceDb
+                            ? std::min<std::size_t>(m_soundingSamples + hop, m_window.size())
+                            : 0;
+    if (reading.confident) {
+        reading.harmonicShare = harmonicShare(frequency, &reading.fundamentalShare);
+        // While the note is young its bands are wide enough to hold a neighbouring note as well
+        // (A3 and Bb3 are 13 Hz apart): then the harmonics must hold more.
+        const bool young = m_soundingSamples < m_window.size();
+        const double minShare = young ? m_settings.minHarmonicShareYoung : m_settings.minHarmonicShare;
+        reading.confident = reading.harmonicShare >= minShare
+                            && reading.fundamentalShare >= m_settings.minFundamentalShare;
+    }
+    reading.frequency = reading.confident ? frequency : 0;
+    m_readings.push_back(reading);
+}
+
+// aubio interpolates the period between whole-sample lags of one period; at 2 kHz (22 samples) that
+// is off by a few cents. The window holds many periods: the difference function has a minimum at every
+// whole number k of periods, and one interpolated at k periods is k times finer. So the period is
+// refined in steps, k = 4, 16, 64 … up to half the window, each step finding the minimum near k times
+// the period of the step before and interpolating it. A result more than 20 cents from aubio's (a
+// period that was not one) is dropped.
+double PitchDetector::refine(double frequency) const
+{
+    const double rate = m_settings.sampleRate;
+    const int size = int(m_window.size());
+    const float* x = m_window.data();
+    // Over the newest half of the window, against the samples `lag` before them.
+    const int n = size / 2;
+    // A lag outside 1 … n gives NaN, which no comparison prefers and which ends the refinement.
+    auto difference = [&](int lag) {
+        if (lag < 1 || lag > n)
+            return std::nan("");
+        float sum = 0;
+        for (int i = size - n; i < size; ++i) {
+            const float d = x[i] - x[i - lag];
+            sum += d * d;
+        }
+        return double(sum) / n;
+    };
+    // Lags stay within 2 … n - 1, with room for the search of up to four steps either way.
+    constexpr int kSearch = 4;
+    double period = rate / frequency;
+    for (int k = 4, last = 0; !last; k *= 4) {
+        // The largest k that fits is taken from the period as refined so far.
+        const int maxK = int((n - 2 - kSearch) / period);
+        if (maxK < 1)
+            return frequency;
+        if (k >= maxK) {
+            k = maxK;
+            last = 1;
+        }
+        int lag = int(std::lround(k * period));
+        if (lag - 1 - kSearch < 1)
+            return frequency;
+        double here = difference(lag), before = difference(lag - 1), after = difference(lag + 1);
+        for (int step = 0; step < kSearch && (before < here || after < here); ++step) {
+            if (before < here) {
+                --lag;
+                after = here;
+                here = before;
+                before = difference(lag - 1);
+            } else {
+                ++lag;
+                before = here;
+                here = after;
+                after = difference(lag + 1);
+            }
+        }
+        const double curvature = before - 2 * here + after;
+        if (!(curvature > 0) || before < here || after < here)
+            return frequency;
+        period = (lag + 0.5 * (before - after) / curvature) / k;
+    }
+    const double refined = rate / period;
+    return std::abs(TunerNotes::centsBetween(refined, frequency)) <= 20 ? refined : frequency;
+}
+
+// The share of the window's power (Hann-weighted spectrum) that lies at the harmonics of `frequency`,
+// near 1 for one note, less when another note sounds beside it.
+// A note that began within the window is weighed over the part it fills (at least a quarter of the
+// window), and its peaks are as much wider as that part is shorter.
+double PitchDetector::harmonicShare(double frequency, double* fundamentalShare)
+{
+    const unsigned size = m_settings.analysisSize;
+    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+    const unsigned start = size - length;
+    std::fill(m_aubio->windowed->data, m_aubio->windowed->data + start, 0.0f);
+    for (unsigned i = start; i < size; ++i) {
+        const float w = length == size ? m_aubio->hann->data[i]
+                                       : float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
+        m_aubio->windowed->data[i] = m_window[i] * w;
+    }
+    aubio().aubio_fft_do(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
+    const unsigned bins = m_aubio->spectrum->length;
+    const double binHz = double(m_settings.sampleRate) / size;
+    // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
+    // more, so that vibrato does not spill a bowed note's upper harmonics out of their bands.
+    const double tolerance = 1.5 * size / length;
+    const double vibrato = 1 - std::pow(2.0, -20 / 1200.0);
+    double total = 0, harmonic = 0, fundamental = 0;
+    for (unsigned b = 1; b < bins; ++b) {
+        const double power = double(m_aubio->spectrum->norm[b]) * m_aubio->spectrum->norm[b];
+        total += power;
+        const double k = std::round(b * binHz / frequency);
+        if (k >= 1 && std::abs(b - k * frequency / binHz) <= std::max(tolerance, vibrato * k * frequency / binHz)) {
+            harmonic += power;
+            if (k == 1)
+                fundamental += power;
+        }
+    }
+    *fundamentalShare = total > 0 ? fundamental / total : 0;
+    return total > 0 ? harmonic / total : 0;
+}
+
+// ---- PitchNeedle -------------------------------------------------------------------------------
+
+namespace {
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+void PitchNeedle::reset()
+{
+    m_frequency = 0;
+    m_stale = false;
+    m_missed = 0;
+    m_heldReadings = 0;
+    m_octaveReadings = 0;
+    m_recent.clear();
+    m_candidate.clear();
+}
+
+bool PitchNeedle::update(const PitchReading& reading)
+{
+    if (!reading.confident) {
+        m_candidate.clear(); // a new note must be heard in readings that follow one another
+        if (++m_missed >= kStaleAfterHops && hasValue() && !m_stale) {
+            m_stale = true;
+            m_recent.clear();
+            m_candidate.clear();
+            return true;
+        }
+        return false;
+    }
+    m_missed = 0;
+    double f = reading.frequency;
+    bool mapped = false;
+    // A plucked or struck string often slips to its octave as it decays: while the note is held, a
+    // reading an octave above or below it is read as the held note, until the octave has been heard
+    // longer than the note was (a note whose first moments read an octave low, as a flute's breath).
+    if (!m_recent.empty()) {
+        const double held = median(m_recent);
+        bool slipped = false;
+        for (double octave : {2.0, 0.5}) {
+            if (std::abs(TunerNotes::centsBetween(f / octave, held)) <= kNoteChangeCents) {
+                slipped = true;
+                if (++m_octaveReadings <= m_heldReadings) {
+                    f /= octave;
+                    mapped = true;
+                }
+            }
+        }
+        if (!slipped)
+            m_octaveReadings = 0;
+    }
+    const bool sameNote = !m_recent.empty()
+                          && std::abs(TunerNotes::centsBetween(f, median(m_recent))) <= kNoteChangeCents;
+    if (sameNote) {
+        m_heldReadings += !mapped;
+        m_candidate.clear();
+        m_recent.push_back(f);
+        if (int(m_recent.size()) > kAverageReadings)
+            m_recent.erase(m_recent.begin());
+    } else {
+        // A different note (or the first): wait until it is heard again before showing it.
+        if (!m_candidate.empty() && std::abs(TunerNotes::centsBetween(f, median(m_candidate))) > kNoteChangeCents)
+            m_candidate.clear();
+        m_candidate.push_back(f);
+        if (int(m_candidate.size()) < kConfirmReadings)
+            return false;
+        m_recent.swap(m_candidate);
+        m_candidate.clear();
+        m_heldReadings = int(m_recent.size());
+        m_octaveReadings = 0;
+    }
+    // The mean of the readings near their median: steady, and finer than any one reading.
+    const double mid = median(m_recent);
+    double sum = 0;
+    int n = 0;
+    for (double value : m_recent) {
+        if (std::abs(TunerNotes::centsBetween(value, mid)) <= 10) {
+            sum += value;
+            ++n;
+        }
+    }
+    // (Of an even count the median is the mean of two middle readings, which may both lie further off.)
+    m_frequency = n > 0 ? sum / n : mid;
+    m_stale = false;
+    return true;
+}

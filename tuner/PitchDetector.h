@@ -1,0 +1,110 @@
+#pragma once
+// Pitch detection for the tuner, on aubio. Samples go in (mono floats, any block size); out comes one
+// reading per hop: the frequency, aubio's confidence, the hop's level, and whether the reading passed
+// the silence gate and the confidence threshold. A reading that did not pass carries no frequency.
+//
+// PitchNeedle turns those readings into what the tuner shows: a frequency that holds steady on a
+// steady tone, ignores a single stray reading (a click), reads an octave slip of a decaying string as
+// the note it was, and keeps the last good value, marked stale, once the note has faded.
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+
+struct PitchSettings {
+    // Chosen by measurement (bench/tuner-figures.sh): yinfft found every note E1 … C7 of sine, square
+    // and sawtooth tones and of the rendered instruments, and none in noise or in two-note chords.
+    QByteArray method = "yinfast";
+    // 4096 samples hold four periods of E1 (41.2 Hz); a hop of 512 gives 86 readings a second.
+    unsigned bufferSize = 4096;
+    unsigned hopSize = 512;
+    unsigned sampleRate = 44100;
+    double silenceDb = -55;     // quieter hops give no reading
+    double minConfidence = 0.85;
+    double minFrequency = 30;   // below B0 nothing is named
+    double maxFrequency = 4200; // above C8
+    // Two notes at once read as one of them: a reading whose harmonics hold less than this share of
+    // the window's power (the rest belongs to another note) is not confident.
+    double minHarmonicShare = 0.85;
+    double minHarmonicShareYoung = 0.95; // … in a note's first 186 ms
+    // … and when two notes read as a low note that is not there (C4 + E4 as C2), its fundamental holds
+    // almost nothing: below this share of the window's power the reading is not confident either.
+    double minFundamentalShare = 0.0005;
+    // The refinement and both checks look at this many of the last samples (186 ms: 5.4 Hz bins, so
+    // two notes a semitone apart at A3 fall into different bins).
+    unsigned analysisSize = 8192;
+    // Refine aubio's frequency over many periods of the window (see PitchDetector::refine).
+    bool refine = true;
+};
+
+struct PitchReading {
+    double time = 0;         // seconds since the first sample fed, at the end of the hop
+    double frequency = 0;    // Hz; 0 unless confident
+    double confidence = 0;   // aubio's, 0 … 1
+    double levelDb = -200;   // the hop's RMS level, dB full scale
+    double harmonicShare = 0; // share of the window's power at the harmonics of the frequency, 0 … 1
+    double fundamentalShare = 0; // share of it at the frequency itself
+    bool confident = false;  // loud enough and sure enough
+};
+
+class PitchDetector {
+public:
+    explicit PitchDetector(const PitchSettings& settings = {});
+    ~PitchDetector();
+    PitchDetector(const PitchDetector&) = delete;
+    PitchDetector& operator=(const PitchDetector&) = delete;
+
+    const PitchSettings& settings() const { return m_settings; }
+
+    // Feeds `count` samples; returns the readings of the hops they completed (valid until the next call).
+    const std::vector<PitchReading>& feed(const float* samples, std::size_t count);
+    // Forgets what was fed (a new stream starts).
+    void reset();
+
+private:
+    void openAubio();
+    void analyseHop();
+    double refine(double frequency) const;
+    double harmonicShare(double frequency, double* fundamentalShare);
+
+    PitchSettings m_settings;
+    struct Aubio;
+    std::unique_ptr<Aubio> m_aubio;
+    std::vector<float> m_window; // the last analysisSize samples, oldest first
+    std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
+    std::size_t m_filled = 0;
+    long long m_hops = 0;
+    std::vector<PitchReading> m_readings;
+};
+
+// What the needle shows, one update per reading.
+class PitchNeedle {
+public:
+    // A new note (more than `kNoteChangeCents` from the held one) needs this many agreeing readings.
+    static constexpr int kConfirmReadings = 2;
+    static constexpr double kNoteChangeCents = 40;
+    // Readings averaged for the shown frequency.
+    static constexpr int kAverageReadings = 8;
+    // After this many hops without a confident reading the held value is stale (dimmed).
+    static constexpr int kStaleAfterHops = 6;
+
+    // Returns true when the shown value or its state changed.
+    bool update(const PitchReading& reading);
+    void reset();
+
+    bool hasValue() const { return m_frequency > 0; }
+    double frequency() const { return m_frequency; }
+    bool stale() const { return m_stale; }
+
+private:
+    double m_frequency = 0;
+    bool m_stale = false;
+    int m_missed = 0;
+    int m_heldReadings = 0;   // readings of the held note since it was first shown
+    int m_octaveReadings = 0; // readings in a row an octave from it
+    std::vector<double> m_recent;     // confident readings of the held note, newest last
+    std::vector<double> m_candidate;  // readings of a possible new note
+};

@@ -1,0 +1,195 @@
+#include "tuner/TunerWindow.h"
+
+#include "instruments/InstrumentModel.h"
+#include "mainwindow/PitchReference.h"
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+#include "platform/TextNumbers.h"
+#include "tuner/CentsMeter.h"
+#include "tuner/TunerEngine.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+std::function<std::unique_ptr<AudioSource>()>& sourceFactory()
+{
+    static std::function<std::unique_ptr<AudioSource>()> factory;
+    return factory;
+}
+
+QLabel* label(QWidget* w, const char* name, QRect place, int pointSize, Qt::Alignment align = Qt::AlignCenter)
+{
+    auto* l = placeControl<QLabel>(w, w, name, place);
+    QFont font = l->font();
+    font.setPointSize(pointSize);
+    l->setFont(font);
+    l->setAlignment(align);
+    return l;
+}
+
+const QString kWhite = QStringLiteral("color: white;");
+const QString kDim = QStringLiteral("color: rgb(120, 120, 120);");
+const QString kInTune = QStringLiteral("color: rgb(80, 255, 120);");
+} // namespace
+
+void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()> factory)
+{
+    sourceFactory() = std::move(factory);
+}
+
+TunerWindow::TunerWindow()
+    : AppWindow(QStringLiteral("Tuner"), 560, 430, false),
+      m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : nullptr))
+{
+    setObjectName(QStringLiteral("TunerWindow"));
+    setTitleBarButtons(true);
+    QWidget* w = client();
+    w->setAutoFillBackground(true);
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, QColor(20, 20, 20));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    w->setPalette(palette);
+
+    label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("A4 ="));
+    Reference = placeControl<QComboBox>(w, w, "Reference", {76, 14, 90, 24}, false);
+    Reference->setEditable(true);
+    Reference->setInsertPolicy(QComboBox::NoInsert);
+    Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
+    Reference->setCurrentText(QStringLiteral("440 Hz"));
+    label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
+    Instrument = placeControl<QComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
+
+    NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);
+    Frequency = label(w, "Frequency", {20, 136, 250, 34}, 20);
+    Cents = label(w, "Cents", {290, 136, 250, 34}, 20);
+    Meter = new CentsMeter(w);
+    Meter->setGeometry(20, 176, 520, 130);
+    for (int i = 0; i < kMaxStrings; ++i) {
+        const QByteArray name = "String" + QByteArray::number(i + 1);
+        QLabel* s = label(w, name.constData(), {20 + i * 88, 318, 80, 40}, 16);
+        s->hide();
+        Strings.append(s);
+    }
+    InputStatus = label(w, "InputStatus", {20, 384, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
+    InputStatus->setWordWrap(true);
+    for (QLabel* l : {NoteName, Frequency, Cents, InputStatus})
+        l->setStyleSheet(kWhite);
+
+    connect(Reference, &QComboBox::activated, this, [this] { applyReference(); });
+    connect(Reference->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyReference(); });
+    connect(Instrument, &QComboBox::currentIndexChanged, this, [this] { showStrings(); });
+    const InstrumentModel* instruments = &InstrumentModel::instance();
+    connect(instruments, &InstrumentModel::rowsReplaced, this, &TunerWindow::fillInstruments);
+    connect(instruments, &InstrumentModel::rowChanged, this, &TunerWindow::fillInstruments);
+    connect(m_engine.get(), &TunerEngine::needleChanged, this,
+            [this](double, double frequency, bool stale) { showReading(frequency, stale); });
+    connect(m_engine.get(), &TunerEngine::inputStateChanged, this, &TunerWindow::showInputState);
+    fillInstruments();
+    showReading(0, false);
+    showInputState(AudioSource::State::Starting, {});
+}
+
+TunerWindow::~TunerWindow() = default;
+
+void TunerWindow::Event_Open() { m_engine->start(); }
+
+void TunerWindow::Event_Close() { m_engine->stop(); }
+
+bool TunerWindow::applyReference()
+{
+    const QString s = Reference->currentText().left(3);
+    int value = 0;
+    if (!PitchReference::read(s, &value)) {
+        Platform::message(this, PitchReference::message());
+        return false;
+    }
+    m_reference = value;
+    Reference->setCurrentText(s + QStringLiteral(" Hz"));
+    showReading(m_lastFrequency, m_lastStale);
+    return true;
+}
+
+void TunerWindow::fillInstruments()
+{
+    const InstrumentModel& model = InstrumentModel::instance();
+    const int chosen = Instrument->currentIndex();
+    const QSignalBlocker block(Instrument);
+    Instrument->clear();
+    Instrument->addItem(QStringLiteral("All notes"));
+    for (int r = 0; r < model.rowCount(); ++r)
+        Instrument->addItem(model.cell(r, 0));
+    Instrument->setCurrentIndex(chosen > 0 && chosen < Instrument->count() ? chosen : 0);
+    showStrings();
+}
+
+void TunerWindow::showStrings()
+{
+    const QList<InstrumentModel::Note> notes = InstrumentModel::instance().notes(Instrument->currentIndex() - 1);
+    for (int i = 0; i < kMaxStrings; ++i) {
+        Strings[i]->setVisible(i < notes.size());
+        if (i < notes.size())
+            Strings[i]->setText(QString(notes[i].name).remove(InstrumentRows::kLowNoteFlag));
+    }
+    showReading(m_lastFrequency, m_lastStale);
+}
+
+void TunerWindow::showReading(double frequency, bool stale)
+{
+    m_lastFrequency = frequency;
+    m_lastStale = stale;
+    m_nearestString = -1;
+    const TunerNotes::NearestNote note = TunerNotes::nearestNote(frequency, m_reference);
+    QString name = note.name;
+    double cents = note.cents;
+    // Instrument mode: measured against the nearest of its strings, tuned to the reference.
+    const QList<InstrumentModel::Note> strings = InstrumentModel::instance().notes(Instrument->currentIndex() - 1);
+    if (note.semitone >= 0 && !strings.isEmpty()) {
+        double best = 1e9;
+        for (int i = 0; i < strings.size(); ++i) {
+            if (strings[i].frequency <= 0)
+                continue;
+            const double target = strings[i].frequency * m_reference / 440.0;
+            const double off = TunerNotes::centsBetween(frequency, target);
+            if (std::abs(off) < std::abs(best)) {
+                best = off;
+                m_nearestString = i;
+            }
+        }
+        if (m_nearestString >= 0) {
+            name = Strings[m_nearestString]->text();
+            cents = best;
+        }
+    }
+    for (int i = 0; i < Strings.size(); ++i) {
+        const bool nearest = i == m_nearestString;
+        Strings[i]->setStyleSheet(nearest ? (stale ? QStringLiteral("color: black; background: rgb(120,120,120);")
+                                                   : QStringLiteral("color: black; background: rgb(80,255,120);"))
+                                          : QStringLiteral("color: white; border: 2px solid rgb(90,90,90);"));
+    }
+    if (note.semitone < 0) {
+        NoteName->setText(QStringLiteral("–"));
+        Frequency->clear();
+        Cents->clear();
+        Meter->clearReading();
+        return;
+    }
+    const bool inTune = std::abs(cents) <= CentsMeter::kInTuneCents;
+    NoteName->setText(name);
+    NoteName->setStyleSheet(stale ? kDim : inTune ? kInTune : kWhite);
+    Frequency->setText(fixedText(frequency, 2) + QStringLiteral(" Hz"));
+    const double tenths = std::round(cents * 10) / 10 + 0.0; // + 0.0: no "-0.0"
+    Cents->setText((tenths > 0 ? QStringLiteral("+") : QString()) + fixedText(tenths == 0 ? 0.0 : tenths, 1)
+                   + QStringLiteral(" cents"));
+    Frequency->setStyleSheet(stale ? kDim : kWhite);
+    Cents->setStyleSheet(stale ? kDim : kWhite);
+    Meter->setReading(cents, stale);
+}
+
+void TunerWindow::showInputState(AudioSource::State state, const QString& detail)
+{
+    InputStatus->setText(TunerEngine::describe(state, detail));
+}
