@@ -7,6 +7,7 @@
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -58,6 +59,7 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
 
     buildMetronomePanel();
     buildTuneUpPanel();
+    buildPracticeControls();
 
     BlinkRect = placeControl<Rectangle>(w, w, "BlinkRect", {331, 68, 30, 407});
     BlinkRect->setFillColor(QColor(0xFF, 0x12, 0x0C));
@@ -85,10 +87,12 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
     connect(Kagi, &QPushButton::clicked, this, &Window1::Kagi_Action);
     connectMetronome();
     connectTuneUp();
+    connectPractice();
 }
 
 Window1::~Window1()
 {
+    qApp->removeEventFilter(this);
     // The instrument list's model announces its reset while the list is destroyed with this window's
     // children, after this object has stopped being a Window1: no handler of it may run then.
     if (ListBox2)
@@ -239,6 +243,7 @@ void Window1::Event_Open()
     Module1::M = 0;
     Module1::TickRun = false;
     setComboText(A4Freq, QStringLiteral("440 Hz"));
+    describeTempoBoxes();
 }
 
 void Window1::Event_Close() { App::instance().quitProgram(); }
@@ -276,6 +281,7 @@ void Window1::TuneUpMode_Action()
     InstrNote->clear();
     update();
     silenceBeat();
+    metronome.silence();
 }
 
 void Window1::Kagi_Action()

@@ -4,6 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
+#include "mainwindow/MetronomeState.h"
 #include "sound/HeardBeats.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
@@ -11,12 +12,14 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 class Canvas;
 class ListBox;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -64,6 +67,10 @@ public:
     std::array<QLabel*, 8> RangeLabels{};
     QPushButton* StartL;
     QPushButton* StopL;
+    // Practice controls in free space of the panel (Window1Practice.cpp)
+    QLabel* beatsPerBarLabel;
+    QComboBox* beatsPerBar;    // 1 … 12 beats per bar; with more than one the first beat is accented
+    QPushButton* tapButton;    // tap tempo
 
     // Tune-up panel
     QGroupBox* GroupBox2;
@@ -129,6 +136,26 @@ public:
     void Blink_Action();
     void BeatHeard_Action();
 
+    // Practice (Window1Practice.cpp)
+    MetronomeState metronome;
+    // Milliseconds on a steady clock for tap tempo; tests replace it.
+    std::function<std::int64_t()> tapClock;
+    // A new number of beats per bar, from the drop-down.
+    void beatsPerBarChosen(int beats);
+    // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
+    void tap();
+    // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
+    void jumpMarking(int direction);
+    // A key pressed in this window: true when it was a metronome key and has been handled.
+    bool metronomeKey(QKeyEvent* event);
+    // Names each tempo box for assistive technology ("Allegro, 116 to 175 beats per minute, selected").
+    void describeTempoBoxes();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     // Pitch reference and note table
     void Anote_Action();
     void SelectNote_Action();
@@ -156,19 +183,25 @@ public:
 private:
     void buildMetronomePanel();
     void buildTuneUpPanel();
+    void buildPracticeControls();
+    void connectPractice();
     void connectMetronome();
     void connectTuneUp();
 
     // Metronome state (Window1Metronome.cpp)
     HeardBeats m_heardBeats; // published by the train, not yet heard
-    void flash();
+    // The flash of one beat: longer on the accented first beat of a bar.
+    static constexpr int kFlashMs = 50;
+    static constexpr int kAccentFlashMs = 150;
+    void flash(bool accent);
     // Flashes the beat heard just now and sets BeatHeard for the next. Without a playing stream a firing
     // of the beat timer (`timerBeat`) is the beat.
     void showHeardBeats(bool timerBeat);
     // Stops the beat timer, the train and the flashes to come (Stop, Tune-up Mode).
     void silenceBeat();
-    // The arrows: steps the tempo by `by` within 40 … 210.
-    void stepTempo(int by);
+    // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
+    // its last beat on.
+    void tempoStepped();
 
     // Tune-up state (Window1TuneUp.cpp)
     bool notePicked = false;       // Select Note: a row of the note table was taken

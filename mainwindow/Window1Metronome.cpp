@@ -57,6 +57,7 @@ void Window1::CheckTempo()
     }
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
+    describeTempoBoxes();
 }
 
 void Window1::Canvas_Paint(int box, QPainter& g)
@@ -74,33 +75,32 @@ bool Window1::Canvas_MouseDown(int, int, int) { return true; }
 
 void Window1::Canvas_MouseUp(int box, int, int)
 {
-    Module1::MyBeat = TempoTable::kMarkings[box].preset;
+    const bool restart = metronome.jumpToMarking(box);
     CheckTempo();
-    if (Module1::TickRun)
+    if (restart)
         StartL->click();
 }
 
 void Window1::UpDownArrows1_Up()
 {
-    if (Module1::MyBeat < TempoTable::kFastest)
-        stepTempo(+1);
+    if (metronome.stepTempo(+1))
+        tempoStepped();
 }
 
 void Window1::UpDownArrows1_Down()
 {
-    if (Module1::MyBeat > TempoTable::kSlowest)
-        stepTempo(-1);
+    if (metronome.stepTempo(-1))
+        tempoStepped();
 }
 
-void Window1::stepTempo(int by)
+void Window1::tempoStepped()
 {
-    Module1::MyBeat += by;
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
     // A running train takes the new period from its last beat on: no restart, no extra click.
     const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
     Timer1->setInterval(period);
-    if (Module1::TickRun && GroupBox1->isEnabled()) {
+    if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().retempo(period);
         driver.wake();
@@ -110,10 +110,10 @@ void Window1::stepTempo(int by)
 
 // ---- Beat --------------------------------------------------------------------------------------------
 
-void Window1::flash()
+void Window1::flash(bool accent)
 {
     BlinkRect->show();
-    Blink->start();
+    Blink->start(accent ? kAccentFlashMs : kFlashMs);
 }
 
 void Window1::showHeardBeats(bool timerBeat)
@@ -122,13 +122,20 @@ void Window1::showHeardBeats(bool timerBeat)
     m_heardBeats.take(driver.mixer());
     const std::optional<std::int64_t> heard = driver.frameHeardAt(std::chrono::steady_clock::now());
     if (!heard) {
-        if (timerBeat && FlashCk->isChecked())
-            flash();
+        // No stream to tell when a beat is heard: the window counts the bar itself.
+        if (timerBeat) {
+            const bool accent = metronome.beat();
+            if (FlashCk->isChecked())
+                flash(accent);
+        }
         return;
     }
     constexpr std::int64_t kRecent = Mixer::kRate / 20; // a beat shown up to 50 ms late still belongs to it
-    if (m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent) && FlashCk->isChecked())
-        flash();
+    if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
+        const bool accent = metronome.beat(beat->firstOfBar);
+        if (FlashCk->isChecked())
+            flash(accent);
+    }
     if (!FlashCk->isChecked() || !Module1::TickRun)
         return;
     if (const std::optional<std::int64_t> next = m_heardBeats.next())
@@ -149,14 +156,18 @@ void Window1::silenceBeat()
 
 void Window1::StartL_Action()
 {
-    Module1::TickRun = true;
+    metronome.start();
     SoundDriver& driver = SoundDriver::current();
     driver.prepareClick();
-    driver.mixer().startTrain(TempoTable::beatPeriodMs(Module1::MyBeat), 1, FlashCk->isChecked());
+    driver.mixer().startTrain(TempoTable::beatPeriodMs(Module1::MyBeat), metronome.beatsPerBar(), FlashCk->isChecked());
     driver.wake();
-    // The beat at once: heard from the train; seen now unless a stream plays, which shows it when heard.
-    if (FlashCk->isChecked() && !driver.playing())
-        flash();
+    // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
+    // shows it when heard.
+    if (!driver.playing()) {
+        const bool accent = metronome.beat();
+        if (FlashCk->isChecked())
+            flash(accent);
+    }
     showHeardBeats(false);
     Thread1->Start();
 }
@@ -164,14 +175,14 @@ void Window1::StartL_Action()
 void Window1::StopL_Action()
 {
     silenceBeat();
-    Module1::TickRun = false;
+    metronome.stop();
 }
 
 void Window1::Thread1_Run()
 {
     // A Stop, or Tune-up Mode, that came before this run has the last word: the metronome stays
     // stopped, or silent.
-    if (!Module1::TickRun || !GroupBox1->isEnabled())
+    if (!metronome.sounding())
         return;
     Timer1->setSingleShot(false);
     Timer1->start(TempoTable::beatPeriodMs(Module1::MyBeat));

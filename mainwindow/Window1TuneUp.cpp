@@ -300,6 +300,7 @@ void Window1::Sawtooth_Action() { waveformChosen(); }
 void Window1::waveformChosen()
 {
     Timer1->stop();
+    metronome.silence();
     quiet();
     NextNote->setEnabled(true);
     PlayNote->setEnabled(somethingToPlay());

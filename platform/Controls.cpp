@@ -2,11 +2,15 @@
 
 #include "platform/TextNumbers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
@@ -77,18 +81,103 @@ void Rectangle::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+namespace {
+
+// What assistive technology sees of a canvas that takes clicks: a button that can be pressed.
+class CanvasAccessible : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(Canvas* canvas) : QAccessibleWidget(canvas, QAccessible::Button) {}
+
+    QStringList actionNames() const override
+    {
+        return canvas()->mouseUpHandler ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && canvas()->isEnabled())
+            canvas()->press();
+    }
+
+private:
+    Canvas* canvas() const { return static_cast<Canvas*>(widget()); }
+};
+
+QAccessibleInterface* canvasAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Canvas") && object && object->isWidgetType())
+        return new CanvasAccessible(static_cast<Canvas*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+void (*g_announcer)(QAccessibleEvent&) = nullptr;
+} // namespace
+
+void announceAccessibly(QAccessibleEvent& event)
+{
+    if (g_announcer)
+        g_announcer(event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibleAnnouncer(void (*announcer)(QAccessibleEvent&)) { g_announcer = announcer; }
+
 Canvas::Canvas(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&canvasAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 }
 
 void Canvas::paintEvent(QPaintEvent*)
 {
-    if (!paintHandler)
-        return;
     QPainter painter(this);
-    paintHandler(painter);
+    if (paintHandler) {
+        painter.save();
+        paintHandler(painter);
+        painter.restore();
+    }
+    if (hasFocus()) {
+        // A frame in the highlight colour just inside the border, plain enough to see on any fill.
+        painter.setPen(QPen(palette().color(QPalette::Highlight).darker(130), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+}
+
+void Canvas::press()
+{
+    const QPoint middle = rect().center();
+    if (mouseDownHandler && mouseDownHandler(middle.x(), middle.y()) && mouseUpHandler)
+        mouseUpHandler(middle.x(), middle.y());
+}
+
+void Canvas::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Canvas::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Canvas::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event)

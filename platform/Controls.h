@@ -65,6 +65,9 @@ private:
 };
 
 // A transparent drawing surface whose window routes painting and mouse presses to its handlers.
+// One that takes keyboard focus shows it with a focus frame, and Return or Enter presses it as a click
+// in its middle would; to assistive technology a canvas that takes clicks is a button whose name the
+// window sets (setAccessibleName).
 class Canvas : public QWidget {
     Q_OBJECT
 public:
@@ -73,11 +76,16 @@ public:
     // Returns true to receive the matching release.
     std::function<bool(int x, int y)> mouseDownHandler;
     std::function<void(int x, int y)> mouseUpHandler;
+    // A press and release in the middle, as from the keyboard or assistive technology.
+    void press();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool m_pressAccepted = false;
@@ -135,6 +143,12 @@ private:
     QList<double> m_percent;
     QHash<int, Qt::Alignment> m_alignment;
 };
+
+class QAccessibleEvent;
+// Tells assistive technology of a change (a new value, say). Tests may install a recorder in its place
+// (nullptr restores the real one), since without a desktop session nothing would receive it.
+void announceAccessibly(QAccessibleEvent& event);
+void setAccessibleAnnouncer(void (*announcer)(QAccessibleEvent&));
 
 // Shows `text` in the editable combo box `box` and selects the item that reads the same, or none when no
 // item does, so that its drop-down and arrow keys start from what it shows. Runs no change handler.

@@ -98,20 +98,34 @@ std::vector<float> Click::decode(const QByteArray& file, QString* error)
     return mono;
 }
 
+namespace {
+
+// Decodes the sound resource `name` once; `what` names it in the message when it cannot be read.
+std::vector<float> loadResource(const char* name, const char* what)
+{
+    QFile file(QString::fromLatin1(name));
+    QString error;
+    std::vector<float> samples;
+    if (file.open(QIODevice::ReadOnly))
+        samples = Click::decode(file.readAll(), &error);
+    else
+        error = file.errorString();
+    if (samples.empty())
+        std::fprintf(stderr, "orvanta: the %s cannot be read (%s); the metronome runs without it\n", what,
+                     qPrintable(error));
+    return samples;
+}
+
+} // namespace
+
 const std::vector<float>& Click::sound()
 {
-    static const std::vector<float> click = [] {
-        QFile file(QStringLiteral(":/Click.wav"));
-        QString error;
-        std::vector<float> samples;
-        if (file.open(QIODevice::ReadOnly))
-            samples = decode(file.readAll(), &error);
-        else
-            error = file.errorString();
-        if (samples.empty())
-            std::fprintf(stderr, "orvanta: the click sound cannot be read (%s); the metronome runs without it\n",
-                         qPrintable(error));
-        return samples;
-    }();
+    static const std::vector<float> click = loadResource(":/Click.wav", "click sound");
     return click;
+}
+
+const std::vector<float>& Click::accentSound()
+{
+    static const std::vector<float> accent = loadResource(":/Accent.wav", "accent sound");
+    return accent;
 }

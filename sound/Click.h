@@ -1,6 +1,6 @@
 #pragma once
-// The metronome's click: the sound resource ":/Click.wav", decoded once on first use and kept for the
-// run.
+// The metronome's click: the sound resource ":/Click.wav", and the accent that marks the first beat of a
+// bar, ":/Accent.wav", each decoded once on first use and kept for the run.
 
 #include "sound/SampleRate.h"
 
@@ -21,5 +21,7 @@ std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
 // sound without decoding again. Empty when the resource cannot be decoded (the metronome then runs
 // without a click).
 const std::vector<float>& sound();
+// The accent, the same way (":/Accent.wav"); empty when it cannot be decoded.
+const std::vector<float>& accentSound();
 
 } // namespace Click

@@ -6,9 +6,9 @@ void HeardBeats::take(Mixer& mixer)
 {
     while (auto event = mixer.takeBeatEvent()) {
         if (event->kind == Mixer::BeatEvent::Forget)
-            std::erase_if(m_pending, [&](std::int64_t f) { return f >= event->frame; });
+            std::erase_if(m_pending, [&](const Beat& b) { return b.frame >= event->frame; });
         else
-            m_pending.push_back(event->frame);
+            m_pending.push_back({event->frame, event->firstOfBar});
     }
 }
 
@@ -16,15 +16,18 @@ std::optional<std::int64_t> HeardBeats::next() const
 {
     if (m_pending.empty())
         return std::nullopt;
-    return m_pending.front();
+    return m_pending.front().frame;
 }
 
-bool HeardBeats::pass(std::int64_t heardFrame, std::int64_t recentFrames)
+std::optional<HeardBeats::Beat> HeardBeats::pass(std::int64_t heardFrame, std::int64_t recentFrames)
 {
-    const auto heard = std::upper_bound(m_pending.begin(), m_pending.end(), heardFrame);
+    const auto heard = std::upper_bound(m_pending.begin(), m_pending.end(), heardFrame,
+                                        [](std::int64_t frame, const Beat& b) { return frame < b.frame; });
     if (heard == m_pending.begin())
-        return false;
-    const bool recent = *(heard - 1) >= heardFrame - recentFrames;
+        return std::nullopt;
+    const Beat last = *(heard - 1);
     m_pending.erase(m_pending.begin(), heard);
-    return recent;
+    if (last.frame < heardFrame - recentFrames)
+        return std::nullopt;
+    return last;
 }

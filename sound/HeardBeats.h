@@ -11,15 +11,20 @@
 
 class HeardBeats {
 public:
+    struct Beat {
+        std::int64_t frame = 0;
+        bool firstOfBar = false;
+    };
+
     // Takes what the mixer has published since the last call.
     void take(Mixer& mixer);
     void clear() { m_pending.clear(); }
     // The frame of the next beat not yet heard.
     std::optional<std::int64_t> next() const;
-    // Passes the beats heard by `heardFrame`. True when the last of them was heard just now (within
+    // Passes the beats heard by `heardFrame`. The last of them when it was heard just now (within
     // `recentFrames`), so it is to be shown; older ones went by unseen (the interface was held up).
-    bool pass(std::int64_t heardFrame, std::int64_t recentFrames);
+    std::optional<Beat> pass(std::int64_t heardFrame, std::int64_t recentFrames);
 
 private:
-    std::vector<std::int64_t> m_pending; // in frame order
+    std::vector<Beat> m_pending; // in frame order
 };

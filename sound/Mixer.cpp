@@ -124,7 +124,22 @@ void Mixer::apply(const Command& command)
         m_train.periodMs = period;
         break;
     }
-    case Command::BeatsPerBar: m_train.beatsPerBar = std::clamp(command.value, 1, kMaxBeatsPerBar); break;
+    case Command::BeatsPerBar: {
+        const int beats = std::clamp(command.value, 1, kMaxBeatsPerBar);
+        if (m_train.running) {
+            // The next beat keeps its place in the bar when the new bar still holds it; otherwise it
+            // starts a bar.
+            std::int64_t next = lastBeatAtOrBefore(now);
+            if (beatFrame(next) < now)
+                ++next;
+            const std::int64_t count = m_train.firstCount + next;
+            const std::int64_t place = count % m_train.beatsPerBar;
+            const std::int64_t wanted = place < beats ? place : 0;
+            m_train.firstCount += ((wanted - count % beats) % beats + beats) % beats;
+        }
+        m_train.beatsPerBar = beats;
+        break;
+    }
     case Command::Silent:
         if (command.flag)
             keepTail();

@@ -57,6 +57,8 @@ public:
     // A new period for a running train: the next beat comes one new period after the last one, or at
     // once when that moment has passed. The bar count goes on.
     void retempo(int periodMs);
+    // A running train's next beat keeps its place in the bar when the new bar still holds it, and
+    // otherwise starts a bar.
     void setBeatsPerBar(int beatsPerBar);
     void setSilent(bool silent);
     void stopTrain();

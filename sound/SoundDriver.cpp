@@ -16,6 +16,10 @@ void SoundDriver::prepareClick()
     if (mixer().hasClick())
         return;
     const std::vector<float>& click = Click::sound();
-    if (!click.empty())
-        mixer().setClick(click);
+    if (click.empty())
+        return;
+    mixer().setClick(click);
+    // Without a sound of its own the accent is the click: the beat is never lost.
+    if (const std::vector<float>& accent = Click::accentSound(); !accent.empty())
+        mixer().setAccent(accent);
 }

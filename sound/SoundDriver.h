@@ -23,7 +23,7 @@ public:
     // A stream is open and playing.
     virtual bool playing() const = 0;
 
-    // Gives the mixer the program's click, unless it has one.
+    // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();
 
     // The sound system's driver, unless a test installed another.

@@ -6,6 +6,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
+#include "support/OfflineDriver.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -16,67 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-// The driver without a sound system, run by the test: it writes a while ahead of the frame being heard,
-// goes back to that frame for every change, and records where the clicks begin. The test moves the
-// clock.
-class OfflineDriver : public SoundDriver {
-public:
-    static constexpr float kSpike = 0.75f;
-    static constexpr std::int64_t kAhead = 22050;
-    Mixer mix;
-    bool streamPlays = true;
-    std::int64_t heard = 0; // the frame being heard
-    QList<std::int64_t> rendered;
-
-    OfflineDriver()
-    {
-        std::vector<float> click(200, 0.01f);
-        click.front() = kSpike;
-        mix.setClick(click);
-    }
-    Mixer& mixer() override { return mix; }
-    void wake() override
-    {
-        mix.rewindTo(heard);
-        rendered.removeIf([&](std::int64_t f) { return f >= mix.position(); });
-        mix.applyCommands();
-        renderAhead();
-    }
-    std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point) const override
-    {
-        return streamPlays ? std::optional<std::int64_t>(heard) : std::nullopt;
-    }
-    bool playing() const override { return streamPlays; }
-
-    // Moves the clock on by `ms` milliseconds.
-    void advance(double ms)
-    {
-        heard += std::llround(ms * 44.1);
-        renderAhead();
-    }
-    // The clicks heard so far.
-    QList<std::int64_t> played() const
-    {
-        QList<std::int64_t> heardClicks = rendered;
-        heardClicks.removeIf([&](std::int64_t f) { return f > heard; });
-        return heardClicks;
-    }
-
-private:
-    void renderAhead()
-    {
-        std::vector<float> block(441);
-        while (mix.position() < heard + kAhead) {
-            const std::int64_t at = mix.position();
-            const int n = int(std::min<std::int64_t>(441, heard + kAhead - at));
-            mix.render(block.data(), n);
-            for (int i = 0; i < n; ++i)
-                if (block[std::size_t(i)] == kSpike)
-                    rendered << at + i;
-        }
-    }
-};
 
 const QColor kHighlight(127, 197, 255);
 

@@ -63,6 +63,40 @@ private slots:
         QCOMPARE(&Click::sound(), &click);
     }
 
+    // The accent is a knock of its own: brighter (far more zero crossings, its modes lie higher), at
+    // least as strong, and like the click it never clips and starts and ends in silence.
+    void accentStandsOutFromTheClick()
+    {
+        const std::vector<float>& click = Click::sound();
+        const std::vector<float>& accent = Click::accentSound();
+        QVERIFY(!accent.empty());
+        QVERIFY(accent != click);
+        const double ms = accent.size() * 1000.0 / Click::kRate;
+        QVERIFY2(ms >= 10 && ms <= 80, qPrintable(QString::number(ms)));
+        QVERIFY(std::abs(accent.front()) < 0.01f);
+        QVERIFY(std::abs(accent.back()) < 0.01f);
+        auto crossingsPerMs = [](const std::vector<float>& s) {
+            int n = 0;
+            for (std::size_t i = 1; i < s.size(); ++i)
+                n += (s[i - 1] < 0) != (s[i] < 0);
+            return n * double(Click::kRate) / 1000.0 / double(s.size());
+        };
+        auto energy = [](const std::vector<float>& s) {
+            double e = 0;
+            float peak = 0;
+            for (float v : s) {
+                e += double(v) * v;
+                peak = std::max(peak, std::abs(v));
+            }
+            return std::pair(e, peak);
+        };
+        QVERIFY2(crossingsPerMs(accent) > 1.5 * crossingsPerMs(click),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(crossingsPerMs(accent)).arg(crossingsPerMs(click))));
+        QVERIFY(energy(accent).first >= energy(click).first);
+        QVERIFY(energy(accent).second < 0.99f);
+        QCOMPARE(&Click::accentSound(), &accent);
+    }
+
     void decode_data()
     {
         QTest::addColumn<QByteArray>("file");

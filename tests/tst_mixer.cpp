@@ -47,6 +47,8 @@ void send(Mixer& mixer, const QString& step)
         mixer.startTrain(number(1), number(2, 1), number(3) != 0);
     else if (what == u"retempo")
         mixer.retempo(number(1));
+    else if (what == u"bars")
+        mixer.setBeatsPerBar(number(1));
     else if (what == u"stop")
         mixer.stopTrain();
     else if (what == u"silent")
@@ -57,6 +59,18 @@ void send(Mixer& mixer, const QString& step)
         mixer.playNote(std::vector<float>(std::size_t(number(1)), float(number(2)) / 100.0f), 44100);
     else
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+// The beats of `clicks` that `pattern` marks 'A' (an accent) rather than '.' (the click).
+Frames accentsOf(const Frames& clicks, const QString& pattern)
+{
+    Frames accents;
+    if (pattern.size() != clicks.size())
+        qWarning("%d beats, a pattern of %d", int(clicks.size()), int(pattern.size()));
+    for (qsizetype i = 0; i < std::min(clicks.size(), pattern.size()); ++i)
+        if (pattern[i] == u'A')
+            accents << clicks[i];
+    return accents;
 }
 
 } // namespace
@@ -115,6 +129,28 @@ private slots:
             {0, 72324, 144648, 216972});
         row("a retempo keeps the bar", {"0 start 410 4", "40000 retempo 300"}, 4410,
             Frames{0, 18081} + train(36162, 300, s5), {}, {}, {0, 36162 + 2 * 13230, 36162 + 6 * 13230, 36162 + 10 * 13230});
+        // n beats a bar across a retempo (the bar goes on) and a box restart (a new bar at once).
+        const Frames acrossTempos = Frames{0, 18081} + train(36162, 300, 150000) + train(150000, 317, s5);
+        const std::pair<int, const char*> bars[] = {
+            {1, "..........." "......"}, {3, "A..A..A..A." "A..A.."}, {4, "A...A...A.." "A...A."},
+            {7, "A......A..." "A....."}};
+        for (auto [n, pattern] : bars) {
+            const QString start = QStringLiteral(" start %1 %2").arg(410).arg(n);
+            const QString restart = QStringLiteral(" start %1 %2").arg(317).arg(n);
+            QTest::addRow("%d beats a bar, retempo and restart", n)
+                << QStringList{"0" + start, "40000 retempo 300", "150000" + restart} << 4410 << odd << s5
+                << acrossTempos << accentsOf(acrossTempos, QString::fromLatin1(pattern)) << acrossTempos
+                << NoteSpans{};
+        }
+        // A new number of beats a bar: the next beat keeps its place in the bar (here the fourth) when
+        // the bar still holds it, and otherwise starts a bar.
+        const Frames at146 = train(0, 410, s5);
+        row("4 to 5 beats a bar keeps the place", {"0 start 410 4", "110000 bars 5"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A...." "A..."));
+        row("4 to 3 beats a bar starts a bar", {"0 start 410 4", "110000 bars 3"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A.." "A..A.."));
+        row("4 to 2 beats a bar starts a bar", {"0 start 410 4", "110000 bars 2"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A.." "A.A.A."));
         row("a restart begins a new bar", {"0 start 410 4", "20000 start 410 4"}, 0,
             Frames{0, 18081} + train(20000, 410, s5), {}, {}, {0, 20000, 92324, 164648});
     }

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 namespace {
 
 struct Run {
+    QVector<float> samples; // what was recorded
     QVector<qsizetype> onsets;
     bool recorded = false;
     double seconds = 0;     // Start to Stop
@@ -94,11 +96,11 @@ class TestMetronomeEndToEnd : public QObject {
         Run run;
         run.seconds = elapsed.nsecsElapsed() * 1e-9;
         QTest::qWait(400);
-        const QVector<float> recorded = capture.stop();
-        run.recorded = recorded.size() >= qsizetype(seconds * AudioCapture::kRate); // the whole run came
+        run.samples = capture.stop();
+        run.recorded = run.samples.size() >= qsizetype(seconds * AudioCapture::kRate); // the whole run came
         run.keeperUnderruns = AudioCapture::serverUnderruns("pacat") - keeperBefore;
         run.ourUnderruns = AudioCapture::serverUnderruns("Orvanta") - oursBefore;
-        run.onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
+        run.onsets = SoundAnalysis::onsets(run.samples, 0.1f, 2000);
         return run;
     }
 
@@ -180,6 +182,32 @@ private slots:
             periods << TempoTable::beatPeriodMs(bpm);
         QVERIFY(run.onsets.size() >= 4000 / TempoTable::beatPeriodMs(146 - 29));
         const QStringList wrong = inexact(run.onsets, periods);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
+
+    // Four beats per bar at 146: the first click of every bar is the accent, told apart by its brighter
+    // sound (its zero crossings over the first 5 ms), and every interval stays exact.
+    void accentOnEveryFourthBeat()
+    {
+        Window1::ref().beatsPerBar->setCurrentIndex(3);
+        const Run run = record(146, 3.5, false);
+        report(run);
+        QCOMPARE(run.keeperUnderruns, 0);
+        QCOMPARE(run.ourUnderruns, 0);
+        QVERIFY(run.onsets.size() >= 8);
+        QString heard;
+        for (qsizetype onset : run.onsets) {
+            int crossings = 0;
+            for (qsizetype i = onset + 1; i < std::min<qsizetype>(onset + 220, run.samples.size()); ++i)
+                crossings += (run.samples[i - 1] < 0) != (run.samples[i] < 0);
+            // 5 ms of the click (about 1850 Hz) cross zero about 18 times, of the accent (3520 Hz) about 35.
+            heard += crossings > 27 ? QLatin1Char('A') : QLatin1Char('.');
+        }
+        QString expected;
+        for (qsizetype i = 0; i < run.onsets.size(); ++i)
+            expected += i % 4 == 0 ? QLatin1Char('A') : QLatin1Char('.');
+        QCOMPARE(heard, expected);
+        const QStringList wrong = inexact(run.onsets, {TempoTable::beatPeriodMs(146)});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 

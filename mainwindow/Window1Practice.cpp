@@ -1,0 +1,173 @@
+// Practice aids of the metronome panel: beats per bar with an accented first beat, tap tempo, the
+// metronome's keys, and the tempo boxes as assistive technology presents them.
+#include "mainwindow/Window1.h"
+
+#include "app/Module1.h"
+#include "mainwindow/TempoTable.h"
+#include "mainwindow/TimeTheBeat.h"
+#include "platform/Controls.h"
+#include "sound/SoundDriver.h"
+
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <chrono>
+
+void Window1::buildPracticeControls()
+{
+    QWidget* w = client();
+    QGroupBox* g = GroupBox1;
+    // Beside the tempo marking, and below the tempo, in space the panel leaves free.
+    tapButton = placeControl<QPushButton>(w, g, "tapButton", {262, 92, 56, 20});
+    tapButton->setText(QStringLiteral("Tap"));
+    tapButton->setToolTip(QStringLiteral("Tap the beat to set the tempo (key T)"));
+    beatsPerBar = placeControl<QComboBox>(w, g, "beatsPerBar", {55, 150, 48, 20}, false);
+    for (int n = MetronomeState::kFewestBeatsPerBar; n <= MetronomeState::kMostBeatsPerBar; ++n)
+        beatsPerBar->addItem(QString::number(n));
+    beatsPerBar->setAccessibleName(QStringLiteral("Beats per bar"));
+    beatsPerBar->setToolTip(QStringLiteral("Beats per bar; with more than one, the first beat of each bar is accented"));
+    beatsPerBarLabel = placeControl<QLabel>(w, g, "beatsPerBarLabel", {129, 150, 150, 20});
+    beatsPerBarLabel->setText(QStringLiteral("beats per bar"));
+    beatsPerBarLabel->setBuddy(beatsPerBar);
+    BeatDisplay->setAccessibleDescription(QStringLiteral("Tempo in beats per minute"));
+
+    // The tempo boxes take the keyboard focus by Tab, not by a click, so a click looks as it always did.
+    for (Canvas* box : Canvases)
+        box->setFocusPolicy(Qt::TabFocus);
+    // Tab goes through the panel from top to bottom.
+    QList<QWidget*> order{FlashCk, tapButton, beatsPerBar};
+    for (int box = 7; box >= 0; --box)
+        order << Canvases[box];
+    order << StartL << StopL;
+    QWidget::setTabOrder(MetronomeMode, Kagi);
+    QWidget::setTabOrder(Kagi, TuneUpMode);
+    QWidget::setTabOrder(TuneUpMode, order.front());
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Window1::connectPractice()
+{
+    tapClock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    connect(tapButton, &QPushButton::clicked, this, &Window1::tap);
+    connect(beatsPerBar, &QComboBox::currentIndexChanged, this,
+            [this](int index) { beatsPerBarChosen(index + MetronomeState::kFewestBeatsPerBar); });
+    qApp->installEventFilter(this);
+}
+
+void Window1::beatsPerBarChosen(int beats)
+{
+    metronome.setBeatsPerBar(beats);
+    // A running train takes it from its next beat on, in the same place of the bar where it can.
+    if (metronome.sounding()) {
+        SoundDriver& driver = SoundDriver::current();
+        driver.mixer().setBeatsPerBar(metronome.beatsPerBar());
+        driver.wake();
+    }
+}
+
+void Window1::tap()
+{
+    if (metronome.tap(tapClock()))
+        tempoStepped();
+}
+
+void Window1::jumpMarking(int direction)
+{
+    const std::optional<int> box = TempoTable::boxOf(Module1::MyBeat);
+    const int next = box ? *box + direction : -1;
+    if (next >= 0 && next < int(Canvases.size()))
+        Canvases[next]->press();
+}
+
+bool Window1::metronomeKey(QKeyEvent* event)
+{
+    if (!GroupBox1->isEnabled())
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    // A text field keeps its keys.
+    if (QWidget* focus = QApplication::focusWidget()) {
+        auto* combo = qobject_cast<QComboBox*>(focus);
+        if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
+            || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+            || (combo && combo->isEditable()))
+            return false;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            (metronome.sounding() ? StopL : StartL)->click();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
+        UpDownArrows1_Up();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
+        UpDownArrows1_Down();
+        return true;
+    case Qt::Key_PageUp:
+        jumpMarking(+1);
+        return true;
+    case Qt::Key_PageDown:
+        jumpMarking(-1);
+        return true;
+    case Qt::Key_T:
+        if (!event->isAutoRepeat())
+            tap();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Space belongs to the metronome here, so the focused button or check box is pressed with Enter.
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            if (!event->isAutoRepeat() && button->window() == window())
+                button->click();
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+bool Window1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key goes first to the focused widget of the active window (or the window itself); its
+    // ancestors see it again when it is passed on, so it is looked at only the first time.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (widget->window() == window() && (widget == focus || (!focus && widget == window())))
+            return metronomeKey(static_cast<QKeyEvent*>(event));
+    }
+    return AppWindow::eventFilter(watched, event);
+}
+
+void Window1::describeTempoBoxes()
+{
+    const std::optional<int> current = TempoTable::boxOf(Module1::MyBeat);
+    for (int box = 0; box < int(Canvases.size()); ++box) {
+        const TempoTable::Marking& m = TempoTable::kMarkings[box];
+        QString name = QStringLiteral("%1, %2 to %3 beats per minute").arg(QLatin1String(m.name)).arg(m.from).arg(m.to);
+        if (current == box)
+            name += QStringLiteral(", selected");
+        if (Canvases[box]->accessibleName() != name)
+            Canvases[box]->setAccessibleName(name); // announced to assistive technology
+    }
+    QAccessibleValueChangeEvent tempoChanged(BeatDisplay, Module1::MyBeat);
+    announceAccessibly(tempoChanged);
+}
