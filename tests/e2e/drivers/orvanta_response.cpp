@@ -182,12 +182,19 @@ void arrow(Figures& f)
     wait(300);
     take.end();
     const double first = take.onsetAfter(start);
-    const double next = take.onsetAfter(press - 5);
+    const double next = take.onsetAfter(press - 30);
     if (first < 0 || next < 0)
         return;
-    // When the press came too late the old beat (1500 ms) sounds first: that is a miss, shown as such.
-    if (std::abs(next - first - 1500.0) < 1.0)
+    // When the press came too late the old beat (1500 ms) sounds first: a miss, shown as such. When the
+    // new period had not quite passed where the change landed, the beat comes on it (1463 ms): the
+    // change was heard in time, but the figure is not the response.
+    const double interval = next - first;
+    if (next < press)
+        f.add(QStringLiteral("arrow pressed late"), next - press); // the old beat came before the press
+    else if (std::abs(interval - 1500.0) < 0.1)
         f.add(QStringLiteral("arrow missed"), next - press);
+    else if (std::abs(interval - Mixer::beatOffset(1, TempoTable::beatPeriodMs(41)) / kFramesPerMs) < 0.1)
+        f.add(QStringLiteral("arrow in time"), next - press);
     else
         f.add(QStringLiteral("arrow"), next - press);
 }
