@@ -4,13 +4,19 @@
 # For each load and tempo (40/146/210 bpm) it records the clicks (tests/e2e/e2e_metronome) and prints
 # the intervals that are off by more than one sample, the worst deviation, and when the first click was
 # heard after Start (this includes the recording path's own latency, the same for every row).
+# Then, under the same loads, how soon a press is heard (tests/e2e/drivers/orvanta_response): Start → first
+# click, Play Note → tone, Quiet → note ends, Stop, an arrow and a box, each beside the server's own
+# figure (a click played by a fresh paplay into the sink, recorded the same way).
 # Then it counts the program's wake-ups while nothing sounds (voluntary context switches over 10 s).
-#   scripts/measure-beat.sh [seconds per row, default 20] [pulseaudio|pipewire]
+#   scripts/measure-beat.sh [seconds per row, default 20] [pulseaudio|pipewire] [response rounds, default 10]
+# MEASURE_LOADS picks the loads (default "idle busy compile").
 # Run it from a built tree (build/); it starts and stops everything it uses, by process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 kind="${2:-pulseaudio}"
+rounds="${3:-10}"
+loads="${MEASURE_LOADS:-idle busy compile}"
 export ORVANTA_AUDIO_STATE="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-measure-$(id -u)}"
 source scripts/audio-server.sh start "$kind"
 load_pids=()
@@ -41,7 +47,7 @@ stop_load() {
 }
 
 printf '%-8s %-5s %9s %8s %10s %12s\n' load bpm intervals inexact worst_smp first_ms
-for load in idle busy compile; do
+for load in $loads; do
   start_load "$load"
   sleep 1
   out="$(ORVANTA_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen build/tests/e2e_metronome clicksAreEven 2>&1 || true)"
@@ -62,6 +68,14 @@ bad = sum(abs(i - period) > 1 for i in iv)
 print(f"{load:<8} {bpm:<5} {len(iv):9d} {bad:8d} {worst:10.1f} {first:12.1f}")
 EOF
   done
+done
+
+for load in $loads; do
+  echo "response ($load, $rounds rounds; ms from the press to the sound in the recording):"
+  start_load "$load"
+  sleep 1
+  QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" 2>&1 | grep -v '^QStandardPaths\|^qt\.' | sed 's/^/  /' || true
+  stop_load
 done
 
 # Idle: the program started, nothing sounding, for 10 s after it settled.
