@@ -43,8 +43,9 @@ class AudioInput : public AudioSource {
 public:
     // How long to wait before trying again after the input was refused or the server went away.
     static constexpr int kRetryMilliseconds = 2000;
-    // Samples per delivery asked of the server (11.6 ms, one hop of the detector).
-    static constexpr unsigned kFragmentFrames = 512;
+    // Samples per delivery asked of the server (34.8 ms, three hops of the detector): fewer wake-ups
+    // of the input thread, and still one delivery per line the feed prints (at most 40 a second).
+    static constexpr unsigned kFragmentFrames = 1536;
 
     AudioInput();
     ~AudioInput() override;

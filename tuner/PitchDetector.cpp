@@ -5,6 +5,7 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -125,6 +126,7 @@ void PitchDetector::reset()
     openAubio();
     std::fill(m_window.begin(), m_window.end(), 0.0f);
     m_soundingSamples = 0;
+    m_quietSamples = 0;
     m_filled = 0;
     m_hops = 0;
 }
@@ -154,16 +156,22 @@ void PitchDetector::analyseHop()
     double energy = 0;
     for (unsigned i = 0; i < m_settings.hopSize; ++i)
         energy += double(m_aubio->in->data[i]) * m_aubio->in->data[i];
-    aubio().aubio_pitch_do(m_aubio->pitch, m_aubio->in, m_aubio->out);
     const unsigned hop = m_settings.hopSize;
+    const bool loud = energy > 0 && 10.0 * std::log10(energy / hop) >= m_settings.silenceDb;
+    // Once aubio's buffer holds nothing but quiet samples, further quiet hops would tell it nothing:
+    // they are not analysed, and the note that ends the quiet is heard against the quiet before it.
+    m_quietSamples = loud ? 0 : std::min<std::size_t>(m_quietSamples + hop, m_settings.bufferSize + hop);
+    const bool analysed = m_quietSamples <= m_settings.bufferSize;
+    if (analysed)
+        aubio().aubio_pitch_do(m_aubio->pitch, m_aubio->in, m_aubio->out);
     std::move(m_window.begin() + hop, m_window.end(), m_window.begin());
     std::copy(m_aubio->in->data, m_aubio->in->data + hop, m_window.end() - hop);
 
     PitchReading reading;
     reading.time = double(m_hops * m_settings.hopSize) / m_settings.sampleRate;
     reading.levelDb = energy > 0 ? 10.0 * std::log10(energy / m_settings.hopSize) : -200.0;
-    reading.confidence = aubio().aubio_pitch_get_confidence(m_aubio->pitch);
-    double frequency = m_aubio->out->data[0];
+    reading.confidence = analysed ? aubio().aubio_pitch_get_confidence(m_aubio->pitch) : 0.0;
+    double frequency = analysed ? m_aubio->out->data[0] : 0.0;
     reading.confident = reading.levelDb >= m_settings.silenceDb && reading.confidence >= m_settings.minConfidence
                         && frequency >= m_settings.minFrequency && frequency <= m_settings.maxFrequency;
     if (reading.confident && m_settings.refine)
@@ -286,10 +294,14 @@ double PitchDetector::harmonicShare(double frequency, double* fundamentalShare)
 // ---- PitchNeedle -------------------------------------------------------------------------------
 
 namespace {
-double median(std::vector<double> values)
+// Of the few readings the needle keeps (kAverageReadings at most), sorted on the stack: the needle is
+// updated on the input's thread for every hop and allocates nothing there.
+double median(const std::vector<double>& readings)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
+    std::array<double, 16> values;
+    const std::size_t n = std::min(readings.size(), values.size());
+    std::copy_n(readings.end() - std::ptrdiff_t(n), n, values.begin());
+    std::sort(values.begin(), values.begin() + std::ptrdiff_t(n));
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 } // namespace

@@ -75,6 +75,7 @@ private:
     std::unique_ptr<Aubio> m_aubio;
     std::vector<float> m_window; // the last analysisSize samples, oldest first
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
+    std::size_t m_quietSamples = 0;    // … and below it
     std::size_t m_filled = 0;
     long long m_hops = 0;
     std::vector<PitchReading> m_readings;

@@ -38,18 +38,26 @@ void TunerEngine::post(F f)
 
 void TunerEngine::inputSamples(const float* samples, std::size_t count)
 {
+    // One delivery holds a few hops; only where the needle ends up is posted, so the interface thread
+    // wakes once per delivery, not once per hop.
+    bool changed = false;
+    double time = 0;
     for (const PitchReading& reading : m_detector.feed(samples, count)) {
         m_readings.fetch_add(1, std::memory_order_relaxed);
-        if (!m_needle.update(reading))
-            continue;
-        const double time = reading.time, frequency = m_needle.frequency();
-        const bool stale = m_needle.stale();
-        post([this, time, frequency, stale] {
-            m_frequency = frequency;
-            m_stale = stale;
-            emit needleChanged(time, frequency, stale);
-        });
+        if (m_needle.update(reading)) {
+            changed = true;
+            time = reading.time;
+        }
     }
+    if (!changed)
+        return;
+    const double frequency = m_needle.frequency();
+    const bool stale = m_needle.stale();
+    post([this, time, frequency, stale] {
+        m_frequency = frequency;
+        m_stale = stale;
+        emit needleChanged(time, frequency, stale);
+    });
 }
 
 void TunerEngine::inputState(AudioSource::State state, const QString& detail)
