@@ -120,7 +120,8 @@ private slots:
             QCOMPARE(fields[1], QByteArray("A4"));
             if (++readings > 5) { // past the note's first moments
                 QVERIFY2(std::abs(TunerNotes::centsBetween(hz, played)) < 0.5, line.constData());
-                QVERIFY2(std::abs(cents - TunerNotes::centsBetween(played, 442)) < 0.2, line.constData());
+                // The cents are the printed frequency's against the reference asked for (both printed rounded).
+                QVERIFY2(std::abs(cents - TunerNotes::centsBetween(hz, 442)) < 0.08, line.constData());
             }
         }
         QVERIFY2(readings >= 20, qPrintable(QString::number(readings)));
