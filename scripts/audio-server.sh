@@ -76,6 +76,7 @@ orvanta_audio_start() {
   export ORVANTA_TEST_SINK=orvanta_test
   export ORVANTA_AUDIO_KIND="$kind"
   export ORVANTA_AUDIO_SERVER_PID="$(cat "$orvanta_audio_state/server.pid")"
+  export ORVANTA_AUDIO_STATE="$orvanta_audio_state" # where a restarted server's process id is written
   orvanta_audio_wait "$kind" || return 1
   if [ "$kind" = pipewire ]; then
     pactl load-module module-null-sink sink_name=orvanta_test rate=44100 channels=1 >/dev/null || return 1

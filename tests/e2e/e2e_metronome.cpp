@@ -59,8 +59,14 @@ QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& periodsM
     return wrong;
 }
 
+// The test server's process as the server script last wrote it down: a test that restarts the server
+// (serverThatComesBack) leaves the variable the script exported naming a process that has gone.
 qint64 serverPid()
 {
+    QFile written(qEnvironmentVariable("ORVANTA_AUDIO_STATE") + QStringLiteral("/server.pid"));
+    if (written.open(QIODevice::ReadOnly))
+        if (const qint64 pid = written.readAll().trimmed().toLongLong(); pid > 0)
+            return pid;
     return qEnvironmentVariableIntValue("ORVANTA_AUDIO_SERVER_PID");
 }
 
