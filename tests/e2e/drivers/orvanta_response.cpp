@@ -59,6 +59,23 @@ struct Take {
         return true;
     }
     double now() const { return clock.nsecsElapsed() * 1e-6; }
+    // Keeps the window answering until `ms` into the take.
+    void until(double ms) const
+    {
+        while (now() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    // Begins the take and presses Start 300 ms into it; returns the press's time, or a negative one when
+    // the sink cannot be recorded.
+    double beginAndStart(Window1& w)
+    {
+        if (!begin())
+            return -1;
+        wait(300);
+        const double start = now();
+        w.StartL->click();
+        return start;
+    }
     void end() { recorded = capture.stop(); }
     QVector<double> onsetsMs() const
     {
@@ -135,15 +152,12 @@ void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::
     setTempo(210);
     const int period = TempoTable::beatPeriodMs(210);
     Take take;
-    if (!take.begin())
+    const double start = take.beginAndStart(w);
+    if (start < 0)
         return;
-    wait(300);
-    const double start = take.now();
-    w.StartL->click();
     const double due = start + *startEstimate + 3 * period; // beat 3, as estimated
     const double stopAt = due - sweep;
-    while (take.now() < stopAt)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    take.until(stopAt);
     const double stop = take.now();
     w.StopL->click();
     wait(400);
@@ -168,13 +182,10 @@ void arrow(Figures& f)
     Window1& w = window();
     setTempo(40);
     Take take;
-    if (!take.begin())
+    const double start = take.beginAndStart(w);
+    if (start < 0)
         return;
-    wait(300);
-    const double start = take.now();
-    w.StartL->click();
-    while (take.now() < start + 1485)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    take.until(start + 1485);
     const double press = take.now();
     w.UpDownArrows1->up();
     wait(300);
@@ -205,14 +216,11 @@ void box(Figures& f)
     Window1& w = window();
     setTempo(146);
     Take take;
-    if (!take.begin())
+    const double start = take.beginAndStart(w);
+    if (start < 0)
         return;
-    wait(300);
-    const double start = take.now();
-    w.StartL->click();
     const double at = start + 410 + 150 + QRandomGenerator::global()->bounded(100);
-    while (take.now() < at)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    take.until(at);
     const double press = take.now();
     QTest::mouseClick(w.Canvases[3], Qt::LeftButton);
     wait(200);
