@@ -19,32 +19,14 @@ rounds="${3:-10}"
 loads="${MEASURE_LOADS:-idle busy compile}"
 export ORVANTA_AUDIO_STATE="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-measure-$(id -u)}"
 source scripts/audio-server.sh start "$kind"
-load_pids=()
 work="$(mktemp -d)"
+source scripts/loads.sh
 cleanup() {
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_load
   bash scripts/audio-server.sh stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-start_load() {
-  case "$1" in
-    idle) ;;
-    busy)
-      for _ in 1 2; do (while :; do :; done) & load_pids+=($!); done ;;
-    compile)
-      # Four compiler jobs over the program's sources, again and again, without ccache.
-      (while :; do
-         ls sound/*.cpp mainwindow/*.cpp app/*.cpp | xargs -P4 -I{} \
-           g++ -std=c++20 -O2 -fPIC -I. -Ibuild/generated $(pkg-config --cflags Qt6Widgets libpulse) -c {} -o "$work/x.o" 2>/dev/null || true
-       done) & load_pids+=($!) ;;
-  esac
-}
-stop_load() {
-  for pid in "${load_pids[@]}"; do kill -- "$pid" 2>/dev/null || true; pkill -P "$pid" 2>/dev/null || true; done
-  load_pids=()
-}
 
 printf '%-8s %-5s %9s %8s %10s %12s\n' load bpm intervals inexact worst_smp first_ms
 for load in $loads; do
