@@ -13,6 +13,7 @@ to the sound's first sample in the recording, so they include the recording path
 figure less the reference's median as well.
 
   measure-peer.py <load name> <rounds> <seconds per tempo>
+  measure-peer.py twice <load name> <seconds>   (Orvanta alone, two recorders at once)
 Needs DISPLAY with both programs' windows shown (see scripts/measure-peer.sh), PULSE_SERVER and
 ORVANTA_TEST_SINK (scripts/audio-server.sh), and the click at resources/Click.wav.
 """
@@ -173,7 +174,45 @@ def intervals(win, start, stop, seconds):
     return [b - a for a, b in zip(found, found[1:])]
 
 
+def underruns(stream):
+    """How often the test server has logged the stream named `stream` running dry."""
+    try:
+        with open(os.environ["ORVANTA_AUDIO_LOG"], errors="replace") as log:
+            return sum(f"Underrun on '{stream}'" in line for line in log)
+    except (KeyError, OSError):
+        return -1
+
+
+def recorded_twice(load, seconds):
+    """Orvanta at 146 bpm recorded by two recorders at once: a gap in one recording only is the
+    recording's; a gap in both, the stream's (or the server's), with the server's underrun counts."""
+    orvanta = window("^Orvanta$")
+    orvanta_tempo(orvanta, 146)
+    period = 410 * RATE / 1000
+    takes = [Take(), Take()]
+    for take in takes:
+        take.start()
+    before = underruns("Orvanta"), underruns("pacat")
+    time.sleep(0.3)
+    click(orvanta, ORVANTA["start"])
+    time.sleep(seconds)
+    click(orvanta, ORVANTA["stop"])
+    after = underruns("Orvanta"), underruns("pacat")
+    print(f"recorded twice ({load}, {seconds:g} s at 146 bpm): underruns logged by the server:"
+          f" Orvanta {after[0] - before[0]}, keep-alive {after[1] - before[1]}")
+    for n, take in enumerate(takes, 1):
+        found = onsets(take.stop())
+        iv = [b - a for a, b in zip(found, found[1:])]
+        wrong = [f"#{i + 1}: {v} ({v / period:.2f} periods, at {found[i] / RATE:.2f} s)"
+                 for i, v in enumerate(iv) if abs(v - period) > 1]
+        print(f"  recorder {n}: {len(iv)} intervals, {len(wrong)} inexact {' '.join(wrong)}")
+    sys.stdout.flush()
+
+
 def main():
+    if sys.argv[1] == "twice":
+        recorded_twice(sys.argv[2], float(sys.argv[3]))
+        return
     load, rounds, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
     orvanta, gtick = window("^Orvanta$"), window("^GTick")
     figures = {}

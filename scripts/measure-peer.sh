@@ -4,6 +4,8 @@
 # prints the figures). Then Orvanta's wake-ups over 10 s of silence after it has sounded (its stream
 # closed, voluntary context switches per thread).
 #   scripts/measure-peer.sh [rounds, default 5] [seconds per tempo, default 10] [pulseaudio|pipewire]
+# MEASURE_TWICE=<seconds> first records Orvanta that long at 146 bpm with two recorders at once, to
+# tell a gap the stream made from one the recording made (rounds 0: only that).
 # MEASURE_LOADS picks the loads (default "idle busy compile"); MEASURE_DISPLAY the display (default :99).
 # Run it from a built tree (build/); it starts and stops everything it uses, by process id.
 set -euo pipefail
@@ -50,7 +52,10 @@ sleep 0.5
 for load in $loads; do
   start_load "$load"
   sleep 1
-  python3 scripts/measure-peer.py "$load" "$rounds" "$seconds"
+  if [ -n "${MEASURE_TWICE:-}" ]; then
+    python3 scripts/measure-peer.py twice "$load" "$MEASURE_TWICE"
+  fi
+  [ "$rounds" -gt 0 ] && python3 scripts/measure-peer.py "$load" "$rounds" "$seconds"
   stop_load
 done
 
