@@ -9,7 +9,8 @@
 # figure (a click played by a fresh paplay into the sink, recorded the same way).
 # Then it counts the program's wake-ups while nothing sounds (voluntary context switches over 10 s).
 #   scripts/measure-beat.sh [seconds per row, default 20] [pulseaudio|pipewire] [response rounds, default 10]
-# MEASURE_LOADS picks the loads (default "idle busy compile").
+# MEASURE_LOADS picks the loads (default "idle busy compile"); MEASURE_NORMAL=1 measures the responses
+# again with the sound driver's thread at the normal scheduling policy (not realtime), beside them.
 # Run it from a built tree (build/); it starts and stops everything it uses, by process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,7 +57,11 @@ for load in $loads; do
   echo "response ($load, $rounds rounds; ms from the press to the sound in the recording):"
   start_load "$load"
   sleep 1
-  QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" 2>&1 | grep -v '^QStandardPaths\|^qt\.' | sed 's/^/  /' || true
+  QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" 2>&1 | grep -v '^QStandardPaths\|^qt\.\|propagateSizeHints' | sed 's/^/  /' || true
+  if [ -n "${MEASURE_NORMAL:-}" ]; then
+    echo "response ($load, $rounds rounds), the sound driver's thread at the normal policy:"
+    QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" normal 2>&1 | grep -v '^QStandardPaths\|^qt\.\|propagateSizeHints' | sed 's/^/  /' || true
+  fi
   stop_load
 done
 

@@ -15,7 +15,9 @@
 //               at once, so press → that beat
 //   box         a tempo box clicked mid-beat while running: the train restarts with a beat at once
 //
-//   orvanta_response [rounds, default 10] (the cold start in at most three of them)
+//   orvanta_response [rounds, default 10] [normal]
+// The cold start is measured in at most three rounds. `normal` puts the sound driver's thread back to
+// the normal scheduling policy, for the figures without realtime scheduling in the same run.
 // The table gives each figure's spread and its median and worst less the reference's median.
 // Needs the test server of scripts/audio-server.sh (PULSE_SERVER, ORVANTA_TEST_SINK).
 #include "app/Module1.h"
@@ -28,6 +30,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMap>
@@ -36,6 +40,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -281,6 +287,21 @@ void note(Figures& f)
     f.add(QStringLiteral("quiet"), parts.last().end / kFramesPerMs - quiet);
 }
 
+// The sound driver's thread (libpulse's threaded main loop) at the normal policy.
+void demoteDriverThread()
+{
+    SoundDriver::current(); // the driver and its thread are made on first use
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("threaded-ml"))
+            continue;
+        sched_param normal{};
+        if (sched_setscheduler(pid_t(tid.toInt()), SCHED_OTHER, &normal) == 0)
+            std::printf("the sound driver's thread %s runs at the normal policy\n", qPrintable(tid));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -296,6 +317,8 @@ int main(int argc, char** argv)
         return 2;
     }
     CleanPreferences prefs;
+    if (argc > 2 && QByteArray(argv[2]) == "normal")
+        demoteDriverThread();
     const QString sink = qEnvironmentVariable("ORVANTA_TEST_SINK");
     const QString clickFile = QStringLiteral(ORVANTA_TEST_DATA "/../../resources/Click.wav");
     Window1& w = window();
