@@ -2,7 +2,7 @@
 #   idle     nothing
 #   busy     two busy loops (both cores busy)
 #   compile  four compiler jobs over the program's sources, again and again, without ccache
-# Source it; then `start_load <name>` and `stop_load`. Needs $work (a scratch folder) for the compile.
+# Source it; then `start_load <name>` and `stop_load`; `print_wakeups` counts a process's wake-ups. Needs $work (a scratch folder) for the compile.
 load_pids=()
 
 start_load() {
@@ -23,4 +23,20 @@ stop_load() {
   local pid
   for pid in "${load_pids[@]}"; do kill -- "$pid" 2>/dev/null || true; pkill -P "$pid" 2>/dev/null || true; done
   load_pids=()
+}
+
+# Prints the title, then the wake-ups (voluntary context switches) of each thread of process $1 over the
+# next 10 s.
+print_wakeups() {
+  local snapshot before after t
+  snapshot() {
+    for t in /proc/"$1"/task/*; do
+      echo "$(cat "$t/comm" 2>/dev/null | tr ' ' _) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+    done
+  }
+  before="$(snapshot "$1")"
+  sleep 10
+  after="$(snapshot "$1")"
+  echo "$2"
+  paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'
 }

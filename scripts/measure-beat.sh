@@ -70,13 +70,4 @@ QT_QPA_PLATFORM=offscreen build/orvanta >/dev/null 2>&1 &
 program=$!
 load_pids+=("$program")
 sleep 6
-snapshot() {
-  for t in /proc/"$program"/task/*; do
-    echo "$(cat "$t/comm" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
-  done
-}
-before="$(snapshot)"
-sleep 10
-after="$(snapshot)"
-echo "idle wake-ups over 10 s, by thread (the sound driver's thread is the PulseAudio main loop's):"
-paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'
+print_wakeups "$program" "idle wake-ups over 10 s, by thread (the sound driver's thread is the PulseAudio main loop's):"

@@ -61,13 +61,4 @@ done
 
 # Silence after a sound: more than the 4 s after which the stream closes, then 10 s counted.
 sleep 6
-snapshot() {
-  for t in /proc/"$orvanta"/task/*; do
-    echo "$(cat "$t/comm" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
-  done
-}
-before="$(snapshot)"
-sleep 10
-after="$(snapshot)"
-echo "Orvanta's wake-ups over 10 s of silence after it sounded, by thread (the sound driver's is threaded-ml):"
-paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'
+print_wakeups "$orvanta" "Orvanta's wake-ups over 10 s of silence after it sounded, by thread (the sound driver's is threaded-ml):"
