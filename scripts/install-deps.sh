@@ -2,6 +2,8 @@
 # Installs the Debian packages Orvanta needs, only when some are missing. Works as root or through sudo.
 #   scripts/install-deps.sh run    what building and running the program need (scripts/run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and the package test need
+#   scripts/install-deps.sh measure  that, and the peer metronome the beat is measured beside
+#                                    (scripts/measure-peer.sh)
 set -euo pipefail
 set_name="${1:-test}"
 
@@ -23,11 +25,14 @@ test_packages=(
   dpkg-dev file appstream desktop-file-utils lintian man-db
   locales
 )
+# The peer metronome and the presses on its window.
+measure_packages=(gtick xdotool)
 
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  measure) packages=("${run_packages[@]}" "${test_packages[@]}" "${measure_packages[@]}") ;;
+  *) echo "usage: $0 run|test|measure" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -45,7 +50,7 @@ fi
 
 # The number tests run under a German locale (decimal comma) to show that files and cells keep the ".";
 # Debian generates no locale but C by default.
-if [ "$set_name" = test ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+if [ "$set_name" != run ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "Generating the de_DE.UTF-8 locale"
   grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
     echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null

@@ -9,7 +9,8 @@
 # figure (a click played by a fresh paplay into the sink, recorded the same way).
 # Then it counts the program's wake-ups while nothing sounds (voluntary context switches over 10 s).
 #   scripts/measure-beat.sh [seconds per row, default 20] [pulseaudio|pipewire] [response rounds, default 10]
-# MEASURE_LOADS picks the loads (default "idle busy compile").
+# MEASURE_LOADS picks the loads (default "idle busy compile"); MEASURE_NORMAL=1 measures the responses
+# again with the sound driver's thread at the normal scheduling policy (not realtime), beside them.
 # Run it from a built tree (build/); it starts and stops everything it uses, by process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,32 +20,14 @@ rounds="${3:-10}"
 loads="${MEASURE_LOADS:-idle busy compile}"
 export ORVANTA_AUDIO_STATE="${ORVANTA_AUDIO_STATE:-${TMPDIR:-/tmp}/orvanta-measure-$(id -u)}"
 source scripts/audio-server.sh start "$kind"
-load_pids=()
 work="$(mktemp -d)"
+source scripts/loads.sh
 cleanup() {
-  for pid in "${load_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_load
   bash scripts/audio-server.sh stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-start_load() {
-  case "$1" in
-    idle) ;;
-    busy)
-      for _ in 1 2; do (while :; do :; done) & load_pids+=($!); done ;;
-    compile)
-      # Four compiler jobs over the program's sources, again and again, without ccache.
-      (while :; do
-         ls sound/*.cpp mainwindow/*.cpp app/*.cpp | xargs -P4 -I{} \
-           g++ -std=c++20 -O2 -fPIC -I. -Ibuild/generated $(pkg-config --cflags Qt6Widgets libpulse) -c {} -o "$work/x.o" 2>/dev/null || true
-       done) & load_pids+=($!) ;;
-  esac
-}
-stop_load() {
-  for pid in "${load_pids[@]}"; do kill -- "$pid" 2>/dev/null || true; pkill -P "$pid" 2>/dev/null || true; done
-  load_pids=()
-}
 
 printf '%-8s %-5s %9s %8s %10s %12s\n' load bpm intervals inexact worst_smp first_ms
 for load in $loads; do
@@ -74,7 +57,11 @@ for load in $loads; do
   echo "response ($load, $rounds rounds; ms from the press to the sound in the recording):"
   start_load "$load"
   sleep 1
-  QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" 2>&1 | grep -v '^QStandardPaths\|^qt\.' | sed 's/^/  /' || true
+  QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" 2>&1 | grep -v '^QStandardPaths\|^qt\.\|propagateSizeHints' | sed 's/^/  /' || true
+  if [ -n "${MEASURE_NORMAL:-}" ]; then
+    echo "response ($load, $rounds rounds), the sound driver's thread at the normal policy:"
+    QT_QPA_PLATFORM=offscreen build/tests/orvanta_response "$rounds" normal 2>&1 | grep -v '^QStandardPaths\|^qt\.\|propagateSizeHints' | sed 's/^/  /' || true
+  fi
   stop_load
 done
 
@@ -83,13 +70,4 @@ QT_QPA_PLATFORM=offscreen build/orvanta >/dev/null 2>&1 &
 program=$!
 load_pids+=("$program")
 sleep 6
-snapshot() {
-  for t in /proc/"$program"/task/*; do
-    echo "$(cat "$t/comm" 2>/dev/null) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
-  done
-}
-before="$(snapshot)"
-sleep 10
-after="$(snapshot)"
-echo "idle wake-ups over 10 s, by thread (the sound driver's thread is the PulseAudio main loop's):"
-paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'
+print_wakeups "$program" "idle wake-ups over 10 s, by thread (the sound driver's thread is the PulseAudio main loop's):"

@@ -1,5 +1,7 @@
 #include "sound/PulseDriver.h"
 
+#include "sound/Realtime.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -38,6 +40,9 @@ PulseDriver::PulseDriver()
     }
     m_api = pa_threaded_mainloop_get_api(m_loop);
     m_wakeEvent = m_api->io_new(m_api, m_wakeFd, PA_IO_EVENT_INPUT, &PulseDriver::onWakeEvent, this);
+    // The loop's thread asks for realtime scheduling first thing, so a change is heard at once on a
+    // busy machine too.
+    m_api->defer_new(m_api, &PulseDriver::onLoopStarted, nullptr);
     // The server is looked up before the loop runs, so the first sound does not wait for it.
     connectContext();
     pa_threaded_mainloop_start(m_loop);
@@ -80,6 +85,12 @@ void PulseDriver::onWakeEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_even
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
     static_cast<PulseDriver*>(self)->service();
+}
+
+void PulseDriver::onLoopStarted(pa_mainloop_api* api, pa_defer_event* event, void*)
+{
+    api->defer_free(event);
+    Realtime::promoteCallingThread();
 }
 
 void PulseDriver::onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)

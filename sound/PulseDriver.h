@@ -11,6 +11,7 @@
 //   the same absolute place in the stream, so every beat keeps its frame.
 // - With nothing sounding for a few seconds the stream and the connection are closed: no wake-ups
 //   while idle.
+// - The driver's thread runs at a modest realtime priority when the system grants it (sound/Realtime).
 // - Without a server the program runs on silent; why is said once on stderr. While something is to
 //   sound the driver tries again every second, and sounds once a server is there.
 
@@ -48,6 +49,7 @@ private:
 
     // All below run on the driver's thread.
     static void onWakeEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
+    static void onLoopStarted(pa_mainloop_api*, pa_defer_event*, void*);
     static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onContextState(pa_context*, void* self);
     static void onStreamState(pa_stream*, void* self);

@@ -309,6 +309,37 @@ private slots:
         QCOMPARE(QString(beat()) + beat(), QStringLiteral(".."));
     }
 
+    // With a stream, the train says which heard beat starts a bar, whatever the window has counted:
+    // beats the window was too busy to show (more than 50 ms late) do not shift the long flash.
+    void longFlashFollowsTheHeardBar()
+    {
+        Window1& w = window();
+        w.FlashCk->setChecked(true);
+        w.beatsPerBar->setCurrentIndex(2);
+        start(w);
+        QCOMPARE(w.Blink->interval(), 150);
+        const int period = w.Timer1->interval();
+        auto heardAfter = [&](double ms) {
+            w.Blink_Action();
+            driver->advance(ms);
+            w.BeatHeard_Action();
+            if (w.BlinkRect->isHidden())
+                return QLatin1Char('-');
+            return w.Blink->interval() == 150 ? QLatin1Char('A') : QLatin1Char('.');
+        };
+        // Beats 1 and 2 go by unseen; beat 3 starts the second bar.
+        QString flashes(heardAfter(3 * period));
+        // The window sees beats 4 and 5, misses 6 (a bar's first) and 7, and sees 8.
+        flashes += heardAfter(period);
+        flashes += heardAfter(period);
+        flashes += heardAfter(3 * period);
+        QCOMPARE(flashes, QStringLiteral("A..."));
+        // A beat timer firing meanwhile counts nothing of its own while the stream tells the beats.
+        driver->advance(period);
+        w.Timer1_Action();
+        QCOMPARE(w.Blink->interval(), 150); // beat 9 starts a bar
+    }
+
     // Taps set the tempo like an arrow: display, marking, the running beat goes on at the new period,
     // no extra click, and the bar keeps its place.
     void tapAppliesLikeAnArrow()

@@ -6,6 +6,7 @@
 //
 //   reference   paplay of the click started → click heard
 //   start       Start → first click
+//   cold start  Start → first click after the driver closed its stream (more than 4 s of silence)
 //   note        Play Note → tone heard
 //   quiet       Quiet (Metronome Mode while a note sounds) → the note ends
 //   stop        Stop pressed shortly before a beat (swept over 0 … 40 ms): the latest beat still heard
@@ -14,7 +15,9 @@
 //               at once, so press → that beat
 //   box         a tempo box clicked mid-beat while running: the train restarts with a beat at once
 //
-//   orvanta_response [rounds, default 10]
+//   orvanta_response [rounds, default 10] [normal]
+// The cold start is measured in at most three rounds. `normal` puts the sound driver's thread back to
+// the normal scheduling policy, for the figures without realtime scheduling in the same run.
 // The table gives each figure's spread and its median and worst less the reference's median.
 // Needs the test server of scripts/audio-server.sh (PULSE_SERVER, ORVANTA_TEST_SINK).
 #include "app/Module1.h"
@@ -22,10 +25,13 @@
 #include "mainwindow/TempoTable.h"
 #include "platform/Controls.h"
 #include "sound/Mixer.h"
+#include "sound/SoundDriver.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMap>
@@ -34,6 +40,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +183,26 @@ void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::
     stops.append({beat3 - stop, heard});
 }
 
+// Start after the driver has closed its stream for want of sound: the stream opens anew.
+void coldStart(Figures& f)
+{
+    Window1& w = window();
+    setTempo(146);
+    QElapsedTimer silence;
+    silence.start();
+    while (SoundDriver::current().playing() && silence.elapsed() < 10000)
+        wait(100);
+    Take take;
+    const double start = take.beginAndStart(w);
+    if (start < 0)
+        return;
+    wait(300);
+    w.StopL->click();
+    take.end();
+    if (const double first = take.onsetAfter(start); first >= 0)
+        f.add(QStringLiteral("cold start"), first - start);
+}
+
 // At 40 bpm the up arrow (41 bpm, 1463 ms) pressed about 1485 ms after the first beat: the new period
 // has passed, so the next beat comes at once.
 void arrow(Figures& f)
@@ -259,6 +287,21 @@ void note(Figures& f)
     f.add(QStringLiteral("quiet"), parts.last().end / kFramesPerMs - quiet);
 }
 
+// The sound driver's thread (libpulse's threaded main loop) at the normal policy.
+void demoteDriverThread()
+{
+    SoundDriver::current(); // the driver and its thread are made on first use
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("threaded-ml"))
+            continue;
+        sched_param normal{};
+        if (sched_setscheduler(pid_t(tid.toInt()), SCHED_OTHER, &normal) == 0)
+            std::printf("the sound driver's thread %s runs at the normal policy\n", qPrintable(tid));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,12 +309,16 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    // Each cold start waits for the stream to close: a few of them tell enough.
+    const int coldRounds = std::min(rounds, 3);
     QString why;
     if (!AudioCapture::available(&why)) {
         std::fprintf(stderr, "orvanta_response: %s\n", qPrintable(why));
         return 2;
     }
     CleanPreferences prefs;
+    if (argc > 2 && QByteArray(argv[2]) == "normal")
+        demoteDriverThread();
     const QString sink = qEnvironmentVariable("ORVANTA_TEST_SINK");
     const QString clickFile = QStringLiteral(ORVANTA_TEST_DATA "/../../resources/Click.wav");
     Window1& w = window();
@@ -282,6 +329,8 @@ int main(int argc, char** argv)
     double startEstimate = 20;
     for (int r = 0; r < rounds; ++r) {
         reference(f, clickFile, sink);
+        if (r < coldRounds)
+            coldStart(f);
         startAndStop(f, 40.0 * r / std::max(1, rounds - 1), &startEstimate, stops);
         arrow(f);
         box(f);
