@@ -211,7 +211,7 @@ private slots:
     void addRowSortsWithoutCase()
     {
         InstrumentData& editor = InstrumentData::ref();
-        editor.ListBox1->setRowCount(0);
+        editor.table().clear();
         pickNote(editor, 1, QStringLiteral("A4"));
         for (const char* name : {"viola", "Banjo", "alto", "Banjo"}) {
             editor.IName->setText(QString::fromLatin1(name));
