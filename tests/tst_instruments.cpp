@@ -4,6 +4,7 @@
 #include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "instruments/InstrumentFile.h"
+#include "instruments/InstrumentModel.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "support/TestSupport.h"
@@ -334,6 +335,31 @@ private slots:
 
         editor.close();
         QCOMPARE(listRow(Window1::existing()->ListBox2, 15), transferred);
+    }
+
+    // An edit goes to the editor's table, which its grid follows; the instruments the main window and
+    // the tuner read hear of it only when the editor closes.
+    void editsReachTheReadersAtClose()
+    {
+        Window1::ref();
+        InstrumentData& editor = InstrumentData::ref();
+        editor.TransferInstrumentData();
+        QSignalSpy changed(&editor.table(), &InstrumentModel::rowChanged);
+        QSignalSpy offered(&InstrumentModel::instance(), &InstrumentModel::rowsReplaced);
+        editor.ListBox1->setListIndex(15);
+        editor.LoadFields->click();
+        editor.IName->setText(QStringLiteral("Aaa Guitar"));
+        editor.UpdateRow->click();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toInt(), 15);
+        QCOMPARE(listRow(editor.ListBox1, 15), joined(editor.table().row(15)));
+        QCOMPARE(editor.ListBox1->ListIndex(), 15);
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Guitar"));
+
+        closeWindow(&editor);
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Aaa Guitar"));
     }
 
     // A note stored behind the end marker is neither transferred nor kept in the file.
