@@ -32,14 +32,6 @@ const QString kNameAndNoteMissing = QStringLiteral("At minimum, you must enter a
 const QString kBlankRow = QStringLiteral(
     "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
 
-// Cells joined by "|" with trailing empty cells dropped: "Viola|C3|130.81| ".
-QString joined(Row row)
-{
-    while (!row.isEmpty() && row.last().isEmpty())
-        row.removeLast();
-    return row.join(u'|');
-}
-
 QString listRow(const ListBox* list, int row)
 {
     Row cells;
