@@ -20,12 +20,10 @@ void coverFootLine(QMenuBar* row)
     painter.fillRect(0, top, row->width(), row->height() - top, row->palette().window());
 }
 
-// A further row: a menu bar that leaves the Alt key to the first row, which would otherwise lose it to
-// whichever row saw it last.
+// A row after the first.
 class FurtherRow : public QMenuBar {
 public:
     explicit FurtherRow(QWidget* parent) : QMenuBar(parent) { setNativeMenuBar(false); }
-    bool eventFilter(QObject*, QEvent*) override { return false; }
     bool last = true;
 
 protected:
