@@ -157,6 +157,8 @@ private slots:
         QCOMPARE(w->client()->y(), first->height());
         QCOMPARE(first->height(), rows * shown.last()->height());
 
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_Alt, Qt::AltModifier);
         QTRY_VERIFY(first->hasFocus());
         QTest::keyClick(first, Qt::Key_Escape);
