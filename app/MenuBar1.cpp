@@ -1,8 +1,10 @@
 #include "app/MenuBar1.h"
 
+#include "app/MenuBarRows.h"
+
 #include <QAction>
 #include <QMainWindow>
-#include <QMenuBar>
+#include <QMenu>
 
 MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
 {
@@ -48,13 +50,15 @@ QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySeque
 
 void MenuBar1::installOn(QMainWindow* window)
 {
-    QMenuBar* bar = window->menuBar();
+    // A window narrower than its menus shows them in more than one row.
+    auto* bar = new MenuBarRows(window);
     bar->setObjectName(QStringLiteral("MenuBar1"));
-    bar->setNativeMenuBar(false);
     for (const Menu& menu : m_menus) {
-        QMenu* m = bar->addMenu(menu.caption);
+        auto* m = new QMenu(menu.caption, bar);
         m->setObjectName(menu.name);
         for (const QString& name : menu.items)
             m->addAction(m_items.value(name));
+        bar->appendMenu(m);
     }
+    window->setMenuBar(bar);
 }

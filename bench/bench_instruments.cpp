@@ -106,7 +106,7 @@ static void BM_AddRow(benchmark::State& state)
     for (auto _ : state) {
         editor.AddRow->click();
         state.PauseTiming();
-        editor.ListBox1->RemoveRow(editor.ListBox1->ListIndex());
+        editor.DeleteRow_Action();
         state.ResumeTiming();
     }
     closeEditor();

@@ -3,7 +3,6 @@
 // program saved reads back as the rows it saved.
 #include "instruments/InstrumentFile.h"
 #include "instruments/InstrumentRows.h"
-#include "mainwindow/NoteTable.h"
 #include "sound/SampleRate.h"
 
 #include <cmath>
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What the main window's note walk plays for each note of the row: a playable frequency, or
         // nothing (NaN, the note is skipped).
         for (qsizetype j = 1; j + 1 < row.size(); j += 2) {
-            const double hertz = NoteTable::instrumentNoteFrequency(row[j], row[j + 1]);
+            const double hertz = InstrumentRows::noteFrequency(row[j], row[j + 1]);
             if (!std::isnan(hertz) && !Sound::isPlayableFrequency(hertz))
                 std::abort();
         }

@@ -1,13 +1,9 @@
 #include "instruments/InstrumentData.h"
-#include "instruments/InstrumentModel.h"
 
 #include "app/Module1.h"
 #include "instruments/InstrumentFile.h"
-#include "mainwindow/NoteTable.h"
-#include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "platform/TextNumbers.h"
 #include "sound/Generators.h"
 
 #include <QComboBox>
@@ -19,7 +15,6 @@
 #include <QRadioButton>
 
 using InstrumentRows::kCells;
-using InstrumentRows::kEndMarker;
 using InstrumentRows::kNotes;
 using InstrumentRows::Row;
 
@@ -60,25 +55,6 @@ ListBox* instrumentList(QWidget* window, const char* name, QRect place)
     list->setColumnCount(kCells);
     list->setColumnWidths(kColumnWidths);
     return list;
-}
-
-// Appends `row` to `list`: its cell 0, then cells 1 … 13 up to and including the first end marker.
-void appendThroughEndMarker(ListBox* list, const Row& row)
-{
-    list->AddRow(row.value(0));
-    const int last = list->RowCount() - 1;
-    const Row cells = InstrumentRows::cellsThroughEndMarker(row);
-    for (int j = 0; j < cells.size(); ++j)
-        list->setCell(last, j + 1, cells[j]);
-}
-
-Row listRow(const ListBox* list, int row)
-{
-    Row cells;
-    cells.reserve(kCells);
-    for (int j = 0; j < kCells; ++j)
-        cells << list->Cell(row, j);
-    return cells;
 }
 
 } // namespace
@@ -196,21 +172,17 @@ void InstrumentData::buildControls()
 
 void InstrumentData::buildDefaultData()
 {
-    DefaultData->setRowCount(0);
-    for (const Row& row : InstrumentRows::defaultSet())
-        appendThroughEndMarker(DefaultData, row);
+    // Shown nowhere; the table takes the default set from InstrumentRows as well.
+    DefaultData->setRows(InstrumentRows::defaultSet());
 }
 
 void InstrumentData::buildNoteChoices()
 {
     // Row 0 is blank and stands for no note; row n + 1 is note n of the A4 = 440 Hz table.
-    FreqChoices1->setRowCount(0);
-    FreqChoices1->AddRow(QString());
-    FreqChoices1->setCell(0, 1, QString());
-    for (const NoteTable::Row& note : NoteTable::rows()) {
-        FreqChoices1->AddRow(note.name);
-        FreqChoices1->setCell(FreqChoices1->RowCount() - 1, 1, note.frequency);
-    }
+    QList<QStringList> choices;
+    for (int item = 0; item < InstrumentRows::kNoteChoices; ++item)
+        choices.append({InstrumentRows::noteChoiceName(item), InstrumentRows::noteChoiceFrequencyText(item)});
+    FreqChoices1->setRows(choices);
     FreqChoices_Open();
 }
 
@@ -227,7 +199,13 @@ void InstrumentData::connectHandlers()
     connect(Timer1, &QTimer::timeout, this, &InstrumentData::Timer1_Action);
     connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentData::FreqChoices_TextChanged);
     connect(FreqChoices, &QComboBox::currentIndexChanged, this, &InstrumentData::FreqChoices_Change);
+
+    connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentData::showTable);
+    connect(&m_table, &InstrumentModel::rowChanged, this, [this](int row) { ListBox1->setRowCells(row, m_table.row(row)); });
+    connect(&m_table, &InstrumentModel::rowRemoved, ListBox1, &ListBox::RemoveRow);
 }
+
+void InstrumentData::showTable() { ListBox1->setRows(m_table.rows()); }
 
 std::array<QLineEdit*, kNotes> InstrumentData::toneFields() const { return {Tone1, Tone2, Tone3, Tone4, Tone5, Tone6}; }
 
@@ -249,88 +227,32 @@ void InstrumentData::Event_Close()
     TransferInstrumentData();
 }
 
-void InstrumentData::TransferInstrumentData()
-{
-    // The rows go to the one instrument model; the main window's list follows it.
-    QList<Row> rows;
-    const int count = ListBox1->RowCount();
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        const Row row = listRow(ListBox1, r);
-        rows.append(Row{row.value(0)} + InstrumentRows::cellsThroughEndMarker(row));
-    }
-    InstrumentModel::instance().setRows(std::move(rows));
-}
-
-QList<Row> InstrumentData::tableRows() const
-{
-    QList<Row> rows;
-    const int count = ListBox1->RowCount();
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r)
-        rows << listRow(ListBox1, r);
-    return rows;
-}
-
-void InstrumentData::setRow(ListBox* list, int row, const Row& cells)
-{
-    for (int j = 0; j < kCells; ++j) {
-        const QString cell = cells.value(j);
-        if (!cell.isEmpty() || !list->Cell(row, j).isEmpty())
-            list->setCell(row, j, cell);
-    }
-}
-
-void InstrumentData::setTableRows(const QList<Row>& rows)
-{
-    ListBox1->setUpdatesEnabled(false);
-    ListBox1->DeleteAllRows();
-    ListBox1->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        setRow(ListBox1, r, rows[r]);
-    ListBox1->setUpdatesEnabled(true);
-}
+void InstrumentData::TransferInstrumentData() { InstrumentModel::instance().setRows(m_table.transferRows()); }
 
 // ---------------------------------------------------------------------------------------------------
 // The data file
 
 void InstrumentData::getPlistData()
 {
+    // A missing file gives the default set, written at once (the first run); an unreadable one gives the
+    // default set too, and is left alone until the table is changed.
     const QString path = InstrumentFile::path();
-    const InstrumentFile::ReadResult result = InstrumentFile::read(path);
-    switch (result.status) {
-    case InstrumentFile::ReadResult::Missing:
-        // First run: the default set, written at once.
-        m_fileRows.reset();
-        UseDefaultData_Action();
+    const InstrumentFile::ReadResult result = m_table.load(path);
+    if (result.status == InstrumentFile::ReadResult::Missing)
         savePlistData();
-        break;
-    case InstrumentFile::ReadResult::Failed:
-        // The file is left alone; the default set keeps the program usable meanwhile.
-        UseDefaultData_Action();
-        m_fileRows = tableRows();
+    else if (result.status == InstrumentFile::ReadResult::Failed)
         Platform::message(isVisible() ? this : nullptr,
                           QStringLiteral("The instrument data file could not be read, so the default instruments "
                                          "are shown. The file is left as it is.\n\n%1\n%2")
                               .arg(QDir::toNativeSeparators(path), result.error));
-        break;
-    case InstrumentFile::ReadResult::Read:
-        setTableRows(result.rows);
-        m_fileRows = tableRows();
-        break;
-    }
 }
 
 void InstrumentData::savePlistData()
 {
-    const QList<Row> rows = tableRows();
-    if (m_fileRows && *m_fileRows == rows)
-        return;
     const QString path = InstrumentFile::path();
     QString error;
-    if (InstrumentFile::write(path, rows, &error)) {
+    if (m_table.save(path, &error)) {
         s_reportedSaveFailure.clear();
-        m_fileRows = rows;
         return;
     }
     const QString text = QStringLiteral("The instruments could not be saved. The previous instrument data file "
@@ -370,20 +292,8 @@ void InstrumentData::AddRow_Action()
     InstrumentRows::Fields fields;
     if (!fieldsForRow(fields))
         return;
-    QList<Row> rows = tableRows();
-    rows << InstrumentRows::makeRow(fields);
-    QStringList names;
-    names.reserve(rows.size());
-    for (const Row& row : rows)
-        names << row.value(0);
-    const QList<int> order = InstrumentRows::sortedByName(names);
-    QList<Row> sorted;
-    sorted.reserve(rows.size());
-    for (int index : order)
-        sorted << rows[index];
-    setTableRows(sorted);
+    const int added = m_table.addRowSorted(InstrumentRows::makeRow(fields));
     // The new row is selected, ready to be checked or updated.
-    const int added = int(order.indexOf(int(rows.size()) - 1));
     ListBox1->setListIndex(added);
     if (QTableWidgetItem* item = ListBox1->item(added, 0))
         ListBox1->scrollToItem(item);
@@ -399,7 +309,7 @@ void InstrumentData::UpdateRow_Action()
     InstrumentRows::Fields fields;
     if (!fieldsForRow(fields))
         return;
-    setRow(ListBox1, selected, InstrumentRows::makeRow(fields));
+    m_table.setRow(selected, InstrumentRows::makeRow(fields));
 }
 
 void InstrumentData::DeleteRow_Action()
@@ -409,7 +319,7 @@ void InstrumentData::DeleteRow_Action()
         Platform::message(this, kSelectRowToDelete);
         return;
     }
-    ListBox1->RemoveRow(selected);
+    m_table.removeRow(selected);
     ListBox1->setListIndex(-1);
 }
 
@@ -417,17 +327,10 @@ void InstrumentData::ClearTable_Action()
 {
     if (!Platform::confirm(this, kClearConfirmation))
         return;
-    ListBox1->DeleteAllRows();
+    m_table.clear();
 }
 
-void InstrumentData::UseDefaultData_Action()
-{
-    ListBox1->setUpdatesEnabled(false);
-    ListBox1->DeleteAllRows();
-    for (int r = 0; r < DefaultData->RowCount(); ++r)
-        appendThroughEndMarker(ListBox1, listRow(DefaultData, r));
-    ListBox1->setUpdatesEnabled(true);
-}
+void InstrumentData::UseDefaultData_Action() { m_table.useDefaultSet(); }
 
 void InstrumentData::LoadFields_Action()
 {
@@ -436,13 +339,13 @@ void InstrumentData::LoadFields_Action()
         Platform::message(this, kSelectRow);
         return;
     }
-    const Row row = listRow(ListBox1, selected);
-    IName->setText(row[0]);
+    const InstrumentRows::Fields fields = InstrumentRows::fieldsOf(m_table.row(selected));
+    IName->setText(fields.name);
     const auto tones = toneFields();
     const auto frequencies = toneFrequencies();
     for (int k = 0; k < kNotes; ++k) {
-        tones[k]->setText(row[2 * k + 1]);
-        *frequencies[k] = numericValue(row[2 * k + 2]);
+        tones[k]->setText(fields.notes[k]);
+        *frequencies[k] = fields.frequencies[k];
     }
 }
 
@@ -453,8 +356,8 @@ void InstrumentData::FreqChoices_Open()
 {
     QSignalBlocker quiet(FreqChoices);
     FreqChoices->clear();
-    for (int r = 0; r < FreqChoices1->RowCount(); ++r)
-        FreqChoices->addItem(FreqChoices1->Cell(r, 0));
+    for (int item = 0; item < InstrumentRows::kNoteChoices; ++item)
+        FreqChoices->addItem(InstrumentRows::noteChoiceName(item));
     FreqChoices->setCurrentIndex(0);
     quiet.unblock();
     // The shared choice follows what the picker shows: the blank item, no note.
@@ -465,7 +368,7 @@ void InstrumentData::FreqChoices_TextChanged()
 {
     Module1::S2 = FreqChoices->currentText();
     const int index = FreqChoices->currentIndex();
-    Module1::Freq = index < 0 ? 0.0 : numericValue(FreqChoices1->Cell(index, 1));
+    Module1::Freq = InstrumentRows::noteChoiceFrequency(index);
     SharpFlat->setVisible(Module1::S2.contains(u'/'));
 }
 
@@ -507,7 +410,7 @@ void InstrumentData::HearNote_Action()
         Module1::Output = SoundOutput::create();
     Module1::Output->SampleRate(Sound::kSampleRate);
     Module1::Duration = 1.0;
-    frequency2 = numericValue(FreqChoices1->Cell(index, 1));
+    frequency2 = InstrumentRows::noteChoiceFrequency(index);
     data2 = SampleBuffer::forSeconds(Module1::Duration);
     GenerateTriangle(frequency2, data2);
     Timer1->start();

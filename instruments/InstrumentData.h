@@ -1,17 +1,18 @@
 #pragma once
 // The instrument editor: the table of instruments and their string notes that the main window's tune-up
 // panel offers, kept in the instrument data file, with a note picker and a one-second preview.
-// The row rules live in InstrumentRows, the file format in InstrumentFile; this window holds the
-// controls and routes their events there.
+// The table is an InstrumentModel of the window's own, read from and written to the data file; its grid
+// ListBox1 only shows it, and every edit goes to the table. The row rules live in InstrumentRows; this
+// window holds the controls and routes their events there.
 
 #include "app/AppWindow.h"
+#include "instruments/InstrumentModel.h"
 #include "instruments/InstrumentRows.h"
 #include "sound/SampleBuffer.h"
 
 #include <QTimer>
 
 #include <array>
-#include <optional>
 
 class ListBox;
 class QComboBox;
@@ -34,7 +35,8 @@ public:
     void Event_Open() override;
     void Event_Close() override;
 
-    // Copies the instrument table into the main window's instrument list.
+    // Hands the instrument table to the instruments the program offers (InstrumentModel::instance()),
+    // which the main window's instrument list and the tuner follow.
     void TransferInstrumentData();
     // Replaces the table with the data file's rows, or with the default set (written at once) when there
     // is no file.
@@ -43,8 +45,9 @@ public:
     // and keeps the old file.
     void savePlistData();
 
-    // The table as rows of 14 cells, in display order.
-    QList<InstrumentRows::Row> tableRows() const;
+    // The instrument table, in display order; ListBox1 shows it.
+    InstrumentModel& table() { return m_table; }
+    const InstrumentModel& table() const { return m_table; }
 
     QLabel* Banner1;
     ListBox* ListBox1;
@@ -116,17 +119,13 @@ private:
     void connectHandlers();
     void buildNoteChoices();
     void buildDefaultData();
+    // ListBox1 follows the table.
+    void showTable();
     // The editor's fields with the low-note flags and end markers applied (written back to the note
     // fields, which keep them), or false after the message when the name or Note 1 is missing.
     bool fieldsForRow(InstrumentRows::Fields& fields);
-    void setTableRows(const QList<InstrumentRows::Row>& rows);
-    void setRow(ListBox* list, int row, const InstrumentRows::Row& cells);
 
     // The last save failure shown to the user, so the same one is not reported again and again.
     static inline QString s_reportedSaveFailure;
-    // The table as the data file holds it (as read or last written), so an unchanged table is not written
-    // again: the file keeps its line ends, its encoding and any fields beyond the table's. After a failed
-    // reading it is the table shown instead, so the unreadable file is only replaced once the user changes
-    // the table. None while no file exists yet.
-    std::optional<QList<InstrumentRows::Row>> m_fileRows;
+    InstrumentModel m_table;
 };

@@ -1,11 +1,14 @@
 #include "instruments/InstrumentRows.h"
 
 #include "mainwindow/NoteTable.h"
+#include "platform/TextNumbers.h"
+#include "sound/SampleRate.h"
 
 #include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace InstrumentRows {
@@ -69,20 +72,71 @@ Row cellsThroughEndMarker(const Row& row)
     return cells;
 }
 
-namespace {
+Row withAllCells(Row row)
+{
+    if (row.size() > kCells)
+        row.resize(kCells);
+    while (row.size() < kCells)
+        row << QString();
+    return row;
+}
 
-// The note-table row of a note name such as "E2", "F#3" or "Bb4" (a "*" after it is ignored); -1 if none.
-int noteNumber(QString name)
+Row throughEndMarker(const Row& row) { return withAllCells(Row{row.value(0)} + cellsThroughEndMarker(row)); }
+
+Fields fieldsOf(const Row& row)
+{
+    Fields fields;
+    fields.name = row.value(0);
+    for (int k = 0; k < kNotes; ++k) {
+        fields.notes[k] = row.value(2 * k + 1);
+        fields.frequencies[k] = numericValue(row.value(2 * k + 2));
+    }
+    return fields;
+}
+
+bool endsNotes(QStringView noteCell) { return noteCell.trimmed().isEmpty(); }
+
+int noteCount(const Row& row)
+{
+    int k = 0;
+    while (k < kNotes && !endsNotes(row.value(2 * k + 1)))
+        ++k;
+    return k;
+}
+
+double noteFrequency(QStringView name, QStringView frequencyCell)
+{
+    const double value = numericValue(frequencyCell);
+    if (Sound::isPlayableFrequency(value))
+        return value;
+    const int n = NoteTable::rowOfName(name);
+    return n < 0 ? std::nan("") : NoteTable::frequency(n);
+}
+
+double noteFrequency(const Row& row, int k) { return noteFrequency(row.value(2 * k - 1), row.value(2 * k)); }
+
+QString plainNoteName(QString name)
 {
     if (name.endsWith(kLowNoteFlag))
-        name.chop(1);
-    for (int n = 0; n < NoteTable::kRows; ++n) {
-        const QStringList names = NoteTable::noteName(n).split(QStringLiteral(" / "));
-        if (names.contains(name))
-            return n;
-    }
-    return -1;
+        name.chop(kLowNoteFlag.size());
+    return name;
 }
+
+QString noteChoiceName(int item)
+{
+    return item >= 1 && item < kNoteChoices ? NoteTable::noteName(item - 1) : QString();
+}
+
+QString noteChoiceFrequencyText(int item)
+{
+    return item >= 1 && item < kNoteChoices ? NoteTable::frequencyText(item - 1) : QString();
+}
+
+static_assert(kNoteChoices == NoteTable::kRows + 1);
+
+double noteChoiceFrequency(int item) { return numericValue(noteChoiceFrequencyText(item)); }
+
+namespace {
 
 struct DefaultInstrument {
     const char* name;
@@ -131,7 +185,7 @@ const QList<Row>& defaultSet()
             Row row;
             row << QString::fromUtf8(instrument.name);
             for (const QString& note : QString::fromLatin1(instrument.notes).split(u' '))
-                row << note << NoteTable::frequencyText(noteNumber(note));
+                row << note << NoteTable::frequencyText(NoteTable::rowOfName(note));
             row << kEndMarker;
             while (row.size() < kCells)
                 row << QString();

@@ -6,6 +6,7 @@
 // end marker. The notes of an instrument are the note cells before the first cell holding the end marker.
 
 #include <QList>
+#include <QStringView>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,40 @@ Row makeRow(const Fields& fields);
 // The row's cells from 1 up to and including its first end marker (all 13 when it has none), for copying
 // a row into another list.
 Row cellsThroughEndMarker(const Row& row);
+
+// A row with exactly kCells cells: missing cells added empty, cells beyond the last dropped.
+Row withAllCells(Row row);
+
+// The row's cells after its first end marker emptied: what a reader of the row is handed (cell 0, then
+// cells 1 … 13 up to and including the first end marker).
+Row throughEndMarker(const Row& row);
+
+// The fields Load Fields puts into the editor: the name, the note cells as they are (low-note flag and
+// end marker included), and the numeric value of each frequency cell (0 when it holds no number).
+Fields fieldsOf(const Row& row);
+
+// ---- Reading the notes of a row, for playing and showing them (note k is 1 … 6)
+
+// True when a note cell ends the row's notes: the end marker, or a blank or missing cell, which a
+// hand-edited row may hold in its place.
+bool endsNotes(QStringView noteCell);
+// How many notes the row has: its note cells before the first one that ends the notes.
+int noteCount(const Row& row);
+// The frequency to play for a note: the frequency cell's value when it is playable, otherwise the note
+// table's frequency for the note's name; NaN when neither gives one.
+double noteFrequency(QStringView name, QStringView frequencyCell);
+double noteFrequency(const Row& row, int k);
+// A note's name without its low-note flag ("E2*" gives "E2").
+QString plainNoteName(QString name);
+
+// ---- The note picker's choices: item 0 is blank (no note), item n + 1 is note n of the A4 = 440 Hz table
+
+constexpr int kNoteChoices = 101;
+QString noteChoiceName(int item);
+// The item's frequency as the table writes it ("440.00"); empty for the blank item.
+QString noteChoiceFrequencyText(int item);
+// Its numeric value; 0 for the blank item or no item.
+double noteChoiceFrequency(int item);
 
 // The 28 rows of the default instrument set, in their order, with two-decimal frequencies.
 const QList<Row>& defaultSet();

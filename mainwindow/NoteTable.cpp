@@ -1,7 +1,6 @@
 #include "mainwindow/NoteTable.h"
 
 #include "platform/TextNumbers.h"
-#include "sound/SampleRate.h"
 
 #include <QHash>
 
@@ -42,15 +41,6 @@ int rowOfName(QStringView name)
     if (text.endsWith(u'*'))
         text.chop(1);
     return rowsByName.value(text.trimmed().toString().toUpper(), -1);
-}
-
-double instrumentNoteFrequency(QStringView name, QStringView frequencyCell)
-{
-    const double value = numericValue(frequencyCell);
-    if (Sound::isPlayableFrequency(value))
-        return value;
-    const int row = rowOfName(name);
-    return row < 0 ? std::nan("") : frequency(row);
 }
 
 const QList<Row>& rows()

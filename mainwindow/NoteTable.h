@@ -21,10 +21,6 @@ QString frequencyText(int n);
 // without the low-note flag "*" and surrounding blanks; -1 when the name is not in the table.
 int rowOfName(QStringView name);
 
-// The frequency to play for an instrument note: the frequency cell's value when it is playable, otherwise
-// the table's frequency for the note's name; NaN when neither gives one.
-double instrumentNoteFrequency(QStringView name, QStringView frequencyCell);
-
 struct Row {
     QString name;
     QString frequency;

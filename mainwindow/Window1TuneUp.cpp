@@ -19,7 +19,6 @@ namespace {
 
 const QString kNoteHeading = QStringLiteral("                     Note                                 Frequency (Hz)");
 const QString kInstrumentHeading = QStringLiteral("       Instrument            -------------Notes-------------");
-const QString kEndMarker = QStringLiteral(" ");
 
 void quiet()
 {
@@ -45,6 +44,7 @@ void Window1::connectTuneUp()
     const InstrumentModel* rows = &InstrumentModel::instance();
     connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::fillInstrumentList);
     connect(rows, &InstrumentModel::rowChanged, this, &Window1::fillInstrumentList);
+    connect(rows, &InstrumentModel::rowRemoved, this, &Window1::fillInstrumentList);
     fillInstrumentList();
 
     // A pick is taken the moment a row is selected, while its choice is active (its timer runs); the
@@ -143,17 +143,7 @@ void Window1::Timer2_Action()
 
 void Window1::fillInstrumentList()
 {
-    const InstrumentModel& instruments = InstrumentModel::instance();
-    ListBox2->setUpdatesEnabled(false);
-    ListBox2->DeleteAllRows();
-    ListBox2->setRowCount(instruments.rowCount());
-    for (int r = 0; r < instruments.rowCount(); ++r) {
-        const InstrumentModel::Row& row = instruments.rows()[r];
-        for (int j = 0; j < row.size(); ++j)
-            if (j == 0 || !row[j].isEmpty())
-                ListBox2->setCell(r, j, row[j]);
-    }
-    ListBox2->setUpdatesEnabled(true);
+    ListBox2->setRows(InstrumentModel::instance().rows());
 }
 
 bool Window1::checkReference()
@@ -205,7 +195,7 @@ void Window1::Timer3_Action()
     Module1::MyRow = row;
     Module1::M = 0;
     Instr->setText(ListBox2->Cell(row, 0));
-    frequency1 = NoteTable::instrumentNoteFrequency(ListBox2->Cell(row, 1), ListBox2->Cell(row, 2));
+    frequency1 = InstrumentRows::noteFrequency(ListBox2->Cell(row, 1), ListBox2->Cell(row, 2));
     instrumentChosen = true;
     ListBox2->setListIndex(-1);
     Warning->hide();
@@ -286,8 +276,8 @@ void Window1::NextNote_Action()
     if (isEndOfInstrument(Module1::M + 3))
         return;
     Module1::M += 2;
-    frequency1 = NoteTable::instrumentNoteFrequency(ListBox2->Cell(Module1::MyRow, Module1::M + 1),
-                                                    ListBox2->Cell(Module1::MyRow, Module1::M + 2));
+    frequency1 = InstrumentRows::noteFrequency(ListBox2->Cell(Module1::MyRow, Module1::M + 1),
+                                               ListBox2->Cell(Module1::MyRow, Module1::M + 2));
     InstrNote->setText(ListBox2->Cell(Module1::MyRow, Module1::M + 1));
     PlayNote->click();
 }
@@ -324,9 +314,7 @@ bool Window1::chosenInstrumentExists() const
 
 bool Window1::isEndOfInstrument(int column) const
 {
-    // A cell a hand-edited row lacks, or leaves blank, ends the row like the end marker does.
-    const QString text = ListBox2->Cell(Module1::MyRow, column);
-    return text == kEndMarker || text.trimmed().isEmpty();
+    return InstrumentRows::endsNotes(ListBox2->Cell(Module1::MyRow, column));
 }
 
 void Window1::forgetInstrumentChoice()

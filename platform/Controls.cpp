@@ -317,6 +317,32 @@ void ListBox::setCell(int row, int column, const QString& text)
     setItem(row, column, it);
 }
 
+QStringList ListBox::rowCells(int row, int columns) const
+{
+    QStringList cells;
+    cells.reserve(columns);
+    for (int j = 0; j < columns; ++j)
+        cells << Cell(row, j);
+    return cells;
+}
+
+void ListBox::setRowCells(int row, const QStringList& cells)
+{
+    for (int j = 0; j < cells.size(); ++j)
+        if (j == 0 || !cells[j].isEmpty() || !Cell(row, j).isEmpty())
+            setCell(row, j, cells[j]);
+}
+
+void ListBox::setRows(const QList<QStringList>& rows)
+{
+    setUpdatesEnabled(false);
+    setRowCount(0);
+    setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        setRowCells(r, rows[r]);
+    setUpdatesEnabled(true);
+}
+
 int ListBox::ListIndex() const
 {
     const QList<QTableWidgetSelectionRange> ranges = selectedRanges();

@@ -129,6 +129,12 @@ public:
     void DeleteAllRows();
     QString Cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
+    // The first `columns` cells of a row.
+    QStringList rowCells(int row, int columns) const;
+    // Sets the cells of a row to `cells` (a cell that is empty and stays empty is left alone).
+    void setRowCells(int row, const QStringList& cells);
+    // Replaces every row with `rows`, drawn once.
+    void setRows(const QList<QStringList>& rows);
     // The selected row, or -1.
     int ListIndex() const;
     void setListIndex(int row);

@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/AppWindow.h"
 #include "app/MenuBar1.h"
+#include "app/MenuBarRows.h"
 #include "app/Module1.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
@@ -120,6 +121,56 @@ private slots:
 
     // Every window's title is its own: the desktop appends an application display name, when one is
     // set, to every title ("Help — Orvanta"), so the program sets none and the display name is its name.
+    // A window narrower than its menus shows them in further rows; the client area keeps its size, the
+    // Alt key goes to the first row, and a menu in a further row opens on a click.
+    void narrowWindowsWrapTheirMenus_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("main window") << "Window1" << 1;
+        QTest::newRow("instrument editor") << "InstrumentData" << 2;
+    }
+    void narrowWindowsWrapTheirMenus()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, rows);
+        AppWindow* w = window == u"Window1" ? static_cast<AppWindow*>(&Window1::ref()) : &InstrumentData::ref();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QSize client = w->client()->size();
+        auto* first = qobject_cast<MenuBarRows*>(w->menuBar());
+        QVERIFY(first);
+        QList<QMenuBar*> shown{first};
+        for (QMenuBar* row : first->furtherRows())
+            if (row->isVisible())
+                shown << row;
+        QCOMPARE(shown.size(), rows);
+        QStringList menus;
+        for (QMenuBar* row : shown)
+            for (QAction* menu : row->actions()) {
+                QVERIFY(row->rect().contains(row->actionGeometry(menu)));
+                menus << menu->text();
+            }
+        QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
+                                     "Check For Update", "Orvanta Help", "Tuner"}));
+        QCOMPARE(w->client()->size(), client);
+        QCOMPARE(w->client()->y(), first->height());
+        QCOMPARE(first->height(), rows * shown.last()->height());
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_Alt, Qt::AltModifier);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Escape);
+        if (rows > 1) {
+            QMenuBar* last = shown.last();
+            QAction* tuner = last->actions().last();
+            QTest::mouseClick(last, Qt::LeftButton, {}, last->actionGeometry(tuner).center());
+            QTRY_VERIFY(tuner->menu()->isVisible());
+            tuner->menu()->close();
+        }
+    }
+
     void bareWindowTitles()
     {
         const QString testName = QCoreApplication::applicationName();

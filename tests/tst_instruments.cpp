@@ -4,6 +4,7 @@
 #include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "instruments/InstrumentFile.h"
+#include "instruments/InstrumentModel.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "support/TestSupport.h"
@@ -30,14 +31,6 @@ namespace {
 const QString kNameAndNoteMissing = QStringLiteral("At minimum, you must enter an Instrument name and Note 1!");
 const QString kBlankRow = QStringLiteral(
     "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
-
-// Cells joined by "|" with trailing empty cells dropped: "Viola|C3|130.81| ".
-QString joined(Row row)
-{
-    while (!row.isEmpty() && row.last().isEmpty())
-        row.removeLast();
-    return row.join(u'|');
-}
 
 QString listRow(const ListBox* list, int row)
 {
@@ -211,7 +204,7 @@ private slots:
     void addRowSortsWithoutCase()
     {
         InstrumentData& editor = InstrumentData::ref();
-        editor.ListBox1->setRowCount(0);
+        editor.table().clear();
         pickNote(editor, 1, QStringLiteral("A4"));
         for (const char* name : {"viola", "Banjo", "alto", "Banjo"}) {
             editor.IName->setText(QString::fromLatin1(name));
@@ -334,6 +327,31 @@ private slots:
 
         editor.close();
         QCOMPARE(listRow(Window1::existing()->ListBox2, 15), transferred);
+    }
+
+    // An edit goes to the editor's table, which its grid follows; the instruments the main window and
+    // the tuner read hear of it only when the editor closes.
+    void editsReachTheReadersAtClose()
+    {
+        Window1::ref();
+        InstrumentData& editor = InstrumentData::ref();
+        editor.TransferInstrumentData();
+        QSignalSpy changed(&editor.table(), &InstrumentModel::rowChanged);
+        QSignalSpy offered(&InstrumentModel::instance(), &InstrumentModel::rowsReplaced);
+        editor.ListBox1->setListIndex(15);
+        editor.LoadFields->click();
+        editor.IName->setText(QStringLiteral("Aaa Guitar"));
+        editor.UpdateRow->click();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toInt(), 15);
+        QCOMPARE(listRow(editor.ListBox1, 15), joined(editor.table().row(15)));
+        QCOMPARE(editor.ListBox1->ListIndex(), 15);
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Guitar"));
+
+        closeWindow(&editor);
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Aaa Guitar"));
     }
 
     // A note stored behind the end marker is neither transferred nor kept in the file.

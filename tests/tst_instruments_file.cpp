@@ -18,30 +18,6 @@ using InstrumentRows::Row;
 
 namespace {
 
-// Cells joined by "|" with the trailing empty cells dropped: "Viola|C3|130.81| ".
-QString joined(Row row)
-{
-    while (!row.isEmpty() && row.last().isEmpty())
-        row.removeLast();
-    return row.join(u'|');
-}
-
-QStringList joined(const QList<Row>& rows)
-{
-    QStringList result;
-    for (const Row& row : rows)
-        result << joined(row);
-    return result;
-}
-
-Row cells(const QString& pipeJoined)
-{
-    Row row = pipeJoined.split(u'|');
-    while (row.size() < InstrumentRows::kCells)
-        row << QString();
-    return row;
-}
-
 QByteArray fixture(const char* name)
 {
     QFile file(QStringLiteral(ORVANTA_TEST_DATA "/instruments/") + QString::fromLatin1(name));

@@ -85,6 +85,7 @@ TunerWindow::TunerWindow()
     const InstrumentModel* instruments = &InstrumentModel::instance();
     connect(instruments, &InstrumentModel::rowsReplaced, this, &TunerWindow::fillInstruments);
     connect(instruments, &InstrumentModel::rowChanged, this, &TunerWindow::fillInstruments);
+    connect(instruments, &InstrumentModel::rowRemoved, this, &TunerWindow::fillInstruments);
     connect(m_engine.get(), &TunerEngine::needleChanged, this,
             [this](double, double frequency, bool stale) { showReading(frequency, stale); });
     connect(m_engine.get(), &TunerEngine::inputStateChanged, this, &TunerWindow::showInputState);
@@ -132,7 +133,7 @@ void TunerWindow::showStrings()
     for (int i = 0; i < kMaxStrings; ++i) {
         Strings[i]->setVisible(i < notes.size());
         if (i < notes.size())
-            Strings[i]->setText(QString(notes[i].name).remove(InstrumentRows::kLowNoteFlag));
+            Strings[i]->setText(InstrumentRows::plainNoteName(notes[i].name));
     }
     showReading(m_lastFrequency, m_lastStale);
 }
@@ -150,7 +151,7 @@ void TunerWindow::showReading(double frequency, bool stale)
     if (note.semitone >= 0 && !strings.isEmpty()) {
         double best = 1e9;
         for (int i = 0; i < strings.size(); ++i) {
-            if (strings[i].frequency <= 0)
+            if (!(strings[i].frequency > 0))
                 continue;
             const double target = strings[i].frequency * m_reference / 440.0;
             const double off = TunerNotes::centsBetween(frequency, target);

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -70,6 +71,18 @@ QStringList clippedCaptions(const QWidget& window)
         const int needs = box->fontMetrics().horizontalAdvance(box->title()) + 16;
         if (needs > box->width())
             found << describe(*box, box->title(), needs, box->width());
+    }
+    // A menu bar too narrow for its menus hides the last ones behind a » button.
+    for (const QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+        if (!onScreen(*bar, window))
+            continue;
+        const QWidget* more = bar->findChild<QWidget*>(QStringLiteral("qt_menubar_ext_button"));
+        const QRect room = more && !more->isHidden() ? QRect(0, 0, more->x(), bar->height()) : bar->rect();
+        for (QAction* menu : bar->actions()) {
+            const QRect place = bar->actionGeometry(menu);
+            if (menu->isVisible() && !room.contains(place))
+                found << describe(*bar, menu->text(), place.right() + 1, room.width()) + QStringLiteral(" (menu)");
+        }
     }
     return found;
 }

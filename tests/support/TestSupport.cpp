@@ -31,6 +31,23 @@ CleanPreferences::CleanPreferences()
 
 QString CleanPreferences::folder() const { return Platform::preferencesFolder(); }
 
+QString joined(QStringList row)
+{
+    while (!row.isEmpty() && row.last().isEmpty())
+        row.removeLast();
+    return row.join(u'|');
+}
+
+QStringList joined(const QList<QStringList>& rows)
+{
+    QStringList result;
+    for (const QStringList& row : rows)
+        result << joined(row);
+    return result;
+}
+
+QStringList cells(const QString& pipeJoined) { return InstrumentRows::withAllCells(pipeJoined.split(u'|')); }
+
 void resetProgram()
 {
     // Windows closed a moment ago are deleted first; deleting a window deletes the pop-ups it owns,
