@@ -63,6 +63,10 @@ Run analyse(const PitchSettings& settings, const std::vector<float>& samples)
         if (qEnvironmentVariableIsSet("TUNER_SHARES") && r.harmonicShare > 0)
             run.shares.push_back(r.harmonicShare), run.fundamental.push_back(r.fundamentalShare);
         needle.update(r);
+        if (qEnvironmentVariableIsSet("TUNER_TRACE"))
+            std::printf("    t=%.4f lvl=%.1f conf=%.3f f=%.2f harm=%.3f fund=%.4f ok=%d shown=%.2f\n", r.time, r.levelDb,
+                        r.confidence, r.frequency, r.harmonicShare, r.fundamentalShare, int(r.confident),
+                        needle.hasValue() && !needle.stale() ? needle.frequency() : 0.0);
         run.confident += r.confident;
         if (needle.hasValue() && !needle.stale() && run.firstReading < 0)
             run.firstReading = r.time;
@@ -117,10 +121,18 @@ int main(int argc, char** argv)
                 settings.minHarmonicShare = qEnvironmentVariable("TUNER_HARMONIC").toDouble();
             double maxErr = 0, worstFirst = 0;
             int wrong = 0;
-            const double lead = 0.3;
+            // E1 … C7; the tone starts at a different place in a hop for each note.
+            // TUNER_TONES="16,40" and TUNER_WAVES="0,3" pick some (Waveform values).
+            const QStringList onlyTones = qEnvironmentVariable("TUNER_TONES").split(',', Qt::SkipEmptyParts);
+            const QStringList onlyWaves = qEnvironmentVariable("TUNER_WAVES").split(',', Qt::SkipEmptyParts);
             for (Waveform w : {Waveform::Sine, Waveform::Square, Waveform::Sawtooth}) {
-                for (int n = 28; n <= 84; n += qEnvironmentVariableIsSet("TUNER_SKIP_TONES") ? 100 : 1) {
+                if (!onlyWaves.isEmpty() && !onlyWaves.contains(QString::number(int(w))))
+                    continue;
+                for (int n = 16; n <= 84; ++n) {
+                    if (!onlyTones.isEmpty() && !onlyTones.contains(QString::number(n)))
+                        continue;
                     const double f = TunerNotes::noteFrequency(n, 440) * std::pow(2.0, 17.0 / 1200);
+                    const double lead = 0.3 + (n % 7) * 73 / kRate;
                     const Run run = analyse(settings, tone(w, f, 1.0, lead));
                     const double shown = run.shown.back();
                     const auto note = TunerNotes::nearestNote(shown, 440);
@@ -140,17 +152,23 @@ int main(int argc, char** argv)
             double worstSpread = 0;
             const QStringList files = recordings.entryList({"*-*.wav"});
             for (const QString& name : files) {
-                if (name.startsWith("chord"))
+                if (name.startsWith("chord") || !name.startsWith(qEnvironmentVariable("TUNER_FILES")))
                     continue;
                 const int midi = name.section('-', 1).section('.', 0, 0).toInt();
                 const int semitone = midi - 12;
                 const Run run = analyse(settings, readWav(recordings.filePath(name)));
                 std::vector<double> cents;
+                double firstShown = -1;
                 for (std::size_t i = 0; i < run.shown.size(); ++i) {
                     if (run.shown[i] <= 0 || run.times[i] > 1.6)
                         continue;
                     ++shownCount;
                     const auto note = TunerNotes::nearestNote(run.shown[i], 440);
+                    if (firstShown < 0)
+                        firstShown = run.times[i];
+                    if (note.semitone != semitone && qEnvironmentVariableIsSet("TUNER_VERBOSE"))
+                        std::printf("  %s: at %.3f s shown %.2f Hz (%s)\n", qPrintable(name), run.times[i], run.shown[i],
+                                    qPrintable(note.name));
                     if (note.semitone == semitone) {
                         ++rightCount;
                         if (run.times[i] > 0.4)
@@ -159,8 +177,8 @@ int main(int argc, char** argv)
                 }
                 printShares(name, run);
                 if (qEnvironmentVariableIsSet("TUNER_VERBOSE") && !cents.empty())
-                    std::printf("  %s: cents %.2f … %.2f\n", qPrintable(name), *std::min_element(cents.begin(), cents.end()),
-                                *std::max_element(cents.begin(), cents.end()));
+                    std::printf("  %s: first shown at %.3f s, cents %.2f … %.2f\n", qPrintable(name), firstShown,
+                                *std::min_element(cents.begin(), cents.end()), *std::max_element(cents.begin(), cents.end()));
                 if (cents.size() > 2) {
                     auto [lo, hi] = std::minmax_element(cents.begin(), cents.end());
                     worstSpread = std::max(worstSpread, *hi - *lo);
