@@ -192,6 +192,16 @@ int main(int argc, char** argv)
                 s = gauss(random);
             const int noiseReadings = analyse(settings, noise).confident;
             int chordReadings = 0;
+            // Two notes at once, generated: C4+E4, A2+E3, G3+D4, A3+Bb3.
+            for (auto [a, b] : {std::pair{261.63, 329.63}, {110.0, 164.81}, {196.0, 293.66}, {220.0, 233.08}}) {
+                std::vector<float> two(std::size_t(kRate * 2));
+                for (std::size_t i = 0; i < two.size(); ++i)
+                    two[i] = 0.3f * float(std::sin(2 * M_PI * a * double(i) / kRate) + std::sin(2 * M_PI * b * double(i) / kRate));
+                const Run run = analyse(settings, two);
+                chordReadings += run.confident;
+                if (qEnvironmentVariableIsSet("TUNER_VERBOSE"))
+                    std::printf("  two notes %.2f + %.2f Hz: %d confident\n", a, b, run.confident);
+            }
             for (const QString& name : recordings.entryList({"chord-*.wav"})) {
                 const Run run = analyse(settings, readWav(recordings.filePath(name)));
                 chordReadings += run.confident;

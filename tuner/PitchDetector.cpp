@@ -130,7 +130,7 @@ void PitchDetector::reset()
     std::fill(m_window.begin(), m_window.end(), 0.0f);
     m_soundingSamples = 0;
     m_filled = 0;
-    m_hops = 0;
+    m_fed = 0;
 }
 
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
@@ -154,16 +154,17 @@ const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::
 
 void PitchDetector::analyseHop()
 {
-    ++m_hops;
-    const unsigned hop = m_settings.hopSize;
+    const auto hop = std::ptrdiff_t(m_filled);
+    const auto hopEnd = m_hop.begin() + hop;
+    m_fed += std::size_t(hop);
     double energy = 0;
-    for (float x : m_hop)
-        energy += double(x) * x;
+    for (auto x = m_hop.begin(); x != hopEnd; ++x)
+        energy += double(*x) * *x;
     std::move(m_window.begin() + hop, m_window.end(), m_window.begin());
-    std::copy(m_hop.begin(), m_hop.end(), m_window.end() - hop);
+    std::copy(m_hop.begin(), hopEnd, m_window.end() - hop);
 
     PitchReading reading;
-    reading.time = double(m_hops * hop) / m_settings.sampleRate;
+    reading.time = double(m_fed) / m_settings.sampleRate;
     reading.levelDb = energy > 0 ? 10.0 * std::log10(energy / hop) : -200.0;
     const bool loud = reading.levelDb >= m_settings.silenceDb;
     if (!loud) {
@@ -171,10 +172,10 @@ void PitchDetector::analyseHop()
     } else if (m_soundingSamples == 0) {
         // The note began in this hop, at its first sample above the gate's level.
         const float gate = float(std::pow(10.0, m_settings.silenceDb / 20));
-        const auto first = std::find_if(m_hop.begin(), m_hop.end(), [gate](float x) { return std::abs(x) > gate; });
-        m_soundingSamples = std::size_t(m_hop.end() - first);
+        const auto first = std::find_if(m_hop.begin(), hopEnd, [gate](float x) { return std::abs(x) > gate; });
+        m_soundingSamples = std::size_t(hopEnd - first);
     } else {
-        m_soundingSamples = std::min(m_soundingSamples + hop, m_window.size());
+        m_soundingSamples = std::min(m_soundingSamples + std::size_t(hop), m_window.size());
     }
     // Quiet hops give no reading, so they are not analysed. A sounding note is heard through the
     // full window once it fills it, and before that through the longest shorter one it fills.

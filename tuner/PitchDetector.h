@@ -87,7 +87,7 @@ private:
     std::vector<float> m_hop;    // the hop being filled
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
     std::size_t m_filled = 0;
-    long long m_hops = 0;
+    std::size_t m_fed = 0; // samples analysed since the start
     std::vector<PitchReading> m_readings;
 };
 
