@@ -131,6 +131,7 @@ void PitchDetector::reset()
     m_soundingSamples = 0;
     m_filled = 0;
     m_fed = 0;
+    m_passed = {};
 }
 
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
@@ -204,17 +205,28 @@ void PitchDetector::analyseHop()
         frequency *= 2;
     if (reading.confident && m_settings.refine)
         frequency = refine(frequency, m_soundingSamples);
-    if (reading.confident) {
+    const bool young = m_soundingSamples < m_window.size();
+    ++m_passed.hopsAgo;
+    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops
+        && std::abs(TunerNotes::centsBetween(frequency, m_passed.frequency)) < kCheckAgainCents) {
+        // A held note that passed the checks a moment ago at this pitch passes them again: the
+        // checks' spectrum costs more than the rest of a hop together.
+        reading.harmonicShare = m_passed.harmonicShare;
+        reading.fundamentalShare = m_passed.fundamentalShare;
+    } else if (reading.confident) {
         double reachHz = 0;
         reading.harmonicShare = harmonicShare(frequency, &reading.fundamentalShare, &reachHz);
         // While the note is young its bands are wide: when the band of its fundamental can hold the
         // note a semitone away (A3 and Bb3 are 13 Hz apart), the harmonics must hold more.
-        const bool young = m_soundingSamples < m_window.size();
         const bool crowded = young && reachHz > frequency * (std::pow(2.0, 1 / 12.0) - 1);
         const double minShare = crowded ? m_settings.minHarmonicShareYoung : m_settings.minHarmonicShare;
         reading.confident = reading.harmonicShare >= minShare
                             && reading.fundamentalShare >= m_settings.minFundamentalShare;
+        if (reading.confident)
+            m_passed = {frequency, reading.harmonicShare, reading.fundamentalShare, 0};
     }
+    if (!reading.confident)
+        m_passed.hopsAgo = kCheckEveryHops;
     reading.frequency = reading.confident ? frequency : 0;
     m_readings.push_back(reading);
 }

@@ -75,6 +75,11 @@ private:
     // Below this share of the power in its odd harmonics, a reading is taken for the octave above.
     static constexpr float kOddHarmonicsShare = 0.05f;
 
+    // A held note's harmonic checks are done again after this many hops, or at once when its pitch
+    // moves by this much.
+    static constexpr int kCheckEveryHops = 3;
+    static constexpr double kCheckAgainCents = 10;
+
     void analyseHop();
     bool repeatsAtHalf(double frequency, std::size_t span) const;
     double refine(double frequency, std::size_t span) const;
@@ -88,6 +93,12 @@ private:
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
     std::size_t m_filled = 0;
     std::size_t m_fed = 0; // samples analysed since the start
+    struct Passed {        // the last reading that passed the harmonic checks
+        double frequency = 0;
+        double harmonicShare = 0;
+        double fundamentalShare = 0;
+        int hopsAgo = kCheckEveryHops;
+    } m_passed;
     std::vector<PitchReading> m_readings;
 };
 
