@@ -132,6 +132,7 @@ void PitchDetector::reset()
     m_filled = 0;
     m_fed = 0;
     m_passed = {};
+    m_lastFrequency = 0;
 }
 
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
@@ -180,20 +181,36 @@ void PitchDetector::analyseHop()
     }
     // Quiet hops give no reading, so they are not analysed. A sounding note is heard through the
     // full window once it fills it, and before that through the longest shorter one it fills.
-    const Aubio::Detector* detector = nullptr;
+    const Aubio::Detector* longest = nullptr;
     for (const Aubio::Detector& d : m_aubio->detectors)
         if (d.size <= m_soundingSamples)
-            detector = &d;
+            longest = &d;
+    // The lowest frequency a window can name: a period at the end of the lags it holds (half the
+    // window) is where the search stopped, not a period found.
+    const auto lowest = [this](const Aubio::Detector& d) { return 1.03 * m_settings.sampleRate / (d.size / 2); };
+    const auto detect = [&](const Aubio::Detector& d, double* confidence) {
+        const fvec_t newest{d.size, m_window.data() + (m_window.size() - d.size)};
+        aubio().aubio_pitch_do(d.pitch, &newest, m_aubio->out);
+        *confidence = aubio().aubio_pitch_get_confidence(d.pitch);
+        const double f = m_aubio->out->data[0];
+        return f < lowest(d) ? 0.0 : f; // that note is left to a longer window
+    };
     double frequency = 0;
-    if (loud && detector) {
-        const fvec_t newest{detector->size, m_window.data() + (m_window.size() - detector->size)};
-        aubio().aubio_pitch_do(detector->pitch, &newest, m_aubio->out);
-        reading.confidence = aubio().aubio_pitch_get_confidence(detector->pitch);
-        frequency = m_aubio->out->data[0];
-        // A period at the end of the lags a window can hold (half the window) is where the search
-        // stopped, not a period found: that note is left to a longer window.
-        if (frequency * (detector->size / 2) < 1.03 * m_settings.sampleRate)
-            frequency = 0;
+    if (loud && longest) {
+        // A note held since the last hop is heard through the shortest window that still reaches two
+        // octaves below it (a quarter of the work for a high note; with less room, a decaying string
+        // that slips to its octave was held there by a window too short to find the note again);
+        // when that does not find the note again, through the longest, as any other.
+        const Aubio::Detector* shortest = longest;
+        if (m_lastFrequency > 0 && m_soundingSamples >= m_settings.bufferSize)
+            for (const Aubio::Detector& d : m_aubio->detectors)
+                if (d.size < shortest->size && lowest(d) <= m_lastFrequency / 4)
+                    shortest = &d;
+        frequency = detect(*shortest, &reading.confidence);
+        if (shortest != longest
+            && (reading.confidence < m_settings.minConfidence
+                || std::abs(TunerNotes::centsBetween(frequency, m_lastFrequency)) > kNoteChangeCents))
+            frequency = detect(*longest, &reading.confidence);
     }
     reading.confident = loud && reading.confidence >= m_settings.minConfidence && frequency >= m_settings.minFrequency
                         && frequency <= m_settings.maxFrequency;
@@ -228,6 +245,7 @@ void PitchDetector::analyseHop()
     if (!reading.confident)
         m_passed.hopsAgo = kCheckEveryHops;
     reading.frequency = reading.confident ? frequency : 0;
+    m_lastFrequency = reading.frequency;
     m_readings.push_back(reading);
 }
 

@@ -79,6 +79,8 @@ private:
     // moves by this much.
     static constexpr int kCheckEveryHops = 3;
     static constexpr double kCheckAgainCents = 10;
+    // A reading this far from the last is another note.
+    static constexpr double kNoteChangeCents = 40;
 
     void analyseHop();
     bool repeatsAtHalf(double frequency, std::size_t span) const;
@@ -99,6 +101,7 @@ private:
         double fundamentalShare = 0;
         int hopsAgo = kCheckEveryHops;
     } m_passed;
+    double m_lastFrequency = 0; // of the last hop, 0 when it gave no reading
     std::vector<PitchReading> m_readings;
 };
 
