@@ -192,12 +192,16 @@ def main():
         reference.running = False
         level.running = False
 
-    # Each tone's start is the one heard nearest to where the sequence puts it after the first.
+    # Each tone's start is the one heard nearest to where the sequence puts it after the last tone
+    # found (a busy server may stretch the sequence by a dropout).
     heard = [reference.moment(sample) for sample in reference.starts]
-    starts = []
+    starts, anchor, anchored = [], heard[0] if heard else 0, 0
     for i in range(len(sequence)):
-        near = [t for t in heard if abs(t - heard[0] - i * (TONE + GAP)) < 0.1] if heard else []
-        starts.append(min(near, key=lambda t: abs(t - heard[0] - i * (TONE + GAP))) if near else None)
+        want = anchor + (i - anchored) * (TONE + GAP)
+        near = [t for t in heard if abs(t - want) < 0.1]
+        starts.append(min(near, key=lambda t: abs(t - want)) if near else None)
+        if near:
+            anchor, anchored = starts[-1], i
     print("run %s: %d tones played, %d starts heard by the reference reader, %d where expected"
           % (run, len(sequence), len(heard), sum(s is not None for s in starts)))
     for t in heard:
