@@ -206,7 +206,9 @@ int main(int argc, char** argv)
                 const Run run = analyse(settings, readWav(recordings.filePath(name)));
                 chordReadings += run.confident;
                 if (qEnvironmentVariableIsSet("TUNER_VERBOSE"))
-                    std::printf("  %s: %d confident, last shown %.2f\n", qPrintable(name), run.confident, run.shown.back());
+                    std::printf("  %s: %d confident, %d shown, last shown %.2f\n", qPrintable(name), run.confident,
+                                int(std::count_if(run.shown.begin(), run.shown.end(), [](double f) { return f > 0; })),
+                                run.shown.back());
                 printShares(name, run);
             }
             std::printf("%-8s %5u %4u | %8.3f %5d %6.0fms | %6.1f %7.2f | %5d %5d\n", method.constData(), buf, hop, maxErr,
