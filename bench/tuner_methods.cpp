@@ -4,7 +4,9 @@
 //   steady  - sine, square and sawtooth tones E1 … C7, each 17 cents sharp: worst |error| of the shown
 //             frequency after 0.5 s (cents), notes named wrong, worst time to the first reading (ms)
 //   rec     - rendered instruments: share of shown readings with the right name, worst spread (cents)
-//   reject  - confident readings in noise and in two-note chords (should be none)
+//   reject  - confident readings in noise and in two-note chords, rendered and generated (should be none)
+// TUNER_VERBOSE lists every case, TUNER_TRACE every reading; TUNER_TONES="16,40", TUNER_WAVES="0,3" and
+// TUNER_FILES=<name prefix> pick cases.
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "tuner/PitchDetector.h"
