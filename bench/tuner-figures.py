@@ -195,13 +195,13 @@ def main():
     # Each tone's start is the one heard nearest to where the sequence puts it after the last tone
     # found (a busy server may stretch the sequence by a dropout).
     heard = [reference.moment(sample) for sample in reference.starts]
-    starts, anchor, anchored = [], heard[0] if heard else 0, 0
-    for i in range(len(sequence)):
-        want = anchor + (i - anchored) * (TONE + GAP)
-        near = [t for t in heard if abs(t - want) < 0.1]
-        starts.append(min(near, key=lambda t: abs(t - want)) if near else None)
-        if near:
-            anchor, anchored = starts[-1], i
+    starts = [None] * len(sequence)
+    anchor, anchored = (heard[0], 0) if heard else (0, 0)
+    for t in heard:
+        i = anchored + round((t - anchor) / (TONE + GAP))
+        if 0 <= i < len(starts) and starts[i] is None and abs(t - anchor - (i - anchored) * (TONE + GAP)) < 0.3:
+            starts[i] = t
+            anchor, anchored = t, i
     print("run %s: %d tones played, %d starts heard by the reference reader, %d where expected"
           % (run, len(sequence), len(heard), sum(s is not None for s in starts)))
     for t in heard:
