@@ -4,7 +4,9 @@
 //   steady  - sine, square and sawtooth tones E1 … C7, each 17 cents sharp: worst |error| of the shown
 //             frequency after 0.5 s (cents), notes named wrong, worst time to the first reading (ms)
 //   rec     - rendered instruments: share of shown readings with the right name, worst spread (cents)
-//   reject  - confident readings in noise and in two-note chords (should be none)
+//   reject  - confident readings in noise and in two-note chords, rendered and generated (should be none)
+// TUNER_VERBOSE lists every case, TUNER_TRACE every reading; TUNER_TONES="16,40", TUNER_WAVES="0,3" and
+// TUNER_FILES=<name prefix> pick cases.
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "tuner/PitchDetector.h"
@@ -63,6 +65,10 @@ Run analyse(const PitchSettings& settings, const std::vector<float>& samples)
         if (qEnvironmentVariableIsSet("TUNER_SHARES") && r.harmonicShare > 0)
             run.shares.push_back(r.harmonicShare), run.fundamental.push_back(r.fundamentalShare);
         needle.update(r);
+        if (qEnvironmentVariableIsSet("TUNER_TRACE"))
+            std::printf("    t=%.4f lvl=%.1f conf=%.3f f=%.2f harm=%.3f fund=%.4f ok=%d shown=%.2f\n", r.time, r.levelDb,
+                        r.confidence, r.frequency, r.harmonicShare, r.fundamentalShare, int(r.confident),
+                        needle.hasValue() && !needle.stale() ? needle.frequency() : 0.0);
         run.confident += r.confident;
         if (needle.hasValue() && !needle.stale() && run.firstReading < 0)
             run.firstReading = r.time;
@@ -117,10 +123,18 @@ int main(int argc, char** argv)
                 settings.minHarmonicShare = qEnvironmentVariable("TUNER_HARMONIC").toDouble();
             double maxErr = 0, worstFirst = 0;
             int wrong = 0;
-            const double lead = 0.3;
+            // E1 … C7; the tone starts at a different place in a hop for each note.
+            // TUNER_TONES="16,40" and TUNER_WAVES="0,3" pick some (Waveform values).
+            const QStringList onlyTones = qEnvironmentVariable("TUNER_TONES").split(',', Qt::SkipEmptyParts);
+            const QStringList onlyWaves = qEnvironmentVariable("TUNER_WAVES").split(',', Qt::SkipEmptyParts);
             for (Waveform w : {Waveform::Sine, Waveform::Square, Waveform::Sawtooth}) {
-                for (int n = 28; n <= 84; n += qEnvironmentVariableIsSet("TUNER_SKIP_TONES") ? 100 : 1) {
+                if (!onlyWaves.isEmpty() && !onlyWaves.contains(QString::number(int(w))))
+                    continue;
+                for (int n = 16; n <= 84; ++n) {
+                    if (!onlyTones.isEmpty() && !onlyTones.contains(QString::number(n)))
+                        continue;
                     const double f = TunerNotes::noteFrequency(n, 440) * std::pow(2.0, 17.0 / 1200);
+                    const double lead = 0.3 + (n % 7) * 73 / kRate;
                     const Run run = analyse(settings, tone(w, f, 1.0, lead));
                     const double shown = run.shown.back();
                     const auto note = TunerNotes::nearestNote(shown, 440);
@@ -140,17 +154,23 @@ int main(int argc, char** argv)
             double worstSpread = 0;
             const QStringList files = recordings.entryList({"*-*.wav"});
             for (const QString& name : files) {
-                if (name.startsWith("chord"))
+                if (name.startsWith("chord") || !name.startsWith(qEnvironmentVariable("TUNER_FILES")))
                     continue;
                 const int midi = name.section('-', 1).section('.', 0, 0).toInt();
                 const int semitone = midi - 12;
                 const Run run = analyse(settings, readWav(recordings.filePath(name)));
                 std::vector<double> cents;
+                double firstShown = -1;
                 for (std::size_t i = 0; i < run.shown.size(); ++i) {
                     if (run.shown[i] <= 0 || run.times[i] > 1.6)
                         continue;
                     ++shownCount;
                     const auto note = TunerNotes::nearestNote(run.shown[i], 440);
+                    if (firstShown < 0)
+                        firstShown = run.times[i];
+                    if (note.semitone != semitone && qEnvironmentVariableIsSet("TUNER_VERBOSE"))
+                        std::printf("  %s: at %.3f s shown %.2f Hz (%s)\n", qPrintable(name), run.times[i], run.shown[i],
+                                    qPrintable(note.name));
                     if (note.semitone == semitone) {
                         ++rightCount;
                         if (run.times[i] > 0.4)
@@ -159,8 +179,8 @@ int main(int argc, char** argv)
                 }
                 printShares(name, run);
                 if (qEnvironmentVariableIsSet("TUNER_VERBOSE") && !cents.empty())
-                    std::printf("  %s: cents %.2f … %.2f\n", qPrintable(name), *std::min_element(cents.begin(), cents.end()),
-                                *std::max_element(cents.begin(), cents.end()));
+                    std::printf("  %s: first shown at %.3f s, cents %.2f … %.2f\n", qPrintable(name), firstShown,
+                                *std::min_element(cents.begin(), cents.end()), *std::max_element(cents.begin(), cents.end()));
                 if (cents.size() > 2) {
                     auto [lo, hi] = std::minmax_element(cents.begin(), cents.end());
                     worstSpread = std::max(worstSpread, *hi - *lo);
@@ -174,11 +194,23 @@ int main(int argc, char** argv)
                 s = gauss(random);
             const int noiseReadings = analyse(settings, noise).confident;
             int chordReadings = 0;
+            // Two notes at once, generated: C4+E4, A2+E3, G3+D4, A3+Bb3.
+            for (auto [a, b] : {std::pair{261.63, 329.63}, {110.0, 164.81}, {196.0, 293.66}, {220.0, 233.08}}) {
+                std::vector<float> two(std::size_t(kRate * 2));
+                for (std::size_t i = 0; i < two.size(); ++i)
+                    two[i] = 0.3f * float(std::sin(2 * M_PI * a * double(i) / kRate) + std::sin(2 * M_PI * b * double(i) / kRate));
+                const Run run = analyse(settings, two);
+                chordReadings += run.confident;
+                if (qEnvironmentVariableIsSet("TUNER_VERBOSE"))
+                    std::printf("  two notes %.2f + %.2f Hz: %d confident\n", a, b, run.confident);
+            }
             for (const QString& name : recordings.entryList({"chord-*.wav"})) {
                 const Run run = analyse(settings, readWav(recordings.filePath(name)));
                 chordReadings += run.confident;
                 if (qEnvironmentVariableIsSet("TUNER_VERBOSE"))
-                    std::printf("  %s: %d confident, last shown %.2f\n", qPrintable(name), run.confident, run.shown.back());
+                    std::printf("  %s: %d confident, %d shown, last shown %.2f\n", qPrintable(name), run.confident,
+                                int(std::count_if(run.shown.begin(), run.shown.end(), [](double f) { return f > 0; })),
+                                run.shown.back());
                 printShares(name, run);
             }
             std::printf("%-8s %5u %4u | %8.3f %5d %6.0fms | %6.1f %7.2f | %5d %5d\n", method.constData(), buf, hop, maxErr,

@@ -43,9 +43,9 @@ class AudioInput : public AudioSource {
 public:
     // How long to wait before trying again after the input was refused or the server went away.
     static constexpr int kRetryMilliseconds = 2000;
-    // Samples per delivery asked of the server (34.8 ms, three hops of the detector): fewer wake-ups
-    // of the input thread, and still one delivery per line the feed prints (at most 40 a second).
-    static constexpr unsigned kFragmentFrames = 1536;
+    // Samples per delivery asked of the server (11.6 ms, one hop of the detector): a note's first
+    // reading waits for no more than one hop of input beyond the hop that gives it.
+    static constexpr unsigned kFragmentFrames = 512;
 
     AudioInput();
     ~AudioInput() override;

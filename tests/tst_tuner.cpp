@@ -1,6 +1,7 @@
 // The tuner's arithmetic and its detector: naming a frequency, reading the pitch reference, what the
 // detector hears in generated tones and rendered instruments, and what it refuses to name.
 #include "mainwindow/PitchReference.h"
+#include "sound/AudioInput.h"
 #include "sound/Generators.h"
 #include "sound/SampleBuffer.h"
 #include "tuner/PitchDetector.h"
@@ -194,6 +195,40 @@ private slots:
         // Every shown value names the right note.
         for (auto it = first; it != shown.end(); ++it)
             QCOMPARE(TunerNotes::nearestNote(it->frequency, 440).name, name);
+    }
+
+    // How soon a note is named, counted in samples fed from the tone's first sample to the reading
+    // that first shows it. A note must be named within 100 ms of its start, and the input hands samples
+    // over a fragment at a time, so the detector has 100 ms less one fragment. The tone starts at
+    // different places in a hop; the rows hold the lowest and highest notes and the harshest waves.
+    void firstReadingSoon_data()
+    {
+        QTest::addColumn<Waveform>("waveform");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<int>("lead"); // samples of silence before the tone
+        QTest::newRow("sine E1") << Waveform::Sine << 41.2034 << 13230;
+        QTest::newRow("square E1, late in a hop") << Waveform::Square << 41.2034 << 13310;
+        QTest::newRow("sawtooth E1 -40 cents") << Waveform::Sawtooth << 40.26 << 13000;
+        QTest::newRow("sawtooth A1") << Waveform::Sawtooth << 55.0 << 13230;
+        QTest::newRow("square E2") << Waveform::Square << 82.41 << 13100;
+        QTest::newRow("sine A4") << Waveform::Sine << 440.0 << 13230;
+        QTest::newRow("square E6") << Waveform::Square << 1318.51 << 13230;
+        QTest::newRow("sawtooth 2 kHz") << Waveform::Sawtooth << 2000.0 << 13230;
+        QTest::newRow("square 2 kHz") << Waveform::Square << 2000.0 << 13300;
+        QTest::newRow("sawtooth A#6") << Waveform::Sawtooth << 1864.66 << 13230;
+    }
+    void firstReadingSoon()
+    {
+        QFETCH(Waveform, waveform);
+        QFETCH(double, frequency);
+        QFETCH(int, lead);
+        const std::vector<Shown> shown = listen(std::vector<float>(std::size_t(lead), 0.0f) + tone(waveform, frequency, 0.5));
+        const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.frequency > 0; });
+        QVERIFY(first != shown.end());
+        const long samples = std::lround(first->time * kRate) - lead;
+        const long allowed = std::lround(0.100 * kRate) - long(AudioInput::kFragmentFrames);
+        QVERIFY2(samples <= allowed, qPrintable(QStringLiteral("%1 samples").arg(samples)));
+        QVERIFY(std::abs(TunerNotes::centsBetween(first->frequency, frequency)) < 20);
     }
 
     // Notes of plucked, bowed, blown and struck instruments rendered from a General MIDI sound font:

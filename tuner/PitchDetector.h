@@ -21,6 +21,11 @@ struct PitchSettings {
     // 4096 samples hold four periods of E1 (41.2 Hz); a hop of 512 gives 86 readings a second.
     unsigned bufferSize = 4096;
     unsigned hopSize = 512;
+    // A note that has just begun does not fill that window yet, and the silence before it in the
+    // window hides its period: until it does, the note is heard through the longest of these shorter
+    // windows that it fills (each holds at least two periods of the lowest note it can name: 1024
+    // samples reach down to 86 Hz, 2304 to E1 - 40 cents). Empty: only the full window.
+    std::vector<unsigned> youngSizes = {1024, 1536, 2048, 2304, 3072};
     unsigned sampleRate = 44100;
     double silenceDb = -55;     // quieter hops give no reading
     double minConfidence = 0.85;
@@ -29,7 +34,9 @@ struct PitchSettings {
     // Two notes at once read as one of them: a reading whose harmonics hold less than this share of
     // the window's power (the rest belongs to another note) is not confident.
     double minHarmonicShare = 0.85;
-    double minHarmonicShareYoung = 0.95; // … in a note's first 186 ms
+    // … in a note's first 186 ms, when the band taken for its fundamental is wide enough to hold the
+    // note a semitone away as well.
+    double minHarmonicShareYoung = 0.95;
     // … and when two notes read as a low note that is not there (C4 + E4 as C2), its fundamental holds
     // almost nothing: below this share of the window's power the reading is not confident either.
     double minFundamentalShare = 0.0005;
@@ -65,19 +72,36 @@ public:
     void reset();
 
 private:
-    void openAubio();
+    // Below this share of the power in its odd harmonics, a reading is taken for the octave above.
+    static constexpr float kOddHarmonicsShare = 0.05f;
+
+    // A held note's harmonic checks are done again after this many hops, or at once when its pitch
+    // moves by this much.
+    static constexpr int kCheckEveryHops = 3;
+    static constexpr double kCheckAgainCents = 10;
+    // A reading this far from the last is another note.
+    static constexpr double kNoteChangeCents = 40;
+
     void analyseHop();
-    double refine(double frequency) const;
-    double harmonicShare(double frequency, double* fundamentalShare);
+    bool repeatsAtHalf(double frequency, std::size_t span) const;
+    double refine(double frequency, std::size_t span) const;
+    double harmonicShare(double frequency, double* fundamentalShare, double* bandHz);
 
     PitchSettings m_settings;
     struct Aubio;
     std::unique_ptr<Aubio> m_aubio;
     std::vector<float> m_window; // the last analysisSize samples, oldest first
+    std::vector<float> m_hop;    // the hop being filled
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
-    std::size_t m_quietSamples = 0;    // … and below it
     std::size_t m_filled = 0;
-    long long m_hops = 0;
+    std::size_t m_fed = 0; // samples analysed since the start
+    struct Passed {        // the last reading that passed the harmonic checks
+        double frequency = 0;
+        double harmonicShare = 0;
+        double fundamentalShare = 0;
+        int hopsAgo = kCheckEveryHops;
+    } m_passed;
+    double m_lastFrequency = 0; // of the last hop, 0 when it gave no reading
     std::vector<PitchReading> m_readings;
 };
 

@@ -16,6 +16,8 @@ void TunerEngine::start()
     m_running = true;
     m_detector.reset();
     m_needle.reset();
+    m_passedTime = -1;
+    m_passedShowing = false;
     m_source->start(this);
 }
 
@@ -38,8 +40,8 @@ void TunerEngine::post(F f)
 
 void TunerEngine::inputSamples(const float* samples, std::size_t count)
 {
-    // One delivery holds a few hops; only where the needle ends up is posted, so the interface thread
-    // wakes once per delivery, not once per hop.
+    // Only where the needle ends up is posted, and while it holds a note at most once per
+    // kUpdateSeconds, so the interface thread does not wake for every hop.
     bool changed = false;
     double time = 0;
     for (const PitchReading& reading : m_detector.feed(samples, count)) {
@@ -53,6 +55,11 @@ void TunerEngine::inputSamples(const float* samples, std::size_t count)
         return;
     const double frequency = m_needle.frequency();
     const bool stale = m_needle.stale();
+    const bool showing = m_needle.hasValue() && !stale;
+    if (showing == m_passedShowing && time - m_passedTime < kUpdateSeconds - 1e-9)
+        return;
+    m_passedTime = time;
+    m_passedShowing = showing;
     post([this, time, frequency, stale] {
         m_frequency = frequency;
         m_stale = stale;

@@ -34,6 +34,10 @@ public:
     // What the input's state means for the user, in one line.
     static QString describe(AudioSource::State state, const QString& detail);
 
+    // While the needle holds a note, where it moved is passed on at most this often (seconds of input);
+    // a note's first reading, and its going stale, are passed on at once.
+    static constexpr double kUpdateSeconds = 0.025;
+
     // Readings analysed since start (for the figures).
     long long readingCount() const { return m_readings.load(std::memory_order_relaxed); }
 
@@ -53,6 +57,8 @@ private:
     // Used only on the input's thread (or the feeding thread), one at a time.
     PitchDetector m_detector;
     PitchNeedle m_needle;
+    double m_passedTime = -1;  // when the needle was last passed on
+    bool m_passedShowing = false; // … and whether it showed a current reading then
     std::atomic<long long> m_readings{0};
 
     bool m_running = false;
