@@ -49,6 +49,15 @@ ls /usr/share/metainfo/*.metainfo.xml | xargs grep -l '<binary>orvanta</binary>'
 [ "$(orvanta --version)" = "Orvanta $(sed -n 's/^project(Orvanta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
   || fail "orvanta --version says: $(orvanta --version)"
 man -w orvanta >/dev/null || fail "man orvanta finds no page"
+# Printing and the update check are modules the program loads when first used, from this folder
+# beside its own: each must be there, with its entry point and every library it needs.
+modules="/usr/bin/$(sed -n 's/^#define ORVANTA_MODULE_FOLDER "\(.*\)"$/\1/p' "$build/generated/orvanta_config.h")"
+for module in network printing; do
+  file="$modules/orvanta-$module.so"
+  [ -f "$file" ] || fail "$file is not installed"
+  nm -D --defined-only "$file" | grep -qw "orvanta_${module}_module" || fail "$file has no entry point"
+  ! ldd "$file" | grep 'not found' || fail "$file needs libraries the package does not bring"
+done
 
 echo "== start the installed program"
 number=116
