@@ -9,6 +9,7 @@
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
 #include "instruments/InstrumentFile.h"
+#include "instruments/InstrumentsAtStart.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platform/SettingsFile.h"
@@ -109,12 +110,11 @@ void App::start()
 
 void App::Event_Open()
 {
-    InstrumentData& editor = InstrumentData::ref();
-    editor.setTop(-1000);
-    editor.show();
-    editor.TransferInstrumentData();
-    editor.hide();
+    // The instruments reach the main window's list now; the editor is made when first shown.
+    InstrumentsAtStart::load();
 }
+
+InstrumentData& App::instrumentEditor() { return InstrumentData::ref(); }
 
 void App::Event_Close() { quitProgram(); }
 
@@ -145,7 +145,7 @@ void App::_FilePrintHelp_Action() { HelpPrinting::printHelp(*this); }
 
 void App::_InstrumentDataShow_Action()
 {
-    InstrumentData& editor = InstrumentData::ref();
+    InstrumentData& editor = instrumentEditor();
     editor.setTop(70);
     editor.show();
     editor.raise();

@@ -640,8 +640,8 @@ private slots:
         Window1* main = Window1::existing();
         QVERIFY(main);
         QCOMPARE(listRows(main->ListBox2), rows);
-        InstrumentData* editor = InstrumentData::existing();
-        QVERIFY(editor && !editor->isVisible());
+        InstrumentData* editor = &App::instance().instrumentEditor();
+        QVERIFY(!editor->isVisible());
 
         // Show Data brings up the same editor at top 70.
         App::instance()._InstrumentDataShow_Action();
@@ -663,10 +663,25 @@ private slots:
         QCOMPARE(editor->ListBox1->RowCount(), rows.size() + 1);
     }
 
+    // A file that cannot be read gives the default instruments at start, says so once, and is left alone;
+    // the editor is still not made.
+    void unreadableFileAtStart()
+    {
+        const QString path = InstrumentFile::path();
+        QVERIFY(QDir().mkpath(path));
+        App::instance().start();
+        QCOMPARE(listRows(Window1::existing()->ListBox2), defaultRows());
+        QCOMPARE(m_platform->messages.size(), 1);
+        QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));
+        QVERIFY(!InstrumentData::existing());
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+    }
+
     void quitSavesTheHiddenEditor()
     {
         App::instance().start();
-        InstrumentData* editor = InstrumentData::existing();
+        InstrumentData* editor = &App::instance().instrumentEditor();
         editor->ListBox1->setListIndex(0);
         editor->DeleteRow->click();
         App::instance().quitProgram();
