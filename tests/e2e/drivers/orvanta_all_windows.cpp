@@ -22,8 +22,9 @@ int main(int argc, char** argv)
         App::instance().start();
         App::instance()._OffsetbyCentsShowOffsetbyCentsWindow_Action();
         App::instance()._LucyTuningShowLucyTuningWindow_Action();
-        if (InstrumentData* editor = InstrumentData::existing(); editor && editor->ListBox1->RowCount() > 0)
-            editor->ListBox1->RemoveRow(editor->ListBox1->RowCount() - 1);
+        InstrumentData& editor = App::instance().instrumentEditor();
+        if (editor.ListBox1->RowCount() > 0)
+            editor.ListBox1->RemoveRow(editor.ListBox1->RowCount() - 1);
     });
     const int result = QApplication::exec();
     App::destroy();
