@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace FeatureModule {
 namespace {
 // Modules loaded so far, by file name. Never unloaded: what they made (windows, printers, requests)
@@ -47,6 +49,8 @@ void* open(const QString& fileName, QString* error)
 
 QStringList folders()
 {
+    // Found once (on the interface thread, the first time), read by any thread after.
+    static const QStringList found = [] {
     QStringList result;
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (programFolder.isEmpty())
@@ -56,10 +60,15 @@ QStringList folders()
     if (installed != programFolder)
         result << installed;
     return result;
+    }();
+    return found;
 }
 
 void* entry(const QString& fileName, const char* symbol, void* linkedIn, QString* error)
 {
+    // The sound module is loaded on a thread of its own.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     if (const auto reason = unavailable().constFind(fileName); reason != unavailable().cend()) {
         if (error)
             *error = *reason;

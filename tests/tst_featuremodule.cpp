@@ -2,6 +2,8 @@
 #include "app/App.h"
 #include "help/PrintingModule.h"
 #include "platform/FeatureModule.h"
+#include "sound/SoundDriver.h"
+#include "sound/SoundModule.h"
 #include "support/TestSupport.h"
 #include "update/NetworkModule.h"
 #include "update/updateWindow.h"
@@ -15,6 +17,31 @@ class TestFeatureModule : public QObject {
     CleanPreferences preferences;
 
 private slots:
+    // Without its module the program runs silent and the tuner says why; nothing crashes. First, before
+    // anything else here asks for the sound module, which is loaded once a run.
+    void soundWithoutItsModule()
+    {
+        FeatureModule::makeUnavailable(SoundModule::kFileName, QStringLiteral("not installed"));
+        SoundDriver& driver = SoundModule::driver();
+        QVERIFY(!driver.playing());
+        driver.mixer().playNote(std::vector<float>(441, 0.5f), 44100.0);
+        driver.wake();
+        QVERIFY(!driver.frameHeardAt(std::chrono::steady_clock::now()));
+
+        struct Listener : AudioSource::Listener {
+            AudioSource::State state = AudioSource::State::Starting;
+            QString detail;
+            void inputSamples(const float*, std::size_t) override {}
+            void inputState(AudioSource::State s, const QString& d) override { state = s, detail = d; }
+        } listener;
+        const std::unique_ptr<AudioSource> input = SoundModule::newInput();
+        input->start(&listener);
+        QCOMPARE(listener.state, AudioSource::State::NoServer);
+        QCOMPARE(listener.detail, QStringLiteral("the sound module could not be loaded: not installed"));
+        input->stop();
+        FeatureModule::makeUnavailable(SoundModule::kFileName, {});
+    }
+
     void cleanup()
     {
         FeatureModule::makeUnavailable(NetworkModule::kFileName, {});
@@ -31,7 +58,7 @@ private slots:
         // The build tree's modules lie next to the program; the tests run one folder below it.
         QString error;
         const QString built = QStringLiteral(ORVANTA_MODULE_BUILD_DIR);
-        for (const char* name : {"orvanta-network.so", "orvanta-printing.so"}) {
+        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so"}) {
             QFile module(built + u'/' + QLatin1String(name));
             QVERIFY2(module.exists(), qPrintable(module.fileName()));
             const QString copy = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
@@ -44,13 +71,17 @@ private slots:
         const auto* printing = FeatureModule::api<PrintingModuleApi>(PrintingModule::kFileName,
                                                                      "orvanta_printing_module", nullptr, &error);
         QVERIFY2(printing, qPrintable(error));
+        // The sound module finds what it uses of the program (the mixer) in the program.
+        const auto* sound = FeatureModule::api<SoundModuleApi>(SoundModule::kFileName, "orvanta_sound_module", nullptr,
+                                                               &error);
+        QVERIFY2(sound, qPrintable(error));
         // A printer made and given back by the loaded module.
         PrintingModule::Printer printer = PrintingModule::newPrinter(*printing);
         QVERIFY(printing->device(printer.get()));
         // A file of that name without the entry point is not taken for the module.
         QVERIFY(!FeatureModule::entry(NetworkModule::kFileName, "no_such_entry", nullptr, &error));
         QCOMPARE(error, QStringLiteral("orvanta-network.so is not a module of this program."));
-        for (const char* name : {"orvanta-network.so", "orvanta-printing.so"})
+        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so"})
             QFile::remove(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name));
     }
 
