@@ -4,6 +4,7 @@
 #include "sound/SoundDriver.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -74,13 +75,41 @@ private:
 QString unavailable(const QString& why) { return QStringLiteral("the sound module could not be loaded: %1").arg(why); }
 } // namespace
 
+namespace {
+// Starts the load once a window has painted: the window system has shown it by then, so the load does
+// not hold it up.
+class LoadAfterFirstPaint final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_started) {
+            m_started = true;
+            QTimer::singleShot(0, this, [this] {
+                start(std::launch::async);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_started = false;
+};
+} // namespace
+
 void SoundModule::loadSoon()
 {
-    if (!QCoreApplication::instance())
+    static bool requested = false;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || requested)
         return;
+    requested = true;
     // The folders are found here, on the interface thread; the thread only opens the files.
     FeatureModule::folders();
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { start(std::launch::async); });
+    application->installEventFilter(new LoadAfterFirstPaint(application));
 }
 
 SoundDriver& SoundModule::driver()
