@@ -9,6 +9,7 @@
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
 #include "instruments/InstrumentFile.h"
+#include "instruments/InstrumentsAtStart.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
 #include "platform/SettingsFile.h"
@@ -62,6 +63,7 @@ void App::destroy()
 {
     delete g_app;
     g_app = nullptr;
+    InstrumentsAtStart::forget();
 }
 
 App::App() : m_menuBar(new MenuBar1(this)), m_edit(new EditActions(*m_menuBar, this))
@@ -109,12 +111,11 @@ void App::start()
 
 void App::Event_Open()
 {
-    InstrumentData& editor = InstrumentData::ref();
-    editor.setTop(-1000);
-    editor.show();
-    editor.TransferInstrumentData();
-    editor.hide();
+    // The instruments reach the main window's list now; the editor is made when first shown.
+    InstrumentsAtStart::load();
 }
+
+InstrumentData& App::instrumentEditor() { return InstrumentData::ref(); }
 
 void App::Event_Close() { quitProgram(); }
 
@@ -137,6 +138,7 @@ void App::quitProgram()
     }
     if (main)
         main->close();
+    InstrumentsAtStart::saveAtQuit();
     QCoreApplication::quit();
 }
 
@@ -145,7 +147,7 @@ void App::_FilePrintHelp_Action() { HelpPrinting::printHelp(*this); }
 
 void App::_InstrumentDataShow_Action()
 {
-    InstrumentData& editor = InstrumentData::ref();
+    InstrumentData& editor = instrumentEditor();
     editor.setTop(70);
     editor.show();
     editor.raise();

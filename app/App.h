@@ -7,6 +7,7 @@
 
 class MenuBar1;
 class EditActions;
+class InstrumentData;
 
 class App : public QObject {
     Q_OBJECT
@@ -28,6 +29,10 @@ public:
     void start();
     void Event_Open();
     void Event_Close();
+
+    // The instrument editor, made (hidden) on the first call: the one place it is created. Start-up
+    // fills the instrument model without it.
+    InstrumentData& instrumentEditor();
 
     // Closes every window that exists, hidden ones too, so their close handlers run, the main window
     // last; then ends the event loop. Safe to call more than once.

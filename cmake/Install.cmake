@@ -15,6 +15,8 @@ add_custom_command(OUTPUT ${generated}/changelog.gz
 add_custom_target(orvanta_manual ALL DEPENDS ${generated}/orvanta.1.gz ${generated}/changelog.gz)
 
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The feature modules, where the program looks for them (ORVANTA_MODULE_FOLDER).
+install(TARGETS orvanta-network orvanta-printing orvanta-sound LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvanta)
 install(FILES resources/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${generated}/${ORVANTA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${generated}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -26,8 +28,8 @@ foreach(size 16 22 24 32 48 64 128)
 endforeach()
 install(FILES resources/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvanta)
 
-# The Debian package. Its library dependencies are read from the binary by dpkg-shlibdeps; what the
-# binary cannot show is added by hand: Qt's platform plug-ins (loaded at run time) and the Arial-metric
+# The Debian package. Its library dependencies are read from the program and its modules by
+# dpkg-shlibdeps; what they cannot show is added by hand: Qt's platform plug-ins (loaded at run time) and the Arial-metric
 # fonts the window layout is measured in.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvanta)

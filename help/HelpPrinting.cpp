@@ -3,13 +3,14 @@
 #include "app/App.h"
 #include "help/Help.h"
 #include "help/HelpPageLayout.h"
+#include "help/PrintingModule.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QTextEdit>
 
 namespace HelpPrinting {
@@ -23,12 +24,23 @@ QWidget* dialogParent()
 }
 
 // Loads the stored setup into `printer`; false when there is none or it describes no usable paper.
-bool applyStoredSetup(const QString& stored, QPrinter& printer)
+bool applyStoredSetup(const QString& stored, QPagedPaintDevice& printer)
 {
     if (stored.isEmpty())
         return false;
     const std::optional<QPageLayout> layout = pageLayoutFromText(stored);
     return layout && printer.setPageLayout(*layout);
+}
+
+// The printing module, loaded at the first use; nothing, after telling why, when it cannot be loaded.
+const PrintingModuleApi* printing()
+{
+    QString why;
+    const PrintingModuleApi* api = PrintingModule::api(&why);
+    if (!api)
+        Platform::message(dialogParent(), QStringLiteral("Printing is not available: the program's printing module "
+                                                         "could not be loaded.\n\n%1").arg(why));
+    return api;
 }
 
 } // namespace
@@ -95,38 +107,46 @@ QString timeStamp(const QDateTime& moment)
 
 void pageSetup(App& app)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    applyStoredSetup(app.PageSetup, printer);
-    if (Platform::services().pageSetupDialog(dialogParent(), printer))
-        app.PageSetup = pageSetupText(printer.pageLayout());
+    const PrintingModuleApi* api = printing();
+    if (!api)
+        return;
+    const PrintingModule::Printer printer = PrintingModule::newPrinter(*api);
+    QPagedPaintDevice& device = *api->device(printer.get());
+    applyStoredSetup(app.PageSetup, device);
+    if (Platform::services().pageSetupDialog(dialogParent(), *printer))
+        app.PageSetup = pageSetupText(device.pageLayout());
 }
 
 void printHelp(App& app)
 {
     const QString stamp = timeStamp(QDateTime::currentDateTime());
 
-    QPrinter printer(QPrinter::HighResolution);
-    const bool setupStored = applyStoredSetup(app.PageSetup, printer);
-    if (!Platform::services().printDialog(dialogParent(), printer))
+    const PrintingModuleApi* api = printing();
+    if (!api)
+        return;
+    const PrintingModule::Printer printer = PrintingModule::newPrinter(*api);
+    QPagedPaintDevice& device = *api->device(printer.get());
+    const bool setupStored = applyStoredSetup(app.PageSetup, device);
+    if (!Platform::services().printDialog(dialogParent(), *printer))
         return;
 
     Help& help = Help::ref();
 
     // The layout is measured from the paper's corner, on the paper the print dialog settled on.
-    printer.setFullPage(true);
+    api->setFullPage(printer.get(), true);
     HelpPageLayout layout;
-    layout.page = printer.pageLayout().fullRectPoints().size();
+    layout.page = device.pageLayout().fullRectPoints().size();
     layout.pageSetupStored = setupStored;
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&device)) {
         Platform::message(dialogParent(), QStringLiteral("The help could not be printed. Please check the printer "
                                                          "and try again."));
         return;
     }
-    printSheets(painter, [&printer] { return printer.newPage(); }, *help.EditField1->document(), layout, stamp);
+    printSheets(painter, [&device] { return device.newPage(); }, *help.EditField1->document(), layout, stamp);
     painter.end();
-    if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)
+    if (api->failed(printer.get()))
         Platform::message(dialogParent(), QStringLiteral("The help could not be printed completely. Please check "
                                                          "the printer and try again."));
 }

@@ -2,6 +2,7 @@
 
 #include "app/Module1.h"
 #include "instruments/InstrumentFile.h"
+#include "instruments/InstrumentsAtStart.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "sound/Generators.h"
@@ -232,37 +233,9 @@ void InstrumentData::TransferInstrumentData() { InstrumentModel::instance().setR
 // ---------------------------------------------------------------------------------------------------
 // The data file
 
-void InstrumentData::getPlistData()
-{
-    // A missing file gives the default set, written at once (the first run); an unreadable one gives the
-    // default set too, and is left alone until the table is changed.
-    const QString path = InstrumentFile::path();
-    const InstrumentFile::ReadResult result = m_table.load(path);
-    if (result.status == InstrumentFile::ReadResult::Missing)
-        savePlistData();
-    else if (result.status == InstrumentFile::ReadResult::Failed)
-        Platform::message(isVisible() ? this : nullptr,
-                          QStringLiteral("The instrument data file could not be read, so the default instruments "
-                                         "are shown. The file is left as it is.\n\n%1\n%2")
-                              .arg(QDir::toNativeSeparators(path), result.error));
-}
+void InstrumentData::getPlistData() { InstrumentsAtStart::readInto(m_table, isVisible() ? this : nullptr); }
 
-void InstrumentData::savePlistData()
-{
-    const QString path = InstrumentFile::path();
-    QString error;
-    if (m_table.save(path, &error)) {
-        s_reportedSaveFailure.clear();
-        return;
-    }
-    const QString text = QStringLiteral("The instruments could not be saved. The previous instrument data file "
-                                        "is kept.\n\n%1\n%2")
-                             .arg(QDir::toNativeSeparators(path.isEmpty() ? InstrumentFile::kFileName : path), error);
-    if (text == s_reportedSaveFailure)
-        return;
-    s_reportedSaveFailure = text;
-    Platform::message(isVisible() ? this : nullptr, text);
-}
+void InstrumentData::savePlistData() { InstrumentsAtStart::save(m_table, isVisible() ? this : nullptr); }
 
 // ---------------------------------------------------------------------------------------------------
 // Editing

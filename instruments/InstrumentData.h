@@ -125,7 +125,5 @@ private:
     // fields, which keep them), or false after the message when the name or Note 1 is missing.
     bool fieldsForRow(InstrumentRows::Fields& fields);
 
-    // The last save failure shown to the user, so the same one is not reported again and again.
-    static inline QString s_reportedSaveFailure;
     InstrumentModel m_table;
 };

@@ -88,6 +88,12 @@ int InstrumentModel::addRowSorted(Row cells)
     return int(order.indexOf(int(rows.size()) - 1));
 }
 
+void InstrumentModel::takeRowsOf(const InstrumentModel& other)
+{
+    setRows(other.m_rows);
+    m_fileRows = other.m_fileRows;
+}
+
 InstrumentFile::ReadResult InstrumentModel::load(const QString& path)
 {
     InstrumentFile::ReadResult result = InstrumentFile::read(path);

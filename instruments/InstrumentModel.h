@@ -3,7 +3,7 @@
 // this kind exist: each instrument editor edits its own (its grid only shows it), and the one
 // instance() holds the instruments the program offers, what the editor last handed over, which the main
 // window's instrument list and the tuner follow. The editor's edits reach the readers only when it
-// hands its table over (when it closes, and once at start).
+// hands its table over (when it closes; at start the table read then is handed over the same way).
 //
 // The rows always have their 14 cells. The table also knows what the data file holds, so that it is
 // written only when the table differs from it.
@@ -54,6 +54,9 @@ public:
     void removeRow(int row);
     // Adds a row and sorts the table by name (rowsReplaced); returns where the new row went.
     int addRowSorted(Row cells);
+
+    // Takes another table's rows and what it knows of the file, as if this one had read it.
+    void takeRowsOf(const InstrumentModel& other);
 
     // ---- The data file
 

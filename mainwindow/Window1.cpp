@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -183,7 +184,10 @@ void Window1::buildTuneUpPanel()
     Warning = placeControl<QLabel>(w, GroupBox4, "Warning", {403, 150, 225, 20});
     Warning->setAlignment(Qt::AlignCenter);
     Warning->setText(QStringLiteral("*Note is too low for sine wave."));
-    Warning->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    // Red through the palette: a style sheet would build Qt's style-sheet style at start for one colour.
+    QPalette warningColours = Warning->palette();
+    warningColours.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+    Warning->setPalette(warningColours);
     Warning->hide();
     // Instrument and note names longer than their labels end in "…", the whole name in a tooltip.
     Instr = placeControl<ElidedLabel>(w, GroupBox4, "Instr", {522, 166, 100, 20});

@@ -1,13 +1,12 @@
 #include "platform/Platform.h"
 
+#include "help/PrintingModule.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -62,16 +61,17 @@ public:
 
     bool openAddress(const QUrl& address) override { return QDesktopServices::openUrl(address); }
 
+    // The printer came from the printing module, which therefore is loaded.
     bool pageSetupDialog(QWidget* parent, QPrinter& printer) override
     {
-        QPageSetupDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+        const PrintingModuleApi* api = PrintingModule::api(nullptr);
+        return api && api->pageSetupDialog(parent, &printer);
     }
 
     bool printDialog(QWidget* parent, QPrinter& printer) override
     {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+        const PrintingModuleApi* api = PrintingModule::api(nullptr);
+        return api && api->printDialog(parent, &printer);
     }
 };
 

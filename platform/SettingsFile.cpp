@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -162,14 +163,18 @@ int removeStaleTemporaryFiles(const QString& folder, const QStringList& fileName
 {
     if (folder.isEmpty())
         return 0;
-    QStringList patterns;
-    for (const QString& name : fileNames)
-        patterns << name + QStringLiteral(".??????");
+    // A temporary file is the settings file's name, a dot and six characters. Matched by hand: a name
+    // filter would compile a regular expression at every start.
+    const auto isTemporary = [&fileNames](const QString& entry) {
+        return std::any_of(fileNames.begin(), fileNames.end(), [&entry](const QString& name) {
+            return entry.size() == name.size() + 7 && entry.startsWith(name) && entry.at(name.size()) == u'.';
+        });
+    };
     const QDir dir(folder);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
     int removed = 0;
-    for (const QFileInfo& entry : dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (entry.lastModified().toUTC() > before)
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!isTemporary(entry.fileName()) || entry.lastModified().toUTC() > before)
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;

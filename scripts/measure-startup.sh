@@ -2,12 +2,14 @@
 # Start-up time to the main window shown, and resident memory then, for Orvanta and for a bare Qt
 # window built the same way, in interleaved rounds (Orvanta, bare, Orvanta, bare, ...) on one Xvfb
 # display, so that a busy machine slows both alike. Prints each program's mean and median and the ratios.
-#   scripts/measure-startup.sh [build-dir] [rounds] [program]
-# program defaults to <build-dir>/orvanta; pass e.g. /usr/bin/orvanta to measure an installed one.
+#   scripts/measure-startup.sh [build-dir] [rounds] [program] [title]
+# program defaults to <build-dir>/orvanta; pass e.g. /usr/bin/orvanta to measure an installed one, or
+# another window with the title of its window (build/bench/bare_window_text Bare: the cost of text).
 set -euo pipefail
 build="${1:-build}"
 rounds="${2:-10}"
 program="${3:-$build/orvanta}"
+title="${4:-Orvanta}"
 bare="$build/bench/bare_window"
 for p in "$program" "$bare" "$build/bench/window_shown_after"; do
   [ -x "$p" ] || { echo "measure-startup: $p is missing; build it first (cmake --build $build)" >&2; exit 1; }
@@ -48,10 +50,10 @@ run_once() { # program title results-file
 }
 
 # A warm-up run of each, not counted, so the first round does not pay for a cold file cache.
-run_once "$program" Orvanta /dev/null
+run_once "$program" "$title" /dev/null
 run_once "$bare" Bare /dev/null
 for _ in $(seq 1 "$rounds"); do
-  run_once "$program" Orvanta "$work/orvanta"
+  run_once "$program" "$title" "$work/orvanta"
   run_once "$bare" Bare "$work/bare"
 done
 
@@ -59,10 +61,10 @@ summary() { # results-file title -> prints a line, sets mean_ms, median_ms, mean
   read -r mean_ms median_ms mean_mib cpu_ms < <(sort -n "$1" | awk '{t[NR]=$1; s+=$1; r+=$2; c+=$3} END {
       m=(NR%2)?t[(NR+1)/2]:(t[NR/2]+t[NR/2+1])/2;
       printf "%.1f %.1f %.1f %.1f\n", s/NR/1000, m/1000, r/NR/1024, c/NR/1000 }')
-  printf '%-8s window shown after: mean %6.1f ms, median %6.1f ms, CPU used by then %5.1f ms   resident memory: %5.1f MiB\n' \
+  printf '%-16s window shown after: mean %6.1f ms, median %6.1f ms, CPU used by then %5.1f ms   resident memory: %5.1f MiB\n' \
     "$2" "$mean_ms" "$median_ms" "$cpu_ms" "$mean_mib"
 }
-summary "$work/orvanta" Orvanta
+summary "$work/orvanta" "$(basename "$program")"
 o_ms=$mean_ms o_med=$median_ms o_mib=$mean_mib o_cpu=$cpu_ms
 summary "$work/bare" Bare
 printf 'Ratios (%d interleaved rounds): start-up %.2fx (median %.2fx, CPU %.2fx), resident memory %.2fx\n' "$rounds" \

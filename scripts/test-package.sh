@@ -49,6 +49,16 @@ ls /usr/share/metainfo/*.metainfo.xml | xargs grep -l '<binary>orvanta</binary>'
 [ "$(orvanta --version)" = "Orvanta $(sed -n 's/^project(Orvanta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
   || fail "orvanta --version says: $(orvanta --version)"
 man -w orvanta >/dev/null || fail "man orvanta finds no page"
+# Printing, the update check and the sound are modules the program loads (the sound once its window
+# shows, the others when first used) from this folder beside its own: each must be there, with its
+# entry point and every library it needs.
+modules="/usr/bin/$(sed -n 's/^#define ORVANTA_MODULE_FOLDER "\(.*\)"$/\1/p' "$build/generated/orvanta_config.h")"
+for module in network printing sound; do
+  file="$modules/orvanta-$module.so"
+  [ -f "$file" ] || fail "$file is not installed"
+  nm -D --defined-only "$file" | grep -qw "orvanta_${module}_module" || fail "$file has no entry point"
+  ! ldd "$file" | grep 'not found' || fail "$file needs libraries the package does not bring"
+done
 
 echo "== start the installed program"
 number=116
@@ -65,11 +75,19 @@ for _ in $(seq 1 200); do
   kill -0 "$program" 2>/dev/null || break
   sleep 0.05
 done
+# Once the window shows, the installed program loads its sound module from where the package put it.
+sound=""
+for _ in $(seq 1 100); do
+  [ -n "$shown" ] || break
+  if grep -q '/orvanta-sound\.so$' "/proc/$program/maps" 2>/dev/null; then sound=yes; break; fi
+  sleep 0.02
+done
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 [ -n "$shown" ] || { cat "$home/log" >&2; fail "the installed orvanta showed no window"; }
+[ -n "$sound" ] || { cat "$home/log" >&2; fail "the installed orvanta did not load its sound module"; }
 rm -rf "$home"
-echo "the installed orvanta showed its window"
+echo "the installed orvanta showed its window and loaded its sound module"
 
 echo "== remove"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvanta >/dev/null

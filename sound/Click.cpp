@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include <sndfile.h>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,41 +10,81 @@
 
 namespace {
 
-// libsndfile reads the file from memory through these.
-struct MemoryFile {
-    const QByteArray* data;
-    sf_count_t position = 0;
+// The longest click worth playing: anything longer is cut (a click is a few tens of milliseconds).
+constexpr std::int64_t kLongestFrames = Click::kRate; // 1 s
+
+// A WAV file's samples as read: interleaved floats in [-1, 1] and the layout they came in.
+struct WavSamples {
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> interleaved;
 };
 
-sf_count_t lengthOf(void* user) { return static_cast<MemoryFile*>(user)->data->size(); }
-
-sf_count_t seekTo(sf_count_t offset, int whence, void* user)
+// Reads a RIFF WAVE file of integer PCM (8, 16, 24 or 32 bits) or floats (32 or 64 bits), at most its
+// first second. Returns false, with the reason in `why`, for anything else.
+bool readWav(const QByteArray& file, WavSamples& out, QString& why)
 {
-    auto* file = static_cast<MemoryFile*>(user);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR)
-        base = file->position;
-    else if (whence == SEEK_END)
-        base = file->data->size();
-    file->position = std::clamp<sf_count_t>(base + offset, 0, file->data->size());
-    return file->position;
+    const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
+    const qsizetype size = file.size();
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        why = QStringLiteral("the sound is not a WAV file");
+        return false;
+    }
+    int format = 0, channels = 0, rate = 0, blockAlign = 0, bits = 0;
+    bool haveFormat = false;
+    for (qsizetype at = 12; at + 8 <= size;) {
+        const uchar* chunk = bytes + at;
+        const qsizetype length = qFromLittleEndian<quint32>(chunk + 4);
+        const qsizetype available = std::min<qsizetype>(length, size - at - 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16) {
+            format = qFromLittleEndian<quint16>(chunk + 8);
+            channels = qFromLittleEndian<quint16>(chunk + 10);
+            rate = int(std::min<quint32>(qFromLittleEndian<quint32>(chunk + 12), 10'000'000));
+            blockAlign = qFromLittleEndian<quint16>(chunk + 20);
+            bits = qFromLittleEndian<quint16>(chunk + 22);
+            // WAVE_FORMAT_EXTENSIBLE names the format in the first two bytes of its subformat.
+            if (format == 0xFFFE && available >= 26)
+                format = qFromLittleEndian<quint16>(chunk + 32);
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) {
+                why = QStringLiteral("the sound's format comes after its samples");
+                return false;
+            }
+            const bool integer = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            const bool floating = format == 3 && (bits == 32 || bits == 64);
+            if (!(integer || floating) || channels < 1 || rate < 1 || blockAlign != channels * (bits / 8)) {
+                why = QStringLiteral("the sound's format is not supported (format %1, %2 bits)").arg(format).arg(bits);
+                return false;
+            }
+            const std::int64_t frames = std::min<std::int64_t>(available / blockAlign, rate);
+            if (frames < 1) {
+                why = QStringLiteral("the sound holds no samples");
+                return false;
+            }
+            out.channels = channels;
+            out.rate = rate;
+            out.interleaved.resize(std::size_t(frames * channels));
+            const int width = bits / 8;
+            const uchar* sample = chunk + 8;
+            for (float& value : out.interleaved) {
+                switch (floating ? -width : width) {
+                case 1: value = (float(sample[0]) - 128.0f) / 128.0f; break;
+                case 2: value = float(qFromLittleEndian<qint16>(sample)) / 32768.0f; break;
+                case 3: value = float(qint32(quint32(sample[0]) << 8 | quint32(sample[1]) << 16 | quint32(sample[2]) << 24) >> 8) / 8388608.0f; break;
+                case 4: value = float(double(qFromLittleEndian<qint32>(sample)) / 2147483648.0); break;
+                case -4: value = qFromLittleEndian<float>(sample); break;
+                case -8: value = float(qFromLittleEndian<double>(sample)); break;
+                }
+                sample += width;
+            }
+            return true;
+        }
+        at += 8 + length + (length & 1); // chunks are padded to an even length
+    }
+    why = QStringLiteral("the sound holds no samples");
+    return false;
 }
-
-sf_count_t readFrom(void* destination, sf_count_t count, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::clamp<sf_count_t>(file->data->size() - file->position, 0, std::max<sf_count_t>(count, 0));
-    std::memcpy(destination, file->data->constData() + file->position, std::size_t(n));
-    file->position += n;
-    return n;
-}
-
-sf_count_t writeTo(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t tellOf(void* user) { return static_cast<MemoryFile*>(user)->position; }
-
-// The longest click worth playing: anything longer is cut (a click is a few tens of milliseconds).
-constexpr sf_count_t kLongestFrames = Click::kRate; // 1 s
 
 } // namespace
 
@@ -55,33 +95,23 @@ std::vector<float> Click::decode(const QByteArray& file, QString* error)
             *error = why;
         return std::vector<float>();
     };
-    MemoryFile memory{&file};
-    SF_VIRTUAL_IO io{&lengthOf, &seekTo, &readFrom, &writeTo, &tellOf};
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (!sound)
-        return fail(QString::fromUtf8(sf_strerror(nullptr)));
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 1) {
-        sf_close(sound);
-        return fail(QStringLiteral("the sound holds no samples"));
-    }
-    const sf_count_t frames = std::min(info.frames, sf_count_t(info.samplerate)); // at most 1 s
-    std::vector<float> interleaved(static_cast<std::size_t>(frames * info.channels));
-    const sf_count_t read = sf_readf_float(sound, interleaved.data(), frames);
-    sf_close(sound);
-    if (read < 1)
-        return fail(QStringLiteral("the sound's samples cannot be read"));
+    WavSamples wav;
+    QString why;
+    if (!readWav(file, wav, why))
+        return fail(why);
+    const int channels = wav.channels;
+    const std::int64_t read = std::int64_t(wav.interleaved.size()) / channels;
 
     std::vector<float> mono(static_cast<std::size_t>(read));
-    for (sf_count_t f = 0; f < read; ++f) {
+    for (std::int64_t f = 0; f < read; ++f) {
         float sum = 0.0f;
-        for (int c = 0; c < info.channels; ++c)
-            sum += interleaved[std::size_t(f * info.channels + c)];
-        mono[std::size_t(f)] = sum / float(info.channels);
+        for (int c = 0; c < channels; ++c)
+            sum += wav.interleaved[std::size_t(f * channels + c)];
+        mono[std::size_t(f)] = sum / float(channels);
     }
-    if (info.samplerate != kRate) {
+    if (wav.rate != kRate) {
         // Resample linearly to the stream's rate.
-        const double step = double(info.samplerate) / kRate;
+        const double step = double(wav.rate) / kRate;
         const auto length = std::size_t(std::min<double>(double(read) / step, double(kLongestFrames)));
         std::vector<float> resampled(length);
         for (std::size_t i = 0; i < length; ++i) {

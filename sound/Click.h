@@ -13,8 +13,8 @@ namespace Click {
 
 inline constexpr int kRate = Sound::kSampleRate;
 
-// Decodes a sound file held in memory (WAV, or anything libsndfile reads) into mono floats at
-// 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.
+// Decodes a WAV file held in memory (integer PCM of 8 to 32 bits, or floats; any rate and number of
+// channels; its first second at most) into mono floats at 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.
 std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
 
 // The click, decoded from the program's resources on the first call; every later call returns the same

@@ -1,13 +1,13 @@
 #include "sound/SoundDriver.h"
 
 #include "sound/Click.h"
-#include "sound/PulseDriver.h"
+#include "sound/SoundModule.h"
 
 namespace {
 SoundDriver* g_installed = nullptr;
 }
 
-SoundDriver& SoundDriver::current() { return g_installed ? *g_installed : PulseDriver::instance(); }
+SoundDriver& SoundDriver::current() { return g_installed ? *g_installed : SoundModule::driver(); }
 
 void SoundDriver::install(SoundDriver* driver) { g_installed = driver; }
 

@@ -1,6 +1,7 @@
 #include "sound/SoundOutput.h"
 
 #include "sound/SoundDriver.h"
+#include "sound/SoundModule.h"
 #include "sound/SampleBuffer.h"
 
 #include <QtEndian>
@@ -24,8 +25,8 @@ void SoundOutput::setFactory(Factory f) { factory() = std::move(f); }
 
 EngineSoundOutput::EngineSoundOutput()
 {
-    // The sound server is looked up with the output, so the first note does not wait for it.
-    SoundDriver::current();
+    // The sound module is loaded as soon as the window has shown, so the first note does not wait for it.
+    SoundModule::loadSoon();
 }
 
 void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)

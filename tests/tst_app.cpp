@@ -227,8 +227,9 @@ private slots:
         FakePlatform platform;
         App::instance().start();
         QVERIFY(Window1::existing() && Window1::existing()->isVisible());
-        QVERIFY(InstrumentData::existing());
-        QVERIFY(!InstrumentData::existing()->isVisible());
+        // The editor is made when first asked for, hidden.
+        QVERIFY(!InstrumentData::existing());
+        QVERIFY(!App::instance().instrumentEditor().isVisible());
         int visible = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             visible += qobject_cast<AppWindow*>(w) && w->isVisible();
@@ -240,7 +241,7 @@ private slots:
         CleanPreferences prefs;
         FakePlatform platform;
         App::instance().start();
-        InstrumentData* hidden = InstrumentData::existing();
+        InstrumentData* hidden = &App::instance().instrumentEditor();
         App::instance()._InstrumentDataShow_Action();
         QCOMPARE(InstrumentData::existing(), hidden);
         QVERIFY(hidden->isVisible());

@@ -658,8 +658,8 @@ private slots:
         Window1* main = Window1::existing();
         QVERIFY(main);
         QCOMPARE(listRows(main->ListBox2), rows);
-        InstrumentData* editor = InstrumentData::existing();
-        QVERIFY(editor && !editor->isVisible());
+        InstrumentData* editor = &App::instance().instrumentEditor();
+        QVERIFY(!editor->isVisible());
 
         // Show Data brings up the same editor at top 70.
         App::instance()._InstrumentDataShow_Action();
@@ -681,10 +681,48 @@ private slots:
         QCOMPARE(editor->ListBox1->RowCount(), rows.size() + 1);
     }
 
+    // A file that cannot be read gives the default instruments at start, says so once, and is left alone;
+    // the editor is still not made, and when it is, it shows what was read at start without a second message.
+    void unreadableFileAtStart()
+    {
+        const QString path = InstrumentFile::path();
+        QVERIFY(QDir().mkpath(path));
+        App::instance().start();
+        QCOMPARE(listRows(Window1::existing()->ListBox2), defaultRows());
+        QCOMPARE(m_platform->messages.size(), 1);
+        QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));
+        QVERIFY(!InstrumentData::existing());
+        App::instance()._InstrumentDataShow_Action();
+        QCOMPARE(listRows(InstrumentData::existing()->ListBox1), defaultRows());
+        QCOMPARE(m_platform->messages.size(), 1);
+        closeWindow(InstrumentData::existing());
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+    }
+
+    // A first run whose write failed at start tries again at quit, though the editor was never made.
+    void firstRunSaveIsTriedAgainAtQuit()
+    {
+        // The preferences folder's place is taken by a file: no instrument file, and none can be written.
+        const QString folder = QFileInfo(InstrumentFile::path()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        App::instance().start();
+        QCOMPARE(listRows(Window1::existing()->ListBox2), defaultRows());
+        QVERIFY(m_platform->messages.join('\n').contains(QStringLiteral("could not be saved")));
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        App::instance().quitProgram();
+        QVERIFY(!InstrumentData::existing());
+        QCOMPARE(fileBytes().count('\n'), 28);
+    }
+
     void quitSavesTheHiddenEditor()
     {
         App::instance().start();
-        InstrumentData* editor = InstrumentData::existing();
+        InstrumentData* editor = &App::instance().instrumentEditor();
         editor->ListBox1->setListIndex(0);
         editor->DeleteRow->click();
         App::instance().quitProgram();

@@ -10,27 +10,49 @@
 namespace {
 
 // A 16-bit PCM WAV file of `frames` frames, each channel a square of ±0.5.
-QByteArray wavFile(int rate, int channels, int frames)
+// A WAV file of a square wave at half of full scale: `format` 1 (integers) or 3 (floats) of `bits`
+// bits, 0xFFFE for the extensible header around integers; `extra` is a chunk put before the samples.
+QByteArray wavFile(int rate, int channels, int frames, int format = 1, int bits = 16, const QByteArray& extra = {})
 {
+    const bool floating = format == 3;
     QByteArray data;
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
-            const qint16 v = (f / 10) % 2 ? 16384 : -16384;
-            data.append(reinterpret_cast<const char*>(&v), 2); // little-endian host
+            const double v = (f / 10) % 2 ? 0.5 : -0.5;
+            if (floating && bits == 32) {
+                const float x = float(v);
+                data.append(reinterpret_cast<const char*>(&x), 4); // little-endian host
+            } else if (floating) {
+                data.append(reinterpret_cast<const char*>(&v), 8);
+            } else if (bits == 8) {
+                data.append(char(quint8(128 + int(v * 128))));
+            } else {
+                const qint64 x = qint64(v * double(qint64(1) << (bits - 1)));
+                data.append(reinterpret_cast<const char*>(&x), bits / 8);
+            }
         }
     QByteArray file;
     auto u32 = [&](quint32 v) { file.append(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](quint16 v) { file.append(reinterpret_cast<const char*>(&v), 2); };
+    const bool extensible = format == 0xFFFE;
     file.append("RIFF");
-    u32(36 + quint32(data.size()));
+    u32(0); // the length of the whole is not read
     file.append("WAVEfmt ");
-    u32(16);
-    u16(1);
+    u32(extensible ? 40 : 16);
+    u16(quint16(format));
     u16(quint16(channels));
     u32(quint32(rate));
-    u32(quint32(rate * channels * 2));
-    u16(quint16(channels * 2));
-    u16(16);
+    u32(quint32(rate * channels * bits / 8));
+    u16(quint16(channels * bits / 8));
+    u16(quint16(bits));
+    if (extensible) {
+        u16(22);
+        u16(quint16(bits));
+        u32(0);
+        u16(1); // integer samples
+        file.append(14, '\x11');
+    }
+    file.append(extra);
     file.append("data");
     u32(quint32(data.size()));
     return file + data;
@@ -108,6 +130,17 @@ private slots:
         QTest::newRow("not a sound") << QByteArray("this is no sound file at all, just some text") << 0;
         QTest::newRow("header without samples") << wavFile(44100, 1, 0) << 0;
         QTest::newRow("cut short") << wavFile(44100, 1, 441).left(30) << 0;
+        QTest::newRow("8 bits") << wavFile(44100, 1, 441, 1, 8) << 441;
+        QTest::newRow("24 bits") << wavFile(44100, 1, 441, 1, 24) << 441;
+        QTest::newRow("32 bits") << wavFile(44100, 1, 441, 1, 32) << 441;
+        QTest::newRow("32-bit floats") << wavFile(44100, 2, 441, 3, 32) << 441;
+        QTest::newRow("64-bit floats") << wavFile(44100, 1, 441, 3, 64) << 441;
+        QTest::newRow("extensible header") << wavFile(44100, 2, 441, 0xFFFE, 24) << 441;
+        QTest::newRow("odd chunk before the samples") << wavFile(44100, 1, 441, 1, 16, QByteArray("LIST\x03\0\0\0abc\0", 12)) << 441;
+        QTest::newRow("samples cut short") << wavFile(44100, 1, 441).chopped(200) << 341;
+        QTest::newRow("longer than a second") << wavFile(44100, 1, 50000) << 44100;
+        QTest::newRow("compressed") << wavFile(44100, 1, 441, 2, 4) << 0;
+        QTest::newRow("samples before the format") << QByteArray("RIFF\0\0\0\0WAVEdata\4\0\0\0abcd", 24) << 0;
     }
     void decode()
     {

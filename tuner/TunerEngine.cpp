@@ -1,9 +1,11 @@
 #include "tuner/TunerEngine.h"
 
+#include "sound/SoundModule.h"
+
 #include <QThread>
 
 TunerEngine::TunerEngine(std::unique_ptr<AudioSource> source, QObject* parent)
-    : QObject(parent), m_source(source ? std::move(source) : std::make_unique<AudioInput>())
+    : QObject(parent), m_source(source ? std::move(source) : SoundModule::newInput())
 {
 }
 

@@ -4,13 +4,12 @@
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
+#include "update/NetworkModule.h"
 #include "update/UpdateDocument.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -49,10 +48,6 @@ updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, fal
     PushButton1->setText(QStringLiteral("Cancel"));
     PushButton1->setDefault(true);
 
-    hp = new QNetworkAccessManager(this);
-    hp->setObjectName(QStringLiteral("hp"));
-    // Follows a redirect to the same or a safer scheme only: never from https down to http.
-    hp->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
     transferTimer = new QTimer(this);
     transferTimer->setObjectName(QStringLiteral("transferTimer"));
@@ -76,17 +71,35 @@ void updateWindow::Event_Open()
 {
     ProgressBar1->setRange(0, 0);
 
-    QString server = serverAddress();
-    while (server.endsWith(QLatin1Char('/')))
-        server.chop(1);
-    QNetworkRequest request(QUrl(server + QLatin1String(kDocumentPath)));
-    m_body.clear();
-    m_reply = hp->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &updateWindow::readReply);
-    connect(m_reply, &QNetworkReply::finished, this, &updateWindow::replyFinished);
-    // A server that accepts the request and never answers would otherwise keep the window waiting.
-    connect(m_reply, &QNetworkReply::metaDataChanged, transferTimer, qOverload<>(&QTimer::start));
-    transferTimer->start();
+    // The network libraries are loaded with the first check, not at start.
+    QString why;
+    m_network = NetworkModule::api(&why);
+    if (!m_network) {
+        // Told once the window shows, so the message has a window to belong to.
+        QTimer::singleShot(0, this, [this, why] {
+            QPointer<updateWindow> self(this);
+            Platform::message(this, QStringLiteral("The update check is not available: the program's network "
+                                                   "module could not be loaded.\n\n%1").arg(why));
+            if (self)
+                close();
+        });
+    } else {
+        if (!hp) {
+            // Follows a redirect to the same or a safer scheme only: never from https down to http.
+            hp = m_network->newManager(this);
+            hp->setObjectName(QStringLiteral("hp"));
+        }
+        QString server = serverAddress();
+        while (server.endsWith(QLatin1Char('/')))
+            server.chop(1);
+        m_body.clear();
+        m_reply = m_network->get(hp, QUrl(server + QLatin1String(kDocumentPath)));
+        connect(m_reply, &QIODevice::readyRead, this, &updateWindow::readReply);
+        connect(m_reply, SIGNAL(finished()), this, SLOT(replyFinished()));
+        // A server that accepts the request and never answers would otherwise keep the window waiting.
+        connect(m_reply, SIGNAL(metaDataChanged()), transferTimer, SLOT(start()));
+        transferTimer->start();
+    }
 
     if (selfTest* test = selfTest::existing())
         test->close();
@@ -110,9 +123,9 @@ void updateWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
-QNetworkReply* updateWindow::readCurrentReply()
+QIODevice* updateWindow::readCurrentReply()
 {
-    QNetworkReply* reply = m_reply;
+    QIODevice* reply = m_reply;
     if (!reply || reply != sender())
         return nullptr;
     const qint64 room = kMaxReplyBytes - m_body.size();
@@ -123,7 +136,7 @@ QNetworkReply* updateWindow::readCurrentReply()
 
 void updateWindow::readReply()
 {
-    QNetworkReply* reply = readCurrentReply();
+    QIODevice* reply = readCurrentReply();
     if (reply)
         transferTimer->start();
     if (reply && m_body.size() >= kMaxReplyBytes && reply->bytesAvailable() > 0) {
@@ -134,22 +147,22 @@ void updateWindow::readReply()
 
 void updateWindow::replyFinished()
 {
-    if (QNetworkReply* reply = readCurrentReply())
+    if (QIODevice* reply = readCurrentReply())
         deliver(reply);
 }
 
 // Ends the request and hands its outcome to the handlers.
-void updateWindow::deliver(QNetworkReply* reply)
+void updateWindow::deliver(QIODevice* reply)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->isFinished() ? reply->error() : QNetworkReply::NoError;
-    const QUrl address = reply->url();
-    const auto headers = reply->rawHeaderPairs();
+    const int status = m_network->httpStatus(reply);
+    const int error = m_network->isFinished(reply) ? m_network->error(reply) : int(QNetworkReply::NoError);
+    const QUrl address = m_network->url(reply);
+    const auto headers = m_network->headers(reply);
     const QByteArray body = m_body;
     stopRequest();
 
-    if (error != QNetworkReply::NoError)
-        hp_Error(status != 0 ? status : int(error));
+    if (error != int(QNetworkReply::NoError))
+        hp_Error(status != 0 ? status : error);
     else
         hp_PageReceived(address, status, headers, body);
 }
@@ -165,14 +178,15 @@ void updateWindow::transferTimedOut()
 void updateWindow::stopRequest()
 {
     transferTimer->stop();
-    QNetworkReply* reply = m_reply;
+    QIODevice* reply = m_reply;
     m_reply = nullptr;
     m_body.clear();
     if (!reply)
         return;
     disconnect(reply, nullptr, this, nullptr);
-    if (!reply->isFinished())
-        reply->abort();
+    disconnect(reply, nullptr, transferTimer, nullptr);
+    if (!m_network->isFinished(reply))
+        m_network->abort(reply);
     reply->deleteLater();
 }
 

@@ -13,8 +13,8 @@
 #include <QUrl>
 
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
+struct NetworkModuleApi;
+class QIODevice;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -36,7 +36,8 @@ public:
     QLabel* StaticText1;
     QProgressBar* ProgressBar1;
     QPushButton* PushButton1;
-    QNetworkAccessManager* hp;
+    // The network access manager, made by the network module at the first check.
+    QObject* hp = nullptr;
     // Runs while the request waits for the server; restarted by every part of the reply that arrives.
     QTimer* transferTimer;
 
@@ -62,17 +63,20 @@ public:
     // True while the request is under way.
     bool isChecking() const { return !m_reply.isNull(); }
 
+private slots:
+    void replyFinished();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Reads the current reply up to the size limit; nullptr when the signal came from another reply.
-    QNetworkReply* readCurrentReply();
+    QIODevice* readCurrentReply();
     void readReply();
-    void replyFinished();
-    void deliver(QNetworkReply* reply);
+    void deliver(QIODevice* reply);
     void stopRequest();
 
-    QPointer<QNetworkReply> m_reply;
+    const NetworkModuleApi* m_network = nullptr;
+    QPointer<QIODevice> m_reply;
     QByteArray m_body;
 };

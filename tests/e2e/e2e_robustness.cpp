@@ -174,8 +174,7 @@ private slots:
         FakePlatform platform;
         App::instance().start();
         QVERIFY(!SoundDriver::current().playing());
-        InstrumentData* editor = InstrumentData::existing();
-        QVERIFY(editor);
+        InstrumentData* editor = &App::instance().instrumentEditor();
         const int a4 = 58; // blank row, then C0 … A4
         editor->FreqChoices->setCurrentIndex(a4);
         QCOMPARE(editor->FreqChoices1->Cell(a4, 1), QStringLiteral("440.00"));

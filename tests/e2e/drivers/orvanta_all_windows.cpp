@@ -22,9 +22,10 @@ int main(int argc, char** argv)
         App::instance().start();
         App::instance()._OffsetbyCentsShowOffsetbyCentsWindow_Action();
         App::instance()._LucyTuningShowLucyTuningWindow_Action();
-        if (InstrumentData* editor = InstrumentData::existing(); editor && editor->ListBox1->RowCount() > 0) {
-            editor->ListBox1->setListIndex(editor->ListBox1->RowCount() - 1);
-            editor->DeleteRow_Action();
+        InstrumentData& editor = App::instance().instrumentEditor();
+        if (editor.ListBox1->RowCount() > 0) {
+            editor.ListBox1->setListIndex(editor.ListBox1->RowCount() - 1);
+            editor.DeleteRow_Action();
         }
     });
     const int result = QApplication::exec();
