@@ -36,6 +36,9 @@ struct Run {
     double seconds = 0;     // Start to Stop
     int keeperUnderruns = 0; // the test server's keep-alive stream ran dry: the recording has a gap
     int ourUnderruns = 0;
+    // A second recorder, started with the first, heard other intervals: one of them lost samples (a
+    // stream's own fault shows in both alike).
+    bool recordersDisagree = false;
 };
 
 // What happens while the metronome runs, at `ms` after Start.
@@ -70,6 +73,17 @@ qint64 serverPid()
     return qEnvironmentVariableIntValue("ORVANTA_AUDIO_SERVER_PID");
 }
 
+// True when two recordings of one run hold the same intervals, to a sample.
+bool sameIntervals(const QVector<qsizetype>& a, const QVector<qsizetype>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 1; i < a.size(); ++i)
+        if (std::abs((a[i] - a[i - 1]) - (b[i] - b[i - 1])) > 1)
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestMetronomeEndToEnd : public QObject {
@@ -83,8 +97,8 @@ class TestMetronomeEndToEnd : public QObject {
         Module1::MyBeat = bpm;
         w.CheckTempo();
         w.FlashCk->setChecked(flash);
-        AudioCapture capture;
-        if (!capture.start())
+        AudioCapture capture, second;
+        if (!capture.start() || !second.start())
             return {};
         const int keeperBefore = AudioCapture::serverUnderruns("pacat");
         const int oursBefore = AudioCapture::serverUnderruns("Orvanta");
@@ -107,19 +121,21 @@ class TestMetronomeEndToEnd : public QObject {
         run.keeperUnderruns = AudioCapture::serverUnderruns("pacat") - keeperBefore;
         run.ourUnderruns = AudioCapture::serverUnderruns("Orvanta") - oursBefore;
         run.onsets = SoundAnalysis::onsets(run.samples, 0.1f, 2000);
+        run.recordersDisagree = !sameIntervals(run.onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000));
         return run;
     }
 
     // A run the test server spoiled (its own keep-alive stream ran dry, which leaves a gap in the
-    // recording) is repeated, at most three times.
+    // recording, or one of two recorders lost samples the other heard) is repeated, at most three times.
     Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {})
     {
         Run run;
         for (int attempt = 0; attempt < 4; ++attempt) {
             run = recordOnce(bpm, seconds, flash, actions);
-            if (run.keeperUnderruns == 0)
+            if (run.keeperUnderruns == 0 && !run.recordersDisagree)
                 return run;
-            qInfo("the test server's keep-alive stream ran dry; recording again");
+            qInfo(run.keeperUnderruns ? "the test server's keep-alive stream ran dry; recording again"
+                                      : "the two recorders heard different intervals; recording again");
         }
         return run;
     }
@@ -156,6 +172,7 @@ private slots:
         const Run run = record(bpm, seconds, false);
         report(run);
         QCOMPARE(run.keeperUnderruns, 0);
+        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
         QCOMPARE(run.ourUnderruns, 0);
 
         const int periodMs = TempoTable::beatPeriodMs(bpm);
@@ -182,6 +199,7 @@ private slots:
         const Run run = record(146, 4.0, false, actions);
         report(run);
         QCOMPARE(run.keeperUnderruns, 0);
+        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
         QCOMPARE(run.ourUnderruns, 0);
         QList<int> periods;
         for (int bpm = 146 - 29; bpm <= 147; ++bpm)
@@ -199,6 +217,7 @@ private slots:
         const Run run = record(146, 3.5, false);
         report(run);
         QCOMPARE(run.keeperUnderruns, 0);
+        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
         QCOMPARE(run.ourUnderruns, 0);
         QVERIFY(run.onsets.size() >= 8);
         QString heard;
