@@ -29,17 +29,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-printf '%-8s %-5s %9s %8s %10s %12s\n' load bpm intervals inexact worst_smp first_ms
+printf '%-8s %-5s %9s %8s %10s %12s %7s\n' load bpm intervals inexact worst_smp first_ms again
 for load in $loads; do
   start_load "$load"
   sleep 1
   out="$(ORVANTA_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen build/tests/e2e_metronome clicksAreEven 2>&1 || true)"
   stop_load
   for bpm in 40 146 210; do
-    line="$(grep "clicksAreEven($bpm)" <<<"$out" | grep 'intervals:' | head -1)"
-    python3 - "$load" "$bpm" "$line" <<'EOF'
+    # The run that counted is the last one recorded; "again" counts runs the test recorded anew (the
+    # server's keep-alive stream ran dry, or the two recorders heard different intervals).
+    line="$(grep "clicksAreEven($bpm)" <<<"$out" | grep 'intervals:' | tail -1)"
+    again="$(grep "clicksAreEven($bpm)" <<<"$out" | grep -c 'recording again' || true)"
+    python3 - "$load" "$bpm" "$line" "$again" <<'EOF'
 import re, sys
-load, bpm, line = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+load, bpm, line, again = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 period = (60000 // bpm) * 44.1
 m = re.search(r'the first ([\d.-]+) ms into the recording; intervals: ([\d ]*)', line)
 if not m:
@@ -48,7 +51,7 @@ first = float(m.group(1)) - 300.0  # Start comes 300 ms after the recording star
 iv = [int(x) for x in m.group(2).split()]
 worst = max((abs(i - period) for i in iv), default=0)
 bad = sum(abs(i - period) > 1 for i in iv)
-print(f"{load:<8} {bpm:<5} {len(iv):9d} {bad:8d} {worst:10.1f} {first:12.1f}")
+print(f"{load:<8} {bpm:<5} {len(iv):9d} {bad:8d} {worst:10.1f} {first:12.1f} {again:7d}")
 EOF
   done
 done
