@@ -6,7 +6,9 @@
 #                                          # ORVANTA_AUDIO_SERVER_PID (the process that serves PULSE_SERVER)
 #   scripts/audio-server.sh stop           # stops what start started (by process id)
 # The monitor of the sink ($ORVANTA_TEST_SINK.monitor) records whatever the program plays. PulseAudio
-# logs at debug level to $ORVANTA_AUDIO_LOG, so tests can tell when a stream ran dry (an underrun).
+# logs at debug level to $ORVANTA_AUDIO_LOG, so tests can tell when a stream ran dry (an underrun);
+# PipeWire logs to it (pipewire-pulse) and to pipewire.log beside it (the daemon) the graph cycles in
+# which it ran one of its nodes late.
 # The sink is made with norewinds=1: the server never rewrites what the sink has already taken. The
 # program rewrites only what the server still holds in the stream's own buffer, which needs no rewind.
 
@@ -57,7 +59,9 @@ orvanta_audio_start() {
       # WirePlumber, the session manager that links streams to the sink, needs a session bus.
       local bus
       bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$orvanta_audio_state/dbus.pid")" || return 1
-      local run=(env HOME="$home" XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" DISPLAY= DBUS_SESSION_BUS_ADDRESS="$bus")
+      # At log level 3 PipeWire logs the graph cycles in which it ran a node late (tests/support/AudioCapture).
+      local run=(env HOME="$home" XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" DISPLAY= DBUS_SESSION_BUS_ADDRESS="$bus"
+                 PIPEWIRE_DEBUG=3)
       "${run[@]}" pipewire </dev/null >"$orvanta_audio_state/pipewire.log" 2>&1 &
       echo $! >"$orvanta_audio_state/pipewire.pid"
       local i

@@ -39,6 +39,23 @@ struct Run {
     // A second recorder, started with the first, heard other intervals: one of them lost samples (a
     // stream's own fault shows in both alike).
     bool recordersDisagree = false;
+    // A PipeWire test server ran its own nodes late (the keep-alive stream's and the recorders' too):
+    // a quantum lost or repeated there can move what every stream it carries is heard. Such a run is
+    // spoiled only when an interval is then off; otherwise it counts.
+    int serverLateCycles = 0;
+    bool intervalsOff = false;
+
+    // Why the test server spoiled this run, or empty.
+    QString spoiledBy() const
+    {
+        if (keeperUnderruns)
+            return QStringLiteral("the test server's keep-alive stream ran dry");
+        if (serverLateCycles && intervalsOff)
+            return QStringLiteral("the test server ran its graph late");
+        if (recordersDisagree)
+            return QStringLiteral("the two recorders heard different intervals");
+        return {};
+    }
 };
 
 // What happens while the metronome runs, at `ms` after Start.
@@ -102,6 +119,7 @@ class TestMetronomeEndToEnd : public QObject {
             return {};
         const int keeperBefore = AudioCapture::serverUnderruns("pacat");
         const int oursBefore = AudioCapture::serverUnderruns("Orvanta");
+        const int lateBefore = AudioCapture::serverLateCycles();
         QTest::qWait(300);
         QElapsedTimer elapsed;
         w.StartL->click();
@@ -120,22 +138,27 @@ class TestMetronomeEndToEnd : public QObject {
         run.recorded = run.samples.size() >= qsizetype(seconds * AudioCapture::kRate); // the whole run came
         run.keeperUnderruns = AudioCapture::serverUnderruns("pacat") - keeperBefore;
         run.ourUnderruns = AudioCapture::serverUnderruns("Orvanta") - oursBefore;
+        run.serverLateCycles = AudioCapture::serverLateCycles() - lateBefore;
         run.onsets = SoundAnalysis::onsets(run.samples, 0.1f, 2000);
         run.recordersDisagree = !sameIntervals(run.onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000));
         return run;
     }
 
     // A run the test server spoiled (its own keep-alive stream ran dry, which leaves a gap in the
-    // recording, or one of two recorders lost samples the other heard) is repeated, at most three times.
-    Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {})
+    // recording; a PipeWire server ran its graph late; or one of two recorders lost samples the other
+    // heard) is repeated, at most three times.
+    // `periodsMs` are the periods the intervals may have (by default the tempo's).
+    Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {}, QList<int> periodsMs = {})
     {
+        if (periodsMs.isEmpty())
+            periodsMs = {TempoTable::beatPeriodMs(bpm)};
         Run run;
         for (int attempt = 0; attempt < 4; ++attempt) {
             run = recordOnce(bpm, seconds, flash, actions);
-            if (run.keeperUnderruns == 0 && !run.recordersDisagree)
+            run.intervalsOff = !inexact(run.onsets, periodsMs).isEmpty();
+            if (run.spoiledBy().isEmpty())
                 return run;
-            qInfo(run.keeperUnderruns ? "the test server's keep-alive stream ran dry; recording again"
-                                      : "the two recorders heard different intervals; recording again");
+            qInfo("%s; recording again", qPrintable(run.spoiledBy()));
         }
         return run;
     }
@@ -171,8 +194,7 @@ private slots:
             seconds = measure;
         const Run run = record(bpm, seconds, false);
         report(run);
-        QCOMPARE(run.keeperUnderruns, 0);
-        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
+        QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
         QCOMPARE(run.ourUnderruns, 0);
 
         const int periodMs = TempoTable::beatPeriodMs(bpm);
@@ -196,14 +218,13 @@ private slots:
         QList<Action> actions{{700, [](Window1& w) { w.UpDownArrows1->up(); }}};
         for (int i = 0; i < 30; ++i)
             actions.append({1500 + 33 * i, [](Window1& w) { w.UpDownArrows1->down(); }});
-        const Run run = record(146, 4.0, false, actions);
-        report(run);
-        QCOMPARE(run.keeperUnderruns, 0);
-        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
-        QCOMPARE(run.ourUnderruns, 0);
         QList<int> periods;
         for (int bpm = 146 - 29; bpm <= 147; ++bpm)
             periods << TempoTable::beatPeriodMs(bpm);
+        const Run run = record(146, 4.0, false, actions, periods);
+        report(run);
+        QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
+        QCOMPARE(run.ourUnderruns, 0);
         QVERIFY(run.onsets.size() >= 4000 / TempoTable::beatPeriodMs(146 - 29));
         const QStringList wrong = inexact(run.onsets, periods);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
@@ -216,8 +237,7 @@ private slots:
         Window1::ref().beatsPerBar->setCurrentIndex(3);
         const Run run = record(146, 3.5, false);
         report(run);
-        QCOMPARE(run.keeperUnderruns, 0);
-        QVERIFY2(!run.recordersDisagree, "the two recorders heard different intervals in every attempt");
+        QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
         QCOMPARE(run.ourUnderruns, 0);
         QVERIFY(run.onsets.size() >= 8);
         QString heard;

@@ -36,6 +36,30 @@ int AudioCapture::serverUnderruns(const QByteArray& stream)
     return count;
 }
 
+int AudioCapture::serverLateCycles()
+{
+    // The PulseAudio server pipewire-pulse logs its nodes' missed wake-ups; the PipeWire daemon, which
+    // drives the graph, logs the nodes that had not finished a cycle in time (all of them at once).
+    if (qEnvironmentVariable("ORVANTA_AUDIO_KIND") != QLatin1String("pipewire"))
+        return QFile::exists(qEnvironmentVariable("ORVANTA_AUDIO_LOG")) ? 0 : -1;
+    const QString state = qEnvironmentVariable("ORVANTA_AUDIO_STATE");
+    const QStringList logs{qEnvironmentVariable("ORVANTA_AUDIO_LOG"), state + QStringLiteral("/pipewire.log")};
+    int count = 0;
+    bool found = false;
+    for (const QString& name : logs) {
+        QFile log(name);
+        if (!log.open(QIODevice::ReadOnly))
+            continue;
+        found = true;
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine();
+            if (line.contains(") client too slow!") || (line.contains(") client missed ") && line.contains(" wakeups")))
+                ++count;
+        }
+    }
+    return found ? count : -1;
+}
+
 AudioCapture::~AudioCapture()
 {
     if (m_process.state() != QProcess::NotRunning) {

@@ -22,6 +22,13 @@ public:
     // server's log is not there.
     static int serverUnderruns(const QByteArray& stream);
 
+    // How many graph cycles a PipeWire test server has logged so far in which it ran one of its own
+    // nodes late ("client too slow", "client missed … wakeups"): every stream it carries, the
+    // keep-alive stream and the recorders included, then loses or repeats a quantum there, which no
+    // client caused (the program's stream is written a second ahead into the server's buffer). 0 for
+    // PulseAudio; -1 when the server's log is not there.
+    static int serverLateCycles();
+
     ~AudioCapture();
     // Starts recording the sink's monitor; returns once the recorder delivers data.
     bool start();
