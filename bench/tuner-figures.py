@@ -69,7 +69,7 @@ class Reference(threading.Thread):
     on the source's sample clock, and when the fragment holding that start arrived."""
     READ = 256
 
-    class Spec(ctypes.Structure):
+    class SampleSpec(ctypes.Structure):
         _fields_ = [("format", ctypes.c_int), ("rate", ctypes.c_uint32), ("channels", ctypes.c_uint8)]
 
     class Attr(ctypes.Structure):
@@ -81,11 +81,11 @@ class Reference(threading.Thread):
         self.lib = ctypes.CDLL("libpulse-simple.so.0")
         self.lib.pa_simple_new.restype = ctypes.c_void_p
         self.lib.pa_simple_read.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_int)]
-        spec = Reference.Spec(5, RATE, 1)  # PA_SAMPLE_FLOAT32LE, mono
+        sample_spec = Reference.SampleSpec(5, RATE, 1)  # PA_SAMPLE_FLOAT32LE, mono
         attr = Reference.Attr(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 4 * fragment)
         error = ctypes.c_int(0)
         self.stream = self.lib.pa_simple_new(None, b"tuner-figures", 2, source.encode(), b"reference",
-                                             ctypes.byref(spec), None, ctypes.byref(attr), ctypes.byref(error))
+                                             ctypes.byref(sample_spec), None, ctypes.byref(attr), ctypes.byref(error))
         if not self.stream:
             sys.exit("tuner-figures: cannot record %s (error %d)" % (source, error.value))
         self.starts = []  # sample index of each sound's first sample
