@@ -23,7 +23,8 @@ namespace {
 
 QString decodeLine(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A mark at the start of a line inside the file is text: the file's own mark is dropped before.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
@@ -127,6 +128,9 @@ ReadResult read(const QString& path)
 QByteArray format(const QStringList& lines)
 {
     QByteArray bytes;
+    // A first line that begins with U+FEFF gets the file's mark in front, so reading drops that one only.
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        bytes += "\xEF\xBB\xBF";
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += '\n';

@@ -41,6 +41,10 @@ private slots:
         QTest::newRow("cut UTF-8 sequence is Latin-1")
             << QByteArray("ok \xC3\nnext") << QStringList{QStringLiteral("ok Ã"), QStringLiteral("next")};
         QTest::newRow("empty") << QByteArray() << QStringList{};
+        // Only the mark that opens the file is dropped; one inside a line is text (a zero-width no-break space).
+        QTest::newRow("byte order marks inside lines kept")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a\n\xEF\xBB\xBF\xEF\xBB\xBF" "1\n")
+            << QStringList{QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFF\uFEFF1")};
     }
     void splitLines()
     {
@@ -57,6 +61,18 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Geige \xC3\xBC\n\nViol\xC3\xA3o\n"));
+        const SettingsFile::ReadResult back = SettingsFile::read(path);
+        QCOMPARE(back.status, SettingsFile::ReadResult::Read);
+        QCOMPARE(back.lines, lines);
+    }
+
+    // What is saved reads back the same, a line that begins with a zero-width no-break space (U+FEFF,
+    // the byte order mark's character) too, the first line included.
+    void linesBeginningWithTheMarkReadBackTheSame()
+    {
+        const QString path = place(QStringLiteral("marks.txt"));
+        const QStringList lines{QStringLiteral("\uFEFF4"), QStringLiteral("\uFEFF\uFEFF1"), QStringLiteral("RB3")};
+        QVERIFY(SettingsFile::write(path, lines));
         const SettingsFile::ReadResult back = SettingsFile::read(path);
         QCOMPARE(back.status, SettingsFile::ReadResult::Read);
         QCOMPARE(back.lines, lines);
