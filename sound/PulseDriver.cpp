@@ -114,18 +114,9 @@ void PulseDriver::service()
         // does not ask for sound (it is stalled) they wait too, rather than pile up rewrites in the
         // connection; the server's next request applies them.
         const bool serverAsks = std::chrono::steady_clock::now() - m_lastRequest < kStallTime;
-        if (!m_streamReady || !serverAsks || !m_mixer.hasCommands())
-            return;
-        std::int64_t heard = 0, read = 0;
-        if (!streamClock(&heard, &read) || m_mixer.soundingAfter(heard)) {
+        if (m_streamReady && serverAsks && m_mixer.hasCommands())
             rewrite();
-            return;
-        }
-        // Only silence is left in the stream (a Start or a note after a pause). A change would land
-        // past what the server has already read, a request's length beyond what is heard; a new
-        // stream starts with the sound, so it is heard sooner. Below, the commands apply and the
-        // stream opens as from cold, while the connection stays.
-        closeStream();
+        return;
     }
     // Nothing renders. While nothing sounds the mixer keeps time on the system clock; while something
     // waits for a stream it stands still, so the stream starts with it (the first click at once).
