@@ -23,9 +23,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -40,17 +42,17 @@ struct Run {
     // stream's own fault shows in both alike).
     bool recordersDisagree = false;
     // A PipeWire test server ran its own nodes late (the keep-alive stream's and the recorders' too):
-    // a quantum lost or repeated there can move what every stream it carries is heard. Such a run is
-    // spoiled only when an interval is then off; otherwise it counts.
+    // a quantum lost or repeated there moves what every stream it carries is heard by that quantum.
+    // Such a run is spoiled only when intervals are then off, each by whole quanta; otherwise it counts.
     int serverLateCycles = 0;
-    bool intervalsOff = false;
+    bool offByQuanta = false;
 
     // Why the test server spoiled this run, or empty.
     QString spoiledBy() const
     {
         if (keeperUnderruns)
             return QStringLiteral("the test server's keep-alive stream ran dry");
-        if (serverLateCycles && intervalsOff)
+        if (serverLateCycles && offByQuanta)
             return QStringLiteral("the test server ran its graph late");
         if (recordersDisagree)
             return QStringLiteral("the two recorders heard different intervals");
@@ -77,6 +79,28 @@ QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& periodsM
             wrong << QStringLiteral("#%1: %2").arg(i).arg(interval);
     }
     return wrong;
+}
+
+// True when some interval is off and every one that is off is off by whole steps of a PipeWire graph
+// quantum (128 frames at 48 kHz, 117.6 samples here; the test server runs at 256): what the server's
+// own late cycle does to every stream it carries. An interval off by anything else is not the server's.
+bool offByServerQuanta(const QVector<qsizetype>& onsets, const QList<int>& periodsMs)
+{
+    constexpr double kQuantum = 128 * 44100.0 / 48000.0;
+    bool off = false;
+    for (qsizetype i = 1; i < onsets.size(); ++i) {
+        const double interval = double(onsets[i] - onsets[i - 1]);
+        double deviation = std::numeric_limits<double>::max();
+        for (int p : periodsMs)
+            deviation = std::min(deviation, std::abs(interval - p * 44.1));
+        if (deviation <= 1.0)
+            continue;
+        const double steps = std::round(deviation / kQuantum);
+        if (steps < 1 || steps > 8 || std::abs(deviation - steps * kQuantum) > 2.0)
+            return false;
+        off = true;
+    }
+    return off;
 }
 
 // The test server's process as the server script last wrote it down: a test that restarts the server
@@ -155,7 +179,7 @@ class TestMetronomeEndToEnd : public QObject {
         Run run;
         for (int attempt = 0; attempt < 4; ++attempt) {
             run = recordOnce(bpm, seconds, flash, actions);
-            run.intervalsOff = !inexact(run.onsets, periodsMs).isEmpty();
+            run.offByQuanta = offByServerQuanta(run.onsets, periodsMs);
             if (run.spoiledBy().isEmpty())
                 return run;
             qInfo("%s; recording again", qPrintable(run.spoiledBy()));
