@@ -196,11 +196,15 @@ void Mixer::skipTo(std::int64_t frame)
         m_position = frame;
 }
 
+const std::vector<float>* Mixer::clickSound(bool accent) const
+{
+    const std::vector<float>* accented = accent ? m_accent.load(std::memory_order_acquire) : nullptr;
+    return accented ? accented : m_click.load(std::memory_order_acquire);
+}
+
 void Mixer::addClick(float* out, std::int64_t from, int frames, std::int64_t start, bool accent) const
 {
-    const std::vector<float>* click = m_click.load(std::memory_order_acquire);
-    const std::vector<float>* accented = m_accent.load(std::memory_order_acquire);
-    const std::vector<float>* sound = accent && accented ? accented : click;
+    const std::vector<float>* sound = clickSound(accent);
     if (!sound)
         return;
     const std::int64_t begin = std::max(start, from);
@@ -252,6 +256,10 @@ bool Mixer::soundingAfter(std::int64_t frame) const
 {
     if (m_train.running || (m_note && m_note->end() > frame))
         return true;
-    const std::vector<float>* click = m_click.load(std::memory_order_acquire);
-    return m_tail && click && m_tail->first + std::int64_t(click->size()) > frame;
+    if (!m_tail)
+        return false;
+    const std::vector<float>* sound = clickSound(m_tail->second);
+    return sound && m_tail->first + std::int64_t(sound->size()) > frame;
 }
+
+bool Mixer::onlySilenceFrom(std::int64_t frame) const { return frame >= m_settled && !soundingAfter(frame); }

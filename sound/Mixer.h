@@ -82,6 +82,9 @@ public:
     void render(float* out, int frames);
     // True while anything sounds at or after `frame`: a note not yet ended, or a train (silent or not).
     bool soundingAfter(std::int64_t frame) const;
+    // True when what is rendered from `frame` on is silence and no command took effect after it: a
+    // change from there on cuts nothing.
+    bool onlySilenceFrom(std::int64_t frame) const;
 
 private:
     struct Note {
@@ -111,6 +114,8 @@ private:
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
     std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + beatOffset(k, m_train.periodMs); }
     bool accentOn(std::int64_t k) const;
+    // The accent on a bar's first beat when one is set, the click otherwise.
+    const std::vector<float>* clickSound(bool accent) const;
     void addClick(float* out, std::int64_t from, int frames, std::int64_t start, bool accent) const;
     void pushCommand(const Command& command);
 

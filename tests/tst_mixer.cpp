@@ -244,6 +244,49 @@ private slots:
         QVERIFY(!mixer.soundingAfter(2000));
     }
 
+    // A bar's first beat ends with the accent, which is longer than the click: its tail rings on to
+    // the accent's end.
+    void anAccentRingsOnToItsOwnEnd()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        mixer.setAccent(std::vector<float>(3 * kClickLength, 0.2f));
+        mixer.startTrain(410, 4);
+        mixer.applyCommands();
+        std::vector<float> out(100);
+        mixer.render(out.data(), 100);
+        mixer.stopTrain();
+        mixer.applyCommands();
+        QVERIFY(mixer.soundingAfter(3 * kClickLength - 1));
+        QVERIFY(!mixer.soundingAfter(3 * kClickLength));
+    }
+
+    // The driver may start a new stream for a change only where nothing sounds on and no earlier
+    // change is still to be heard: a note quietened just now sounds up to the frame of its Quiet.
+    void onlySilenceFromTheLatestChangeOn()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        QVERIFY(mixer.onlySilenceFrom(0));
+        mixer.playNote(std::vector<float>(44100, 0.1f), 44100);
+        mixer.applyCommands();
+        std::vector<float> out(4000);
+        mixer.render(out.data(), 4000);
+        QVERIFY(!mixer.onlySilenceFrom(1000));
+        mixer.quiet();
+        mixer.applyCommands(); // at 4000
+        mixer.render(out.data(), 4000);
+        QVERIFY(!mixer.onlySilenceFrom(3999)); // still the note until the Quiet
+        QVERIFY(mixer.onlySilenceFrom(4000));
+        mixer.startTrain(410, 4);
+        mixer.applyCommands(); // an accented beat at 8000
+        mixer.render(out.data(), 100);
+        mixer.stopTrain();
+        mixer.applyCommands(); // at 8100
+        QVERIFY(!mixer.onlySilenceFrom(8200));
+        QVERIFY(mixer.onlySilenceFrom(8000 + kClickLength));
+    }
+
     // Going back never reaches before the latest change, nor past what was rendered.
     void rewindStaysBetweenTheLastChangeAndThePosition()
     {
