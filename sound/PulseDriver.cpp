@@ -114,7 +114,9 @@ void PulseDriver::service()
         // does not ask for sound (it is stalled) they wait too, rather than pile up rewrites in the
         // connection; the server's next request applies them.
         const bool serverAsks = std::chrono::steady_clock::now() - m_lastRequest < kStallTime;
-        if (m_streamReady && serverAsks && m_mixer.hasCommands())
+        if (!m_streamReady || !serverAsks || !m_mixer.hasCommands())
+            return;
+        if (!startAnew())
             rewrite();
         return;
     }
@@ -268,14 +270,15 @@ void PulseDriver::streamReady()
     m_playing.store(true, std::memory_order_release);
 }
 
-void PulseDriver::closeStream()
+void PulseDriver::closeStream(KeepPlaying keep)
 {
+    if (keep == KeepPlaying::No)
+        m_playing.store(false, std::memory_order_release);
     if (!m_stream)
         return;
     std::int64_t heard = 0, read = 0;
     if (m_streamReady && streamClock(&heard, &read))
         m_mixer.rewindTo(heard); // what was written ahead was never heard
-    m_playing.store(false, std::memory_order_release);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
@@ -300,6 +303,30 @@ bool PulseDriver::streamClock(std::int64_t* heard, std::int64_t* read)
                                    (kRate * 1e-9));
     *read = *heard + 2 * kRequestFrames;
     return false;
+}
+
+bool PulseDriver::startAnew()
+{
+    std::int64_t heard = 0, read = 0;
+    if (!streamClock(&heard, &read) || !m_mixer.onlySilenceFrom(heard))
+        return false;
+    // Only silence is heard from here on (a Start or a note after a pause). A change written into
+    // the stream would land past what the server has already read, a request's length beyond what is
+    // heard; a new stream starts with the sound, so it is heard at once. The commands apply here
+    // first: those that sound nothing (a Stop, a Quiet) leave the stream as it is.
+    const std::int64_t end = m_mixer.position();
+    m_mixer.rewindTo(heard);
+    m_mixer.applyCommands();
+    if (!m_mixer.soundingAfter(m_mixer.position())) {
+        m_mixer.skipTo(end); // silence either way
+        return true;
+    }
+    // The stream is let go and a new one opens at this frame; meanwhile the driver still counts as
+    // playing (on the old stream's clock), so the window leaves the first beat to it and shows it
+    // when heard.
+    closeStream(KeepPlaying::Yes);
+    openStream();
+    return true;
 }
 
 void PulseDriver::rewrite()

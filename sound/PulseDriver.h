@@ -60,7 +60,11 @@ private:
     void dropContext(const char* why);
     void disconnectContext();
     void openStream();
-    void closeStream();
+    enum class KeepPlaying { No, Yes };
+    void closeStream(KeepPlaying keep = KeepPlaying::No);
+    // When only silence is left in the stream, applies the waiting commands at the frame heard now
+    // and, if they sound, starts a new stream with them. False when something still sounds.
+    bool startAnew();
     void streamReady();
     void scheduleRetry();
     void warnOnce(const char* what, const char* why);

@@ -292,6 +292,47 @@ private slots:
         QCOMPARE(run.onsets.size(), 0);
     }
 
+    // A Start soon after a Stop, while the stream is still open: with Flash, the first beat is shown at
+    // once (at 40 bpm the next comes 1.5 s later), three times over; with the click, it is heard at
+    // once and the intervals from it are exact.
+    void startAfterAPauseBeginsWithTheFirstBeat()
+    {
+        Window1& w = Window1::ref();
+        Module1::MyBeat = 40;
+        w.CheckTempo();
+        w.FlashCk->setChecked(true);
+        w.StartL->click();
+        QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 5000);
+        for (int round = 0; round < 3; ++round) {
+            QTest::qWait(300);
+            w.StopL->click();
+            QTest::qWait(500);
+            QVERIFY(SoundDriver::current().playing());
+            QVERIFY(!w.BlinkRect->isVisible());
+            // The window leaves the first flash to a playing stream, so the driver never stops playing
+            // while it passes the beat on to a new stream.
+            QElapsedTimer sinceStart;
+            w.StartL->click();
+            sinceStart.start();
+            bool playedThrough = true;
+            while (!w.BlinkRect->isVisible() && sinceStart.elapsed() < 1000) { // a flash lasts 50 ms
+                playedThrough = playedThrough && SoundDriver::current().playing();
+                QCoreApplication::processEvents();
+            }
+            QVERIFY2(sinceStart.elapsed() < 300,
+                     qPrintable(QStringLiteral("the first flash came after %1 ms").arg(sinceStart.elapsed())));
+            QVERIFY(playedThrough);
+        }
+        w.StopL->click();
+
+        const Run run = record(146, 1.8, false); // started 700 ms after the Stop just above
+        report(run);
+        QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
+        QCOMPARE(run.onsets.size(), qsizetype(std::floor(run.seconds * 1000 / 410)) + 1); // the first too
+        const QStringList wrong = inexact(run.onsets, {410});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
+
     // The server stops for five seconds (SIGSTOP) while the metronome runs: the window answers the
     // arrows at once all the while, and the clicks are heard again, exact, once it goes on.
     void stalledServerNeverFreezesTheWindow()
@@ -360,15 +401,25 @@ private slots:
         QVERIFY(server(QStringLiteral("start")));
         // The new server has a new process id and log; the script exports them for its own shell only.
         QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 10000);
-        AudioCapture capture;
-        QVERIFY(capture.start());
-        QTest::qWait(2500);
-        const QVector<float> recorded = capture.stop();
+        // Two recorders, as in record(): a new server's first seconds may cost one of them samples.
+        const QList<int> period{TempoTable::beatPeriodMs(Module1::MyBeat)};
+        QVector<qsizetype> onsets;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            AudioCapture capture, second;
+            QVERIFY(capture.start() && second.start());
+            const int lateBefore = AudioCapture::serverLateCycles();
+            QTest::qWait(2500);
+            onsets = SoundAnalysis::onsets(capture.stop(), 0.1f, 2000);
+            const bool agree = sameIntervals(onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000));
+            const bool late = AudioCapture::serverLateCycles() > lateBefore && offByServerQuanta(onsets, period);
+            if (agree && !late)
+                break;
+            qInfo("%s; recording again", agree ? "the test server ran its graph late" : "the two recorders heard different intervals");
+        }
         w.StopL->click();
-        const QVector<qsizetype> onsets = SoundAnalysis::onsets(recorded, 0.1f, 2000);
         QVERIFY2(onsets.size() >= 4, qPrintable(QString::number(onsets.size())));
-        const QStringList wrong = inexact(onsets, {TempoTable::beatPeriodMs(Module1::MyBeat)});
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+        const QStringList wrong = inexact(onsets, period);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at %1 ms: %2").arg(period.first()).arg(wrong.join(u' '))));
     }
 };
 

@@ -50,6 +50,31 @@ private slots:
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
         QVERIFY2(heard.seconds > 0.3 && heard.seconds < 0.8, qPrintable(QString::number(heard.seconds)));
     }
+
+    // Once the note is over, a Quiet sounds nothing: the stream stays open for the next sound, and that
+    // sound, a new note, is heard whole.
+    void quietAfterTheNoteKeepsTheStream()
+    {
+        REQUIRE_TEST_AUDIO();
+        EngineSoundOutput output;
+        SampleBuffer buffer = SampleBuffer::forSeconds(0.2);
+        GenerateSine(440.0, buffer);
+        output.Play(buffer, buffer.size());
+        QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 5000);
+        QTest::qWait(500);
+        output.Quiet();
+        QTest::qWait(200);
+        QVERIFY(SoundDriver::current().playing());
+
+        AudioCapture capture;
+        QVERIFY(capture.start());
+        QTest::qWait(200);
+        output.Play(buffer, buffer.size());
+        QTest::qWait(600);
+        const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
+        QVERIFY2(SoundAnalysis::lastsAbout(heard, 0.2), qPrintable(QString::number(heard.seconds, 'f', 4)));
+        QVERIFY2(std::abs(heard.hertz - 440.0) <= 0.5, qPrintable(QString::number(heard.hertz, 'f', 3)));
+    }
 };
 
 QTEST_MAIN(TestSoundEndToEnd)
