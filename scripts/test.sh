@@ -23,7 +23,7 @@ ctest --test-dir build --output-on-failure -L e2e
 bash scripts/test-package.sh build
 
 # The sound's end-to-end tests again, against PipeWire's PulseAudio server (what most desktops run).
-sound_e2e='^e2e_(sound|metronome|tunings)$'
+sound_e2e='^e2e_(sound|metronome|tunings|tuneup|tuner)$'
 bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pipewire
 ctest --test-dir build --output-on-failure -R "$sound_e2e"

@@ -157,7 +157,9 @@ QVector<qsizetype> onsets(const QVector<float>& samples, float threshold, qsizet
 
 namespace {
 
-// The mean cycle length of the note's stretches, leaving out cycles more than 1 % off the median, in Hz.
+// The mean cycle length of the note's stretches, leaving out cycles more than 2 % off the median, in Hz.
+// (A square wave's cycles are whole samples long, one sample either side of its true length, which at
+// 442 Hz is 1 % of it; a narrower window would leave out the shorter ones.)
 double steadyFrequency(const QVector<float>& samples, const QVector<Segment>& parts)
 {
     QVector<double> periods;
@@ -181,7 +183,7 @@ double steadyFrequency(const QVector<float>& samples, const QVector<Segment>& pa
     double sum = 0;
     int count = 0;
     for (double period : periods) {
-        if (std::abs(period - median) <= 0.01 * median) {
+        if (std::abs(period - median) <= 0.02 * median) {
             sum += period;
             ++count;
         }
