@@ -190,6 +190,8 @@ private:
 
     // Metronome state (Window1Metronome.cpp)
     HeardBeats m_heardBeats; // published by the train, not yet heard
+    // Start left the first beat to the playing stream, which has not shown it yet.
+    bool m_firstBeatLeftToStream = false;
     // The flash of one beat: longer on the accented first beat of a bar.
     static constexpr int kFlashMs = 50;
     static constexpr int kAccentFlashMs = 150;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 const QColor kHighlight(127, 197, 255);
@@ -122,8 +123,9 @@ void Window1::showHeardBeats(bool timerBeat)
     m_heardBeats.take(driver.mixer());
     const std::optional<std::int64_t> heard = driver.frameHeardAt(std::chrono::steady_clock::now());
     if (!heard) {
-        // No stream to tell when a beat is heard: the window counts the bar itself.
-        if (timerBeat) {
+        // No stream to tell when a beat is heard: the window counts the bar itself. A first beat that
+        // Start left to a stream that then stopped (its successor could not open) is the window's now.
+        if (std::exchange(m_firstBeatLeftToStream, false) || timerBeat) {
             const bool accent = metronome.beat();
             if (FlashCk->isChecked())
                 flash(accent);
@@ -132,6 +134,7 @@ void Window1::showHeardBeats(bool timerBeat)
     }
     constexpr std::int64_t kRecent = Mixer::kRate / 20; // a beat shown up to 50 ms late still belongs to it
     if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
+        m_firstBeatLeftToStream = false;
         const bool accent = metronome.beat(beat->firstOfBar);
         if (FlashCk->isChecked())
             flash(accent);
@@ -149,6 +152,7 @@ void Window1::silenceBeat()
     Timer1->stop();
     BeatHeard->stop();
     m_heardBeats.clear();
+    m_firstBeatLeftToStream = false;
     SoundDriver& driver = SoundDriver::current();
     driver.mixer().stopTrain();
     driver.wake();
@@ -163,7 +167,8 @@ void Window1::StartL_Action()
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.
-    if (!driver.playing()) {
+    m_firstBeatLeftToStream = driver.playing();
+    if (!m_firstBeatLeftToStream) {
         const bool accent = metronome.beat();
         if (FlashCk->isChecked())
             flash(accent);

@@ -55,6 +55,8 @@ PulseDriver::~PulseDriver()
         disconnectContext();
         if (m_retry)
             m_api->time_free(m_retry);
+        if (m_handoverLate)
+            m_api->time_free(m_handoverLate);
         if (m_wakeEvent)
             m_api->io_free(m_wakeEvent);
         pa_threaded_mainloop_free(m_loop);
@@ -326,7 +328,24 @@ bool PulseDriver::startAnew()
     // when heard.
     closeStream(KeepPlaying::Yes);
     openStream();
+    // A new stream opens within milliseconds; one that takes longer than a stall no longer counts as
+    // playing, and the window counts the beat itself until it plays.
+    if (m_stream) {
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(std::chrono::microseconds(kStallTime).count()));
+        if (m_handoverLate)
+            m_api->time_restart(m_handoverLate, &when);
+        else
+            m_handoverLate = m_api->time_new(m_api, &when, &PulseDriver::onHandoverLate, this);
+    }
     return true;
+}
+
+void PulseDriver::onHandoverLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* driver = static_cast<PulseDriver*>(self);
+    if (!driver->m_streamReady)
+        driver->m_playing.store(false, std::memory_order_release);
 }
 
 void PulseDriver::rewrite()
@@ -371,6 +390,8 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
     // The server takes what it asks for in one go, so a change lands at least that far past what it
     // has read (PulseAudio asks for 10 ms at a time; PipeWire for its whole processing period).
     driver->m_landingFrames = std::clamp<std::int64_t>(std::int64_t(bytes / sizeof(float)), kMarginFrames, kRate / 20);
+    // Commands that came just before this request are written into this stream; the wake that comes
+    // with them would have found the stream busy anyway (a stream is not let go in its own callback).
     if (driver->m_mixer.hasCommands())
         driver->rewrite();
     std::int64_t heard = 0, read = 0;

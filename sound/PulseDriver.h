@@ -8,7 +8,9 @@
 //   stream; the server plays from that buffer a few milliseconds behind what it reads.
 // - A change (the user-interface thread wakes the driver) goes back to a few milliseconds past the
 //   frame the server reads, applies the change there and writes what follows again over the buffer, at
-//   the same absolute place in the stream, so every beat keeps its frame.
+//   the same absolute place in the stream, so every beat keeps its frame. A change that comes while
+//   only silence is left (a Start or a note after a pause) is heard sooner from a new stream that
+//   starts with it; the driver counts as playing while that stream opens.
 // - With nothing sounding for a few seconds the stream and the connection are closed: no wake-ups
 //   while idle.
 // - The driver's thread runs at a modest realtime priority when the system grants it (sound/Realtime).
@@ -51,6 +53,7 @@ private:
     static void onWakeEvent(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
     static void onLoopStarted(pa_mainloop_api*, pa_defer_event*, void*);
     static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onHandoverLate(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onContextState(pa_context*, void* self);
     static void onStreamState(pa_stream*, void* self);
     static void onWritable(pa_stream*, std::size_t bytes, void* self);
@@ -89,6 +92,7 @@ private:
     bool m_streamReady = false;
     bool m_reopen = false;
     pa_time_event* m_retry = nullptr;
+    pa_time_event* m_handoverLate = nullptr; // a new stream taking over is late to play
     std::chrono::steady_clock::time_point m_failedAt{};
     bool m_failed = false;
     bool m_warned = false;

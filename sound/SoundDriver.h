@@ -20,7 +20,8 @@ public:
     virtual void wake() = 0;
     // The mixer frame heard at `when` while a stream plays; nothing while none does.
     virtual std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point when) const = 0;
-    // A stream is open and playing.
+    // A stream is open and playing, or a new one is opening to take over from it (for a short while):
+    // either shows the beats it is given when they are heard.
     virtual bool playing() const = 0;
 
     // Gives the mixer the program's click and accent, unless it has them.

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QComboBox>
 #include <QtTest>
 
 namespace {
@@ -399,6 +400,29 @@ private slots:
         w.FlashCk->setChecked(true);
         driver->advance(410);
         QCOMPARE(played().size(), 1);
+    }
+
+    // Start left the first beat to a playing stream, and the new stream meant to sound it could not
+    // open: the window shows the beat itself when it finds no stream, an accent, and counts on from it.
+    void firstFlashWhenTheStreamStops()
+    {
+        Window1& w = window();
+        w.FlashCk->setChecked(true);
+        w.beatsPerBar->setCurrentIndex(3);
+        driver->holdCommands = true;
+        start(w);
+        QVERIFY(!w.BlinkRect->isVisible());
+        QVERIFY(w.BeatHeard->isActive());
+        w.BeatHeard_Action(); // the new stream is still opening
+        QVERIFY(!w.BlinkRect->isVisible());
+        driver->streamPlays = false;
+        w.BeatHeard_Action();
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.Blink->interval(), 150);
+        w.Blink_Action();
+        fireTimer1(w);
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.Blink->interval(), 50);
     }
 
     // Stop while the bar shows: the bar still goes 50 ms after it came, and no beat follows.

@@ -29,8 +29,11 @@ public:
         mix.setAccent(sound(kAccentSpike));
     }
     Mixer& mixer() override { return mix; }
+    bool holdCommands = false; // a new stream is opening: the commands wait for it
     void wake() override
     {
+        if (holdCommands)
+            return;
         mix.rewindTo(heard);
         rendered.removeIf([&](std::int64_t f) { return f >= mix.position(); });
         renderedAccents.removeIf([&](std::int64_t f) { return f >= mix.position(); });
