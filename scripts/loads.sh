@@ -29,14 +29,21 @@ stop_load() {
 # next 10 s.
 print_wakeups() {
   local snapshot before after t
+  # One line per thread, "id name switches", so threads are matched by id: a thread that came or went
+  # during the 10 s is shown as such rather than shifting the others.
   snapshot() {
     for t in /proc/"$1"/task/*; do
-      echo "$(cat "$t/comm" 2>/dev/null | tr ' ' _) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
-    done
+      echo "${t##*/} $(cat "$t/comm" 2>/dev/null | tr ' ' _) $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+    done | sort
   }
   before="$(snapshot "$1")"
   sleep 10
   after="$(snapshot "$1")"
   echo "$2"
-  paste -d' ' <(echo "$before") <(echo "$after") | awk '{printf "  %-20s %d\n", $1, $4 - $2}'
+  join -a1 -a2 -e - -o 0,1.2,2.2,1.3,2.3 <(echo "$before") <(echo "$after") | awk '{
+    name = ($2 != "-") ? $2 : $3
+    if ($4 == "-") printf "  %-20s %s\n", name, "(started during the 10 s)"
+    else if ($5 == "-") printf "  %-20s %s\n", name, "(ended during the 10 s)"
+    else printf "  %-20s %d\n", name, $5 - $4
+  }'
 }
