@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -28,6 +29,7 @@ Loaded load()
 }
 
 std::mutex g_mutex;
+std::atomic<SoundDriver*> g_driverInUse{nullptr};
 std::shared_future<Loaded> g_load;
 
 // Starts the load: on a thread of its own, or here and now.
@@ -122,8 +124,11 @@ SoundDriver& SoundModule::driver()
         static SilentDriver silent;
         return &silent;
     }();
+    g_driverInUse.store(driver, std::memory_order_release);
     return *driver;
 }
+
+SoundDriver* SoundModule::driverInUse() { return g_driverInUse.load(std::memory_order_acquire); }
 
 std::unique_ptr<AudioSource> SoundModule::newInput()
 {

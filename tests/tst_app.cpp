@@ -9,6 +9,7 @@
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
 #include "mainwindow/Window1.h"
+#include "sound/SoundDriver.h"
 #include "support/TestSupport.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
@@ -234,6 +235,8 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets())
             visible += qobject_cast<AppWindow*>(w) && w->isVisible();
         QCOMPARE(visible, 1);
+        // Nor is the sound driver asked for (its module loads once the window has painted).
+        QVERIFY(!SoundDriver::inUse());
     }
 
     void showDataPlacesTheEditorAtTop70()
