@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -182,6 +183,11 @@ private slots:
         QCoreApplication::setApplicationName(testName);
         QCOMPARE(followed, QStringLiteral("probe")); // none set of its own
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("orvanta"));
+        // The window icon in the sizes title bars and task switchers draw, each read from its picture.
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+        for (const QSize& size : icon.availableSizes())
+            QCOMPARE(icon.pixmap(size).toImage().pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
     }
 
     // Each handled item shows its window; a second choice reaches the same window.
