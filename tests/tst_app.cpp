@@ -173,6 +173,25 @@ private slots:
         }
     }
 
+    // The rows are worked out from the menus' widths as measured once; a caption that changes is measured
+    // anew, and so is every caption in another font.
+    void menuRowsFollowTheirCaptions()
+    {
+        MenuBarRows bar;
+        auto* first = new QMenu(QStringLiteral("A"), &bar);
+        bar.appendMenu(first);
+        bar.appendMenu(new QMenu(QStringLiteral("B"), &bar));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{2}));
+        first->setTitle(QString(60, QLatin1Char('W')));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{1, 1}));
+        first->setTitle(QStringLiteral("A"));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{2}));
+        QFont big = bar.font();
+        big.setPointSizeF(big.pointSizeF() * 12);
+        bar.setFont(big);
+        QCOMPARE(bar.rowLengths(200), (QList<int>{1, 1}));
+    }
+
     void bareWindowTitles()
     {
         const QString testName = QCoreApplication::applicationName();
