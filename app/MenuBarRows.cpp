@@ -42,6 +42,9 @@ MenuBarRows::MenuBarRows(QWidget* parent) : QMenuBar(parent) { setNativeMenuBar(
 void MenuBarRows::appendMenu(QMenu* menu)
 {
     m_menus << menu->menuAction();
+    m_widths.clear();
+    // A new caption measures anew.
+    connect(menu->menuAction(), &QAction::changed, this, [this] { m_widths.clear(); });
     m_placed.clear();
     addAction(menu->menuAction());
     for (QMenuBar* row : std::as_const(m_rows))
@@ -64,10 +67,18 @@ QList<int> MenuBarRows::rowLengths(int width) const
     const int spacing = style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this);
     const int start = frame + margin + spacing;
     const int end = width - frame - margin; // an item's right edge stays left of this
+    if (m_widths.size() != m_menus.size() || m_widthsFont != font() || m_widthsDpi != logicalDpiX()
+        || m_widthsStyle != style()) {
+        m_widths.clear();
+        for (QAction* menu : m_menus)
+            m_widths << itemWidth(menu);
+        m_widthsFont = font();
+        m_widthsDpi = logicalDpiX();
+        m_widthsStyle = style();
+    }
     QList<int> lengths;
     int x = start;
-    for (QAction* menu : m_menus) {
-        const int w = itemWidth(menu);
+    for (const int w : std::as_const(m_widths)) {
         if (lengths.isEmpty() || (x + w > end && x > start)) {
             lengths << 0;
             x = start;

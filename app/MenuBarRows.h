@@ -7,6 +7,7 @@
 // The first row is this bar; the further rows are menu bars inside it. The Alt key and the arrow keys
 // move through the first row.
 
+#include <QFont>
 #include <QList>
 #include <QMenuBar>
 
@@ -37,4 +38,10 @@ private:
     QList<QAction*> m_menus;  // every menu's action, in order
     QList<QMenuBar*> m_rows;  // rows 2, 3, …
     QList<int> m_placed;      // the row lengths as placed
+    // Each menu's item width, measured once for the font, resolution and style they were measured in:
+    // the layout asks for the height several times while the window is made.
+    mutable QList<int> m_widths;
+    mutable QFont m_widthsFont;
+    mutable int m_widthsDpi = 0;
+    mutable const QStyle* m_widthsStyle = nullptr;
 };

@@ -96,8 +96,8 @@ Window1::~Window1()
     qApp->removeEventFilter(this);
     // The instrument list's model announces its reset while the list is destroyed with this window's
     // children, after this object has stopped being a Window1: no handler of it may run then.
-    if (ListBox2)
-        disconnect(ListBox2->model(), nullptr, this, nullptr);
+    if (ListBox2.made())
+        disconnect(ListBox2.made()->model(), nullptr, this, nullptr);
 }
 
 void Window1::buildMetronomePanel()
@@ -213,19 +213,32 @@ void Window1::buildTuneUpPanel()
     Notation = placeControl<QLabel>(w, g, "Notation", {371, 241, 397, 176}, false);
     Notation->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Notation->setText(notationText());
-    ListBox1 = placeControl<ListBox>(w, g, "ListBox1", {372, 240, 396, 178}, false);
-    ListBox1->setColumnCount(2);
-    ListBox1->hide();
-    ListBox2 = placeControl<ListBox>(w, g, "ListBox2", {371, 242, 397, 178}, false);
-    ListBox2->setColumnCount(14);
-    ListBox2->setColumnWidths(QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%"));
-    ListBox2->hide();
+    // The note table and the instrument list are made when first used (connectTuneUp).
 
     PlayNote = placeControl<QPushButton>(w, g, "PlayNote", {457, 443, 100, 20});
     PlayNote->setText(QStringLiteral("Play Note"));
     NextNote = placeControl<QPushButton>(w, g, "NextNote", {588, 443, 100, 20});
     NextNote->setText(QStringLiteral("Next Note"));
     NextNote->hide();
+}
+
+ListBox* Window1::makeNoteTable()
+{
+    auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox1", {372, 240, 396, 178}, false);
+    list->setColumnCount(2);
+    list->hide();
+    placeBefore(list, ListBox2.made() ? static_cast<QWidget*>(ListBox2.made()) : PlayNote);
+    return list;
+}
+
+ListBox* Window1::makeInstrumentList()
+{
+    auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox2", {371, 242, 397, 178}, false);
+    list->setColumnCount(14);
+    list->setColumnWidths(QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%"));
+    list->hide();
+    placeBefore(list, PlayNote);
+    return list;
 }
 
 std::array<Rectangle*, 8> Window1::tempoBoxes() const

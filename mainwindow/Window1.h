@@ -4,6 +4,7 @@
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "app/AppWindow.h"
+#include "platform/Controls.h"
 #include "mainwindow/MetronomeState.h"
 #include "sound/HeardBeats.h"
 #include "sound/Generators.h"
@@ -90,8 +91,9 @@ public:
     QRadioButton* Sawtooth;
     QLabel* Banner;
     QLabel* Notation;
-    ListBox* ListBox1;
-    ListBox* ListBox2;
+    // Hidden until Select Note or Select Instrument shows them: made when first used.
+    MadeOnUse<ListBox> ListBox1;
+    MadeOnUse<ListBox> ListBox2;
     QPushButton* PlayNote;
     QPushButton* NextNote;
 
@@ -183,6 +185,8 @@ public:
 private:
     void buildMetronomePanel();
     void buildTuneUpPanel();
+    ListBox* makeNoteTable();
+    ListBox* makeInstrumentList();
     void buildPracticeControls();
     void connectPractice();
     void connectMetronome();

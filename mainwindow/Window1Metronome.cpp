@@ -153,9 +153,11 @@ void Window1::silenceBeat()
     BeatHeard->stop();
     m_heardBeats.clear();
     m_firstBeatLeftToStream = false;
-    SoundDriver& driver = SoundDriver::current();
-    driver.mixer().stopTrain();
-    driver.wake();
+    // Before any sound there is no train to stop (the Stop at start does not wait for the sound module).
+    if (SoundDriver* driver = SoundDriver::inUse()) {
+        driver->mixer().stopTrain();
+        driver->wake();
+    }
 }
 
 void Window1::StartL_Action()

@@ -45,28 +45,31 @@ void Window1::connectTuneUp()
     connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::fillInstrumentList);
     connect(rows, &InstrumentModel::rowChanged, this, &Window1::fillInstrumentList);
     connect(rows, &InstrumentModel::rowRemoved, this, &Window1::fillInstrumentList);
-    fillInstrumentList();
 
     // A pick is taken the moment a row is selected, while its choice is active (its timer runs); the
     // timers still poll, so a selection made some other way is taken at the next tick.
-    connect(ListBox1, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (Timer2->isActive())
-            Timer2_Action();
+    ListBox1.setMaker([this] { return makeNoteTable(); }, [this](ListBox* list) {
+        connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (Timer2->isActive())
+                Timer2_Action();
+        });
+        ListBox1_Open();
     });
-    connect(ListBox2, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (Timer3->isActive())
-            Timer3_Action();
+    ListBox2.setMaker([this] { return makeInstrumentList(); }, [this](ListBox* list) {
+        fillInstrumentList();
+        connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (Timer3->isActive())
+                Timer3_Action();
+        });
+        // The instrument editor refills the list by emptying it and adding rows; once it is done, check
+        // that the chosen instrument is still there.
+        QAbstractItemModel* instruments = list->model();
+        connect(instruments, &QAbstractItemModel::rowsRemoved, this, &Window1::scheduleInstrumentCheck);
+        connect(instruments, &QAbstractItemModel::modelReset, this, &Window1::scheduleInstrumentCheck);
     });
     connect(Timer2, &QTimer::timeout, this, &Window1::Timer2_Action);
     connect(Timer3, &QTimer::timeout, this, &Window1::Timer3_Action);
     connect(Timer4, &QTimer::timeout, this, &Window1::Timer4_Action);
-
-    // The instrument editor refills the list by emptying it and adding rows; once it is done, check
-    // that the chosen instrument is still there.
-    QAbstractItemModel* instruments = ListBox2->model();
-    connect(instruments, &QAbstractItemModel::rowsRemoved, this, &Window1::scheduleInstrumentCheck);
-    connect(instruments, &QAbstractItemModel::modelReset, this, &Window1::scheduleInstrumentCheck);
-    ListBox1_Open();
 }
 
 // ---- Pitch reference and note table -------------------------------------------------------------
@@ -143,7 +146,9 @@ void Window1::Timer2_Action()
 
 void Window1::fillInstrumentList()
 {
-    ListBox2->setRows(InstrumentModel::instance().rows());
+    // A list not made yet is filled when it is.
+    if (ListBox* list = ListBox2.made())
+        list->setRows(InstrumentModel::instance().rows());
 }
 
 bool Window1::checkReference()

@@ -366,6 +366,16 @@ void setComboText(QComboBox* box, const QString& text)
     box->setEditText(text);
 }
 
+void placeBefore(QWidget* control, QWidget* next)
+{
+    control->stackUnder(next);
+    QWidget* previous = next->previousInFocusChain();
+    while (previous != next && previous != control && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    if (previous != next && previous != control)
+        QWidget::setTabOrder(previous, control);
+}
+
 void setBold(QWidget* widget, bool bold)
 {
     QFont font = widget->font();

@@ -31,6 +31,41 @@ T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place,
     return control;
 }
 
+// A control made when it is first used rather than with its window: for a control hidden at start, so
+// the window shows without paying for it. It reads like a pointer to the control. `make` creates it;
+// `setUp` then runs with it in place (it may use this very member).
+template <typename T>
+class MadeOnUse {
+public:
+    void setMaker(std::function<T*()> make, std::function<void(T*)> setUp = {})
+    {
+        m_make = std::move(make);
+        m_setUp = std::move(setUp);
+    }
+    T* get() const
+    {
+        if (!m_control) {
+            m_control = m_make();
+            if (m_setUp)
+                m_setUp(m_control);
+        }
+        return m_control;
+    }
+    T* operator->() const { return get(); }
+    operator T*() const { return get(); }
+    // The control once made, else nullptr; makes nothing.
+    T* made() const { return m_control; }
+
+private:
+    std::function<T*()> m_make;
+    std::function<void(T*)> m_setUp;
+    mutable T* m_control = nullptr;
+};
+
+// Puts `control`, made after its neighbours, where it would have been made: just before `next` in the
+// keyboard's focus order (skipping controls that take no focus) and under `next` on screen.
+void placeBefore(QWidget* control, QWidget* next);
+
 // A one-line label whose text, when it does not fit, ends in "…" where it is cut, and whose tooltip then
 // shows the whole text. text() is always the whole text.
 class ElidedLabel : public QLabel {

@@ -2,8 +2,8 @@
 # Installs the Debian packages Orvanta needs, only when some are missing. Works as root or through sudo.
 #   scripts/install-deps.sh run    what building and running the program need (scripts/run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and the package test need
-#   scripts/install-deps.sh measure  that, and the peer metronome the beat is measured beside
-#                                    (scripts/measure-peer.sh)
+#   scripts/install-deps.sh measure  that, the peer metronome the beat is measured beside
+#                                    (scripts/measure-peer.sh) and valgrind (scripts/startup-instructions.sh)
 set -euo pipefail
 set_name="${1:-test}"
 
@@ -26,7 +26,7 @@ test_packages=(
   locales
 )
 # The peer metronome and the presses on its window.
-measure_packages=(gtick xdotool)
+measure_packages=(gtick xdotool valgrind)
 
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;

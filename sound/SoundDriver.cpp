@@ -9,6 +9,8 @@ SoundDriver* g_installed = nullptr;
 
 SoundDriver& SoundDriver::current() { return g_installed ? *g_installed : SoundModule::driver(); }
 
+SoundDriver* SoundDriver::inUse() { return g_installed ? g_installed : SoundModule::driverInUse(); }
+
 void SoundDriver::install(SoundDriver* driver) { g_installed = driver; }
 
 void SoundDriver::prepareClick()

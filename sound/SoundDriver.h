@@ -29,6 +29,9 @@ public:
 
     // The sound system's driver, unless a test installed another.
     static SoundDriver& current();
+    // The driver in use when one has been asked for, else nullptr: nothing has been played yet, so there
+    // is nothing to stop or quieten, and the sound module need not be waited for (a Stop at start).
+    static SoundDriver* inUse();
     // Installs `driver` (not owned) in place of the sound system's; nullptr restores it.
     static void install(SoundDriver* driver);
 };

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -28,6 +29,7 @@ Loaded load()
 }
 
 std::mutex g_mutex;
+std::atomic<SoundDriver*> g_driverInUse{nullptr};
 std::shared_future<Loaded> g_load;
 
 // Starts the load: on a thread of its own, or here and now.
@@ -89,13 +91,34 @@ protected:
             m_started = true;
             QTimer::singleShot(0, this, [this] {
                 start(std::launch::async);
-                deleteLater();
+                makeDriverWhenLoaded();
             });
         }
         return false;
     }
 
 private:
+    // The driver is made here, on the interface thread, as soon as the module is in, so that it connects
+    // to the sound server (or says there is none) before the first Start asks for it.
+    void makeDriverWhenLoaded()
+    {
+        auto* poll = new QTimer(this);
+        poll->setInterval(2);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            std::shared_future<Loaded> load;
+            {
+                const std::lock_guard lock(g_mutex);
+                load = g_load;
+            }
+            if (load.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            poll->stop();
+            SoundModule::driver();
+            deleteLater();
+        });
+        poll->start();
+    }
+
     bool m_started = false;
 };
 } // namespace
@@ -122,8 +145,11 @@ SoundDriver& SoundModule::driver()
         static SilentDriver silent;
         return &silent;
     }();
+    g_driverInUse.store(driver, std::memory_order_release);
     return *driver;
 }
+
+SoundDriver* SoundModule::driverInUse() { return g_driverInUse.load(std::memory_order_acquire); }
 
 std::unique_ptr<AudioSource> SoundModule::newInput()
 {

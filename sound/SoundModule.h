@@ -33,6 +33,8 @@ inline const QString kFileName = QStringLiteral("orvanta-sound.so");
 void loadSoon();
 // The sound system's driver. Without the module: a driver that plays nothing (said once on stderr).
 SoundDriver& driver();
+// The driver once driver() has given it, else nullptr; never waits for the load.
+SoundDriver* driverInUse();
 // A new input from the default source. Without the module: one that reports no sound server, with why.
 std::unique_ptr<AudioSource> newInput();
 } // namespace SoundModule

@@ -43,7 +43,9 @@ void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
 
 void EngineSoundOutput::Quiet()
 {
-    SoundDriver& driver = SoundDriver::current();
-    driver.mixer().quiet();
-    driver.wake();
+    // Before any sound there is nothing to quieten.
+    if (SoundDriver* driver = SoundDriver::inUse()) {
+        driver->mixer().quiet();
+        driver->wake();
+    }
 }

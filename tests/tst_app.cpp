@@ -9,6 +9,7 @@
 #include "help/selfTest.h"
 #include "instruments/InstrumentData.h"
 #include "mainwindow/Window1.h"
+#include "sound/SoundDriver.h"
 #include "support/TestSupport.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -171,6 +173,25 @@ private slots:
         }
     }
 
+    // The rows are worked out from the menus' widths as measured once; a caption that changes is measured
+    // anew, and so is every caption in another font.
+    void menuRowsFollowTheirCaptions()
+    {
+        MenuBarRows bar;
+        auto* first = new QMenu(QStringLiteral("A"), &bar);
+        bar.appendMenu(first);
+        bar.appendMenu(new QMenu(QStringLiteral("B"), &bar));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{2}));
+        first->setTitle(QString(60, QLatin1Char('W')));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{1, 1}));
+        first->setTitle(QStringLiteral("A"));
+        QCOMPARE(bar.rowLengths(200), (QList<int>{2}));
+        QFont big = bar.font();
+        big.setPointSizeF(big.pointSizeF() * 12);
+        bar.setFont(big);
+        QCOMPARE(bar.rowLengths(200), (QList<int>{1, 1}));
+    }
+
     void bareWindowTitles()
     {
         const QString testName = QCoreApplication::applicationName();
@@ -181,6 +202,11 @@ private slots:
         QCoreApplication::setApplicationName(testName);
         QCOMPARE(followed, QStringLiteral("probe")); // none set of its own
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("orvanta"));
+        // The window icon in the sizes title bars and task switchers draw, each read from its picture.
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}}));
+        for (const QSize& size : icon.availableSizes())
+            QCOMPARE(icon.pixmap(size).toImage().pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
     }
 
     // Each handled item shows its window; a second choice reaches the same window.
@@ -234,6 +260,8 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets())
             visible += qobject_cast<AppWindow*>(w) && w->isVisible();
         QCOMPARE(visible, 1);
+        // Nor is the sound driver asked for (its module loads once the window has painted).
+        QVERIFY(!SoundDriver::inUse());
     }
 
     void showDataPlacesTheEditorAtTop70()

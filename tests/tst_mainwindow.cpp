@@ -103,6 +103,12 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(bool, enabled);
         Window1& w = Window1::ref();
+        // The hidden lists are made when first used, in their places.
+        if (name == "ListBox1" || name == "ListBox2") {
+            MadeOnUse<ListBox>& list = name == "ListBox1" ? w.ListBox1 : w.ListBox2;
+            QVERIFY(!list.made() && !w.findChild<QWidget*>(name));
+            list.get();
+        }
         auto* control = w.findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
         const QRect inWindow(control->mapTo(w.client(), QPoint(0, 0)), control->size());
@@ -112,6 +118,40 @@ private slots:
             QCOMPARE(control->font().bold(), bold);
         QCOMPARE(control->isVisibleTo(&w), visible);
         QCOMPARE(control->isEnabled(), enabled);
+    }
+
+    // The lists made later stand where they would have been made with the window: between the notation
+    // and Play Note on screen and in the keyboard's order, whichever is made first.
+    void laterListsKeepTheirPlaces_data()
+    {
+        QTest::addColumn<bool>("noteTableFirst");
+        QTest::newRow("note table first") << true;
+        QTest::newRow("instrument list first") << false;
+    }
+    void laterListsKeepTheirPlaces()
+    {
+        QFETCH(bool, noteTableFirst);
+        Window1& w = Window1::ref();
+        if (noteTableFirst) {
+            w.ListBox1.get();
+            w.ListBox2.get();
+        } else {
+            w.ListBox2.get();
+            w.ListBox1.get();
+        }
+        const QObjectList order = w.GroupBox2->children();
+        QVERIFY(order.indexOf(w.Notation) < order.indexOf(w.ListBox1.made()));
+        QVERIFY(order.indexOf(w.ListBox1.made()) < order.indexOf(w.ListBox2.made()));
+        QVERIFY(order.indexOf(w.ListBox2.made()) < order.indexOf(w.PlayNote));
+        const auto nextTakingFocus = [](QWidget* widget) {
+            do
+                widget = widget->nextInFocusChain();
+            while (widget->focusPolicy() == Qt::NoFocus);
+            return widget;
+        };
+        QCOMPARE(nextTakingFocus(w.Sawtooth), w.ListBox1.made());
+        QCOMPARE(nextTakingFocus(w.ListBox1), w.ListBox2.made());
+        QCOMPARE(nextTakingFocus(w.ListBox2), static_cast<QWidget*>(w.PlayNote));
     }
 
     void window()
