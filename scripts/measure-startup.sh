@@ -15,20 +15,16 @@ for p in "$program" "$bare" "$build/bench/window_shown_after"; do
   [ -x "$p" ] || { echo "measure-startup: $p is missing; build it first (cmake --build $build)" >&2; exit 1; }
 done
 
+source "$(dirname "$0")/xvfb.sh"
 work="$(mktemp -d)"
-xvfb=""
 cleanup() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-number="${MEASURE_DISPLAY:-90}"
-while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$number"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xvfb_start "${MEASURE_DISPLAY:-90}"
+export DISPLAY="$xvfb_display"
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME"
 

@@ -27,10 +27,10 @@ if dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q 'install ok instal
   exit 0
 fi
 
-xvfb=""
+source scripts/xvfb.sh
 installed=""
 cleanup() {
-  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  xvfb_stop
   if [ -n "$installed" ]; then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvanta >/dev/null || true
   fi
@@ -61,11 +61,8 @@ for module in network printing sound; do
 done
 
 echo "== start the installed program"
-number=116
-while [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+xvfb_start 116
+number="${xvfb_display#:}"
 home="$(mktemp -d)"
 DISPLAY=":$number" XDG_CONFIG_HOME="$home" orvanta >"$home/log" 2>&1 &
 program=$!

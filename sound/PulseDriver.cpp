@@ -139,15 +139,17 @@ void PulseDriver::service()
         openStream();
 }
 
-void PulseDriver::scheduleRetry()
+void PulseDriver::armTimer(pa_time_event*& event, std::chrono::microseconds after, pa_time_event_cb_t callback)
 {
     timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(std::chrono::microseconds(kRetryInterval).count()));
-    if (m_retry)
-        m_api->time_restart(m_retry, &when);
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(after.count()));
+    if (event)
+        m_api->time_restart(event, &when);
     else
-        m_retry = m_api->time_new(m_api, &when, &PulseDriver::onRetry, this);
+        event = m_api->time_new(m_api, &when, callback, this);
 }
+
+void PulseDriver::scheduleRetry() { armTimer(m_retry, kRetryInterval, &PulseDriver::onRetry); }
 
 void PulseDriver::warnOnce(const char* what, const char* why)
 {
@@ -330,14 +332,8 @@ bool PulseDriver::startAnew()
     openStream();
     // A new stream opens within milliseconds; one that takes longer than a stall no longer counts as
     // playing, and the window counts the beat itself until it plays.
-    if (m_stream) {
-        timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(std::chrono::microseconds(kStallTime).count()));
-        if (m_handoverLate)
-            m_api->time_restart(m_handoverLate, &when);
-        else
-            m_handoverLate = m_api->time_new(m_api, &when, &PulseDriver::onHandoverLate, this);
-    }
+    if (m_stream)
+        armTimer(m_handoverLate, kStallTime, &PulseDriver::onHandoverLate);
     return true;
 }
 

@@ -69,6 +69,8 @@ private:
     // and, if they sound, starts a new stream with them. False when something still sounds.
     bool startAnew();
     void streamReady();
+    // Sets `event` (made when first needed) to call `callback` on this thread `after` from now.
+    void armTimer(pa_time_event*& event, std::chrono::microseconds after, pa_time_event_cb_t callback);
     void scheduleRetry();
     void warnOnce(const char* what, const char* why);
     // The mixer frame heard now, and the frame the server reads now (past which a change may land).
