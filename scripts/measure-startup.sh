@@ -16,17 +16,7 @@ for p in "$program" "$bare" "$build/bench/window_shown_after"; do
 done
 
 source "$(dirname "$0")/xvfb.sh"
-work="$(mktemp -d)"
-cleanup() {
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-xvfb_start "${MEASURE_DISPLAY:-90}"
-export DISPLAY="$xvfb_display"
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME"
+xvfb_session "${MEASURE_DISPLAY:-90}"
 
 # One run: start the program and wait for the X server to map a window with its title (the server's
 # own notification, no polling; the CPU time it has used by then is read at that moment too, a figure

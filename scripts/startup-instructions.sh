@@ -10,17 +10,7 @@ set -euo pipefail
 command -v valgrind >/dev/null || { echo "startup-instructions: valgrind is not installed" >&2; exit 1; }
 
 source "$(dirname "$0")/xvfb.sh"
-work="$(mktemp -d)"
-cleanup() {
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-xvfb_start "${MEASURE_DISPLAY:-90}"
-export DISPLAY="$xvfb_display"
-export XDG_CONFIG_HOME="$work/config"
-mkdir -p "$XDG_CONFIG_HOME"
+xvfb_session "${MEASURE_DISPLAY:-90}"
 
 for program in "$@"; do
   path="$(readlink -f "$program")"
