@@ -386,8 +386,8 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
     // The server takes what it asks for in one go, so a change lands at least that far past what it
     // has read (PulseAudio asks for 10 ms at a time; PipeWire for its whole processing period).
     driver->m_landingFrames = std::clamp<std::int64_t>(std::int64_t(bytes / sizeof(float)), kMarginFrames, kRate / 20);
-    // Commands that came just before this request are written into this stream; the wake that comes
-    // with them would have found the stream busy anyway (a stream is not let go in its own callback).
+    // Commands that came just before this request are written into this stream by a rewrite, even
+    // after a pause: a stream is not let go inside its own callback, so they do not start a new one.
     if (driver->m_mixer.hasCommands())
         driver->rewrite();
     std::int64_t heard = 0, read = 0;
