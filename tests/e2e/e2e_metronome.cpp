@@ -28,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -114,15 +115,23 @@ qint64 serverPid()
     return qEnvironmentVariableIntValue("ORVANTA_AUDIO_SERVER_PID");
 }
 
-// True when two recordings of one run hold the same intervals, to a sample.
-bool sameIntervals(const QVector<qsizetype>& a, const QVector<qsizetype>& b)
+// True when two recordings of one run hold the same intervals, to a sample. With `extraClicks`, one may
+// hold up to that many clicks more than the other, before or after those they share (recorders started
+// while the clicks already ran).
+bool sameIntervals(QVector<qsizetype> a, QVector<qsizetype> b, qsizetype extraClicks = 0)
 {
-    if (a.size() != b.size())
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > extraClicks)
         return false;
-    for (qsizetype i = 1; i < a.size(); ++i)
-        if (std::abs((a[i] - a[i - 1]) - (b[i] - b[i - 1])) > 1)
-            return false;
-    return true;
+    for (qsizetype shift = 0; shift + a.size() <= b.size(); ++shift) {
+        bool same = true;
+        for (qsizetype i = 1; i < a.size() && same; ++i)
+            same = std::abs((a[i] - a[i - 1]) - (b[i + shift] - b[i + shift - 1])) <= 1;
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -410,7 +419,8 @@ private slots:
             const int lateBefore = AudioCapture::serverLateCycles();
             QTest::qWait(2500);
             onsets = SoundAnalysis::onsets(capture.stop(), 0.1f, 2000);
-            const bool agree = sameIntervals(onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000));
+            // The clicks run before and after: each recorder may hold one more at either end.
+            const bool agree = sameIntervals(onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000), 1);
             const bool late = AudioCapture::serverLateCycles() > lateBefore && offByServerQuanta(onsets, period);
             if (agree && !late)
                 break;
