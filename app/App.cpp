@@ -1,21 +1,21 @@
 #include "app/App.h"
 
-#include "app/AppWindow.h"
-#include "app/EditActions.h"
-#include "app/MenuBar1.h"
+#include "frame/AppWindow.h"
+#include "frame/EditActions.h"
+#include "frame/MenuBar1.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
 #include "help/HelpPrinting.h"
-#include "help/selfTest.h"
+#include "update/selfTest.h"
 #include "instruments/InstrumentData.h"
-#include "instruments/InstrumentFile.h"
+#include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "mainwindow/Window1.h"
 #include "platform/Platform.h"
-#include "platform/SettingsFile.h"
+#include "logic/text/SettingsFile.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
-#include "tunings/OffsetFile.h"
+#include "logic/tunings/OffsetFile.h"
 #include "tunings/prefModule.h"
 #include "tuner/TunerWindow.h"
 
@@ -76,6 +76,7 @@ void App::destroy()
 App::App() : m_menuBar(new MenuBar1(this)), m_edit(new EditActions(*m_menuBar, this))
 {
     setObjectName(QStringLiteral("App"));
+    AppWindow::setProgramMenu(m_menuBar);
     bindHandlers();
     if (qApp) {
         connect(qApp, &QCoreApplication::aboutToQuit, this, &App::quitProgram);
@@ -109,10 +110,11 @@ void App::start()
 {
     // A write cut short (the program killed in the middle of a save) leaves its temporary file beside the
     // settings file; the settings file itself is whole, so the leftover is only clutter.
-    SettingsFile::removeStaleTemporaryFiles(Platform::preferencesFolder(),
+    SettingsFile::removeStaleTemporaryFiles(SettingsFile::folder(),
                                             {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
                                              QString::fromLatin1(prefModule::kFileName)});
-    Window1::ref();
+    // Closing the main window, by its title bar or from the program, quits.
+    connect(&Window1::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     Event_Open();
 }
 
@@ -149,8 +151,8 @@ void App::quitProgram()
     QCoreApplication::quit();
 }
 
-void App::_FilePageSetup_Action() { HelpPrinting::pageSetup(*this); }
-void App::_FilePrintHelp_Action() { HelpPrinting::printHelp(*this); }
+void App::_FilePageSetup_Action() { HelpPrinting::pageSetup(PageSetup); }
+void App::_FilePrintHelp_Action() { HelpPrinting::printHelp(PageSetup); }
 
 void App::_InstrumentDataShow_Action()
 {

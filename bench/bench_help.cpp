@@ -1,6 +1,6 @@
 // Printing the help: laying the text out for the printer and writing every sheet, here into a PDF file,
 // so Print Help returns at once after the print dialog.
-#include "help/HelpPageLayout.h"
+#include "logic/help/HelpPageLayout.h"
 
 #include <QFile>
 #include <QGuiApplication>

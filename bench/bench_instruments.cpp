@@ -2,7 +2,7 @@
 // 10 MB file, handing the table to the main window, and Add Row (which sorts the whole table).
 #include "app/Module1.h"
 #include "instruments/InstrumentData.h"
-#include "instruments/InstrumentFile.h"
+#include "logic/instruments/InstrumentFile.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 

@@ -1,8 +1,8 @@
 // Synthesis, the hand-over of a note to the sound driver, and the mixer's rendering. The goal: a 6-second note of any
 // waveform in under 2 ms, so that playing a note never delays a beat or a repaint.
-#include "sound/Generators.h"
-#include "sound/Mixer.h"
-#include "sound/SampleBuffer.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/Mixer.h"
+#include "logic/sound/SampleBuffer.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundOutput.h"
 

@@ -1,7 +1,7 @@
 // The tuner's cost: analysing one second of input (a steady tone, and silence) with the detector and
 // the needle. The time per iteration over one second is the share of one core the tuner needs while
 // listening; the goal is under 3 %.
-#include "tuner/PitchDetector.h"
+#include "logic/tuner/PitchDetector.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,10 +7,10 @@
 //   reject  - confident readings in noise and in two-note chords, rendered and generated (should be none)
 // TUNER_VERBOSE lists every case, TUNER_TRACE every reading; TUNER_TONES="16,40", TUNER_WAVES="0,3" and
 // TUNER_FILES=<name prefix> pick cases.
-#include "sound/Generators.h"
-#include "sound/SampleBuffer.h"
-#include "tuner/PitchDetector.h"
-#include "tuner/TunerNotes.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/SampleBuffer.h"
+#include "logic/tuner/PitchDetector.h"
+#include "logic/tuner/TunerNotes.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // six choices they lead to stay in the note list, and the lines saved for them read back the same.
 #include "FuzzFiles.h"
 
-#include "tunings/LucyNotes.h"
-#include "platform/SettingsFile.h"
+#include "logic/tunings/LucyNotes.h"
+#include "logic/text/SettingsFile.h"
 #include "tunings/prefModule.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

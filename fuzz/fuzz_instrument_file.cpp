@@ -1,9 +1,9 @@
 // The instrument data file as the editor reads it: any bytes become rows without a crash, every row has
 // its 14 cells, every note of a row is played at a frequency that can sound or not at all, and a file the
 // program saved reads back as the rows it saved.
-#include "instruments/InstrumentFile.h"
-#include "instruments/InstrumentRows.h"
-#include "sound/SampleRate.h"
+#include "logic/instruments/InstrumentFile.h"
+#include "logic/instruments/InstrumentRows.h"
+#include "logic/sound/SampleRate.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // "The number the text starts with": any text, in UTF-8 or as raw UTF-16, gives a finite number and
 // never a crash, and a number written by fixedText reads back as itself.
-#include "platform/TextNumbers.h"
+#include "logic/text/TextNumbers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "FuzzFiles.h"
 
 #include "app/Module1.h"
-#include "tunings/OffsetFile.h"
-#include "tunings/OffsetTable.h"
+#include "logic/tunings/OffsetFile.h"
+#include "logic/tunings/OffsetTable.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,7 +1,7 @@
 // The update document as the update window reads a reply: the body decoded as UTF-8, the four elements
 // taken by text search, the version compared with the running one, the question built and the
 // download address checked. Nothing may crash, and an element's value is a piece of the document.
-#include "update/UpdateDocument.h"
+#include "logic/update/UpdateDocument.h"
 
 #include <QUrl>
 

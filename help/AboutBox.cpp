@@ -3,7 +3,7 @@
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "update/UpdateDocument.h"
+#include "logic/update/UpdateDocument.h"
 
 #include <QFontMetrics>
 #include <QLabel>

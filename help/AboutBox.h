@@ -2,7 +2,7 @@
 // The about box: the program's name, version and credits, a mail link to the author and the maker's
 // web site.
 
-#include "app/AppWindow.h"
+#include "frame/AppWindow.h"
 
 class QLabel;
 class QPushButton;

@@ -2,7 +2,7 @@
 // The help window: the program's user help as one read-only, scrollable text. The same text is what
 // Print Help prints.
 
-#include "app/AppWindow.h"
+#include "frame/AppWindow.h"
 
 class QTextEdit;
 

@@ -1,11 +1,10 @@
 #include "help/HelpPrinting.h"
 
-#include "app/App.h"
 #include "help/Help.h"
-#include "help/HelpPageLayout.h"
-#include "help/PrintingModule.h"
+#include "logic/help/HelpPageLayout.h"
+#include "platform/PrintingModule.h"
 #include "platform/Platform.h"
-#include "platform/TextNumbers.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -105,19 +104,19 @@ QString timeStamp(const QDateTime& moment)
            locale.toString(moment.date(), QLocale::ShortFormat);
 }
 
-void pageSetup(App& app)
+void pageSetup(QString& setup)
 {
     const PrintingModuleApi* api = printing();
     if (!api)
         return;
     const PrintingModule::Printer printer = PrintingModule::newPrinter(*api);
     QPagedPaintDevice& device = *api->device(printer.get());
-    applyStoredSetup(app.PageSetup, device);
+    applyStoredSetup(setup, device);
     if (Platform::services().pageSetupDialog(dialogParent(), *printer))
-        app.PageSetup = pageSetupText(device.pageLayout());
+        setup = pageSetupText(device.pageLayout());
 }
 
-void printHelp(App& app)
+void printHelp(const QString& setup)
 {
     const QString stamp = timeStamp(QDateTime::currentDateTime());
 
@@ -126,7 +125,7 @@ void printHelp(App& app)
         return;
     const PrintingModule::Printer printer = PrintingModule::newPrinter(*api);
     QPagedPaintDevice& device = *api->device(printer.get());
-    const bool setupStored = applyStoredSetup(app.PageSetup, device);
+    const bool setupStored = applyStoredSetup(setup, device);
     if (!Platform::services().printDialog(dialogParent(), *printer))
         return;
 

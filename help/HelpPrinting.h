@@ -7,15 +7,14 @@
 
 #include <optional>
 
-class App;
-
 namespace HelpPrinting {
-// Shows the page-setup dialog; an accepted setup is kept in App::PageSetup for the rest of the run.
-void pageSetup(App& app);
-// Shows the print dialog and prints the help text.
-void printHelp(App& app);
+// Shows the page-setup dialog, starting from `setup` (the text below; empty for the printer's default);
+// an accepted setup is written back to `setup`, which the caller keeps for the rest of the run.
+void pageSetup(QString& setup);
+// Shows the print dialog, starting from `setup`, and prints the help text.
+void printHelp(const QString& setup);
 
-// The page setup as App::PageSetup keeps it: paper, size, orientation and margins, e.g.
+// The page setup as it is kept: paper, size, orientation and margins, e.g.
 // "paper=A4;width=595;height=842;orientation=portrait;margins=36,36,36,36" (sizes in points).
 QString pageSetupText(const QPageLayout& layout);
 // The page layout that `text` describes; nothing when it describes no usable paper.

@@ -1,11 +1,11 @@
 #include "instruments/InstrumentData.h"
 
 #include "app/Module1.h"
-#include "instruments/InstrumentFile.h"
+#include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "sound/Generators.h"
+#include "logic/sound/Generators.h"
 
 #include <QComboBox>
 #include <QDir>

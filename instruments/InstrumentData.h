@@ -5,10 +5,10 @@
 // ListBox1 only shows it, and every edit goes to the table. The row rules live in InstrumentRows; this
 // window holds the controls and routes their events there.
 
-#include "app/AppWindow.h"
-#include "instruments/InstrumentModel.h"
-#include "instruments/InstrumentRows.h"
-#include "sound/SampleBuffer.h"
+#include "frame/AppWindow.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/instruments/InstrumentRows.h"
+#include "logic/sound/SampleBuffer.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "instruments/InstrumentsAtStart.h"
 
-#include "instruments/InstrumentFile.h"
-#include "instruments/InstrumentModel.h"
+#include "logic/instruments/InstrumentFile.h"
+#include "logic/instruments/InstrumentModel.h"
 #include "platform/Platform.h"
 
 #include <QDir>

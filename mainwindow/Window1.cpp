@@ -1,6 +1,5 @@
 #include "mainwindow/Window1.h"
 
-#include "app/App.h"
 #include "app/Module1.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "orvanta_config.h"
@@ -263,7 +262,6 @@ void Window1::Event_Open()
     describeTempoBoxes();
 }
 
-void Window1::Event_Close() { App::instance().quitProgram(); }
 
 void Window1::MetronomeMode_Action()
 {

@@ -3,12 +3,12 @@
 // Window1.cpp holds the layout, opening, closing and the two modes; Window1Metronome.cpp the tempo and
 // the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
 
-#include "app/AppWindow.h"
+#include "frame/AppWindow.h"
 #include "platform/Controls.h"
-#include "mainwindow/MetronomeState.h"
-#include "sound/HeardBeats.h"
-#include "sound/Generators.h"
-#include "sound/SampleBuffer.h"
+#include "logic/metronome/MetronomeState.h"
+#include "logic/sound/HeardBeats.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/SampleBuffer.h"
 
 #include <QTimer>
 
@@ -40,7 +40,6 @@ public:
     ~Window1() override;
 
     void Event_Open() override;
-    void Event_Close() override;
 
     // Top row
     QPushButton* MetronomeMode;

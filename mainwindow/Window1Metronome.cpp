@@ -2,7 +2,7 @@
 #include "mainwindow/Window1.h"
 
 #include "app/Module1.h"
-#include "mainwindow/TempoTable.h"
+#include "logic/metronome/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"

@@ -2,13 +2,13 @@
 #include "mainwindow/Window1.h"
 
 #include "app/Module1.h"
-#include "instruments/InstrumentModel.h"
-#include "mainwindow/NoteTable.h"
-#include "mainwindow/PitchReference.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/notes/NoteTable.h"
+#include "logic/notes/PitchReference.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "platform/TextNumbers.h"
-#include "sound/SampleRate.h"
+#include "logic/text/TextNumbers.h"
+#include "logic/sound/SampleRate.h"
 
 #include <QComboBox>
 #include <QLabel>

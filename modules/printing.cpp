@@ -1,5 +1,5 @@
 // Printing (help/PrintingModule.h), built as orvanta-printing.so.
-#include "help/PrintingModule.h"
+#include "platform/PrintingModule.h"
 
 #include <QPageSetupDialog>
 #include <QPrintDialog>

@@ -1,6 +1,6 @@
 #include "platform/Controls.h"
 
-#include "platform/TextNumbers.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 #include "platform/Platform.h"
 
-#include "help/PrintingModule.h"
+#include "platform/PrintingModule.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -88,19 +88,5 @@ Services* current = nullptr;
 Services& services() { return current ? *current : desktop(); }
 
 void setServices(Services* replacement) { current = replacement; }
-
-QString preferencesFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return {};
-    return folder;
-}
-
-QString preferencesFile(const QString& name)
-{
-    const QString folder = preferencesFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
-}
 
 } // namespace Platform

@@ -50,9 +50,4 @@ inline Answer ask(QWidget* parent, const Question& q) { return services().ask(pa
 inline void beep() { services().beep(); }
 inline bool openAddress(const QUrl& address) { return services().openAddress(address); }
 
-// The folder that holds the program's settings files, created when missing. Empty when it cannot be made.
-QString preferencesFolder();
-// Full path of a settings file in that folder.
-QString preferencesFile(const QString& name);
-
 } // namespace Platform

@@ -7,37 +7,12 @@
 // device, or when the input is refused, it says so and opens the stream once a device appears. Samples
 // and states reach the listener on the loop's thread. Nothing is written to disk.
 
+#include "logic/sound/AudioSource.h"
+
 #include <QString>
 
 #include <cstddef>
 #include <memory>
-
-class AudioSource {
-public:
-    enum class State {
-        Starting,  // looking for the sound server
-        Listening, // samples are coming
-        NoServer,  // no sound server yet; waiting for one
-        NoDevice,  // the server has no input device; waiting for one
-        Refused,   // the input would not open (busy, forbidden); trying again
-    };
-
-    class Listener {
-    public:
-        virtual ~Listener() = default;
-        virtual void inputSamples(const float* samples, std::size_t count) = 0;
-        // `detail` names the device or the reason, for the user.
-        virtual void inputState(State state, const QString& detail) = 0;
-    };
-
-    static constexpr unsigned kSampleRate = 44100;
-
-    virtual ~AudioSource() = default;
-    // Starts listening; returns at once.
-    virtual void start(Listener* listener) = 0;
-    // Stops listening; once it returns the listener is called no more.
-    virtual void stop() = 0;
-};
 
 class AudioInput : public AudioSource {
 public:

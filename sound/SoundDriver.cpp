@@ -1,6 +1,6 @@
 #include "sound/SoundDriver.h"
 
-#include "sound/Click.h"
+#include "logic/sound/Click.h"
 #include "sound/SoundModule.h"
 
 namespace {

@@ -5,7 +5,7 @@
 //
 // Tests install a driver of their own (one that renders the mixer when the test says so).
 
-#include "sound/Mixer.h"
+#include "logic/sound/Mixer.h"
 
 #include <chrono>
 #include <cstdint>

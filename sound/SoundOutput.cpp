@@ -2,7 +2,7 @@
 
 #include "sound/SoundDriver.h"
 #include "sound/SoundModule.h"
-#include "sound/SampleBuffer.h"
+#include "logic/sound/SampleBuffer.h"
 
 #include <QtEndian>
 

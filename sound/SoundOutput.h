@@ -8,7 +8,7 @@
 
 #include <QtGlobal>
 
-#include "sound/SampleRate.h"
+#include "logic/sound/SampleRate.h"
 
 class SampleBuffer;
 

@@ -1,9 +1,10 @@
 #include "tuner/ListenFeed.h"
 
-#include "mainwindow/PitchReference.h"
-#include "platform/TextNumbers.h"
-#include "tuner/TunerEngine.h"
-#include "tuner/TunerNotes.h"
+#include "logic/notes/PitchReference.h"
+#include "logic/text/TextNumbers.h"
+#include "logic/tuner/TunerEngine.h"
+#include "logic/tuner/TunerNotes.h"
+#include "sound/SoundModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ int run(int argc, char** argv)
         return 2;
     }
 
-    TunerEngine engine;
+    TunerEngine engine(SoundModule::newInput());
     double lastLine = -1;
     QObject::connect(&engine, &TunerEngine::needleChanged, &engine, [&](double time, double frequency, bool stale) {
         if (stale || frequency <= 0 || (lastLine >= 0 && time - lastLine < kLineSeconds - 1e-9))

@@ -1,12 +1,13 @@
 #include "tuner/TunerWindow.h"
 
-#include "instruments/InstrumentModel.h"
-#include "mainwindow/PitchReference.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/notes/PitchReference.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "platform/TextNumbers.h"
+#include "logic/text/TextNumbers.h"
+#include "sound/SoundModule.h"
 #include "tuner/CentsMeter.h"
-#include "tuner/TunerEngine.h"
+#include "logic/tuner/TunerEngine.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -43,7 +44,7 @@ void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()>
 
 TunerWindow::TunerWindow()
     : AppWindow(QStringLiteral("Tuner"), 560, 430, false),
-      m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : nullptr))
+      m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : SoundModule::newInput()))
 {
     setObjectName(QStringLiteral("TunerWindow"));
     setTitleBarButtons(true);

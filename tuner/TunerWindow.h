@@ -5,9 +5,9 @@
 // instrument from the instrument model, highlights the one nearest to what is played and measures
 // against it.
 
-#include "app/AppWindow.h"
+#include "frame/AppWindow.h"
 #include "sound/AudioInput.h"
-#include "tuner/TunerNotes.h"
+#include "logic/tuner/TunerNotes.h"
 
 #include <QList>
 

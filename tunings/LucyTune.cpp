@@ -4,8 +4,8 @@
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
-#include "sound/Generators.h"
-#include "tunings/LucyNotes.h"
+#include "logic/sound/Generators.h"
+#include "logic/tunings/LucyNotes.h"
 #include "tunings/prefModule.h"
 
 #include <QComboBox>

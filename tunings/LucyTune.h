@@ -2,8 +2,8 @@
 // The LucyTuning window: six note selectors, each with its play button, playing three-second sine tones
 // of one octave of LucyTuning; the choices are kept by prefModule between runs.
 
-#include "app/AppWindow.h"
-#include "sound/SampleBuffer.h"
+#include "frame/AppWindow.h"
+#include "logic/sound/SampleBuffer.h"
 
 #include <QTimer>
 

@@ -2,11 +2,12 @@
 
 #include "app/Module1.h"
 #include "platform/Controls.h"
-#include "sound/Generators.h"
-#include "platform/TextNumbers.h"
-#include "platform/SettingsFile.h"
-#include "tunings/OffsetFile.h"
-#include "tunings/OffsetTable.h"
+#include "platform/SaveFailureReport.h"
+#include "logic/sound/Generators.h"
+#include "logic/text/TextNumbers.h"
+#include "logic/text/SettingsFile.h"
+#include "logic/tunings/OffsetFile.h"
+#include "logic/tunings/OffsetTable.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -241,7 +242,7 @@ void OffsetByCents::saveOffsetData()
 {
     QString error;
     if (!OffsetFile::saveOffsetData(&error))
-        SettingsFile::reportSaveFailureOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
+        SaveFailureReport::tellOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
 }
 
 void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }

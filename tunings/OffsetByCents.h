@@ -2,8 +2,8 @@
 // The offset-by-cents window: a named note pulled up or down by up to 100 cents, its frequency shown and
 // played as a sine tone of two to six seconds. Note, offset and duration are kept in "orvanoffset.txt".
 
-#include "app/AppWindow.h"
-#include "sound/SampleBuffer.h"
+#include "frame/AppWindow.h"
+#include "logic/sound/SampleBuffer.h"
 
 #include <QTimer>
 

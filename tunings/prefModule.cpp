@@ -1,10 +1,11 @@
 #include "tunings/prefModule.h"
 
 #include "platform/Platform.h"
-#include "platform/TextNumbers.h"
-#include "tunings/LucyNotes.h"
+#include "platform/SaveFailureReport.h"
+#include "logic/text/TextNumbers.h"
+#include "logic/tunings/LucyNotes.h"
 #include "tunings/LucyTune.h"
-#include "platform/SettingsFile.h"
+#include "logic/text/SettingsFile.h"
 
 #include <QComboBox>
 
@@ -50,7 +51,7 @@ QStringList prefsLines(const Choices& choices)
     return lines;
 }
 
-QString path() { return Platform::preferencesFile(QString::fromLatin1(kFileName)); }
+QString path() { return SettingsFile::pathFor(QString::fromLatin1(kFileName)); }
 
 void loadPrefs()
 {
@@ -77,7 +78,7 @@ void savePrefs()
         choices[i] = selectors[i]->currentIndex();
     QString error;
     if (!SettingsFile::write(path(), prefsLines(choices), &error))
-        SettingsFile::reportSaveFailureOnce(window->isVisible() ? window : nullptr, path(), error);
+        SaveFailureReport::tellOnce(window->isVisible() ? window : nullptr, path(), error);
 }
 
 } // namespace prefModule

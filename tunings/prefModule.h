@@ -42,7 +42,7 @@ QString path();
 // Sets the LucyTuning window's six selectors from the file, or to their first item when there is none.
 void loadPrefs();
 // Writes the LucyTuning window's six selections to the file, replacing it whole; a failure is told to the
-// user (once a run, see SettingsFile::reportSaveFailureOnce).
+// user (once a run, see SaveFailureReport::tellOnce).
 void savePrefs();
 
 } // namespace prefModule

@@ -1,11 +1,11 @@
 #include "update/updateWindow.h"
 
-#include "help/selfTest.h"
+#include "update/selfTest.h"
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "update/NetworkModule.h"
-#include "update/UpdateDocument.h"
+#include "logic/update/UpdateDocument.h"
 
 #include <QKeyEvent>
 #include <QLabel>

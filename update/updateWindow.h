@@ -4,7 +4,7 @@
 // Opened modally from the self-test window, which it closes; the request belongs to the window and
 // ends with it.
 
-#include "app/AppWindow.h"
+#include "frame/AppWindow.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,10 +5,10 @@
 //
 // ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
 #include "app/Module1.h"
-#include "mainwindow/TempoTable.h"
+#include "logic/metronome/TempoTable.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
-#include "sound/Mixer.h"
+#include "logic/sound/Mixer.h"
 #include "sound/SoundDriver.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "mainwindow/Window1.h"
-#include "instruments/InstrumentRows.h"
+#include "logic/instruments/InstrumentRows.h"
 #include "platform/Controls.h"
 #include "sound/PulseDriver.h"
 #include "support/AudioCapture.h"

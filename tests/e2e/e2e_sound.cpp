@@ -1,8 +1,8 @@
 // The real sound driver into a recorded null sink: a note sounds at its frequency for its length,
 // and Quiet cuts it short.
 #include "sound/PulseDriver.h"
-#include "sound/Generators.h"
-#include "sound/SampleBuffer.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 #include "support/AudioCapture.h"
 

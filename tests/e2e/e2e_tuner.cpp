@@ -1,11 +1,11 @@
 // The tuner through a real PulseAudio source: the test server's null sink monitor is made the default
 // input, tones are played into the sink, and the window and `orvanta --listen` must name them.
-#include "sound/Generators.h"
-#include "sound/SampleBuffer.h"
-#include "platform/TextNumbers.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/SampleBuffer.h"
+#include "logic/text/TextNumbers.h"
 #include "support/RunningProgram.h"
 #include "support/TestSupport.h"
-#include "tuner/TunerNotes.h"
+#include "logic/tuner/TunerNotes.h"
 #include "tuner/TunerWindow.h"
 
 #include <QLabel>

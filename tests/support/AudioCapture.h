@@ -2,7 +2,7 @@
 // Records what the program plays into the test audio server's null sink (see scripts/audio-server.sh),
 // and measures the recording: where sounds start and end, and their frequency.
 
-#include "sound/SampleRate.h"
+#include "logic/sound/SampleRate.h"
 
 #include <QProcess>
 #include <QString>
@@ -40,7 +40,7 @@ private:
     QByteArray m_data;
 };
 
-// The one analyser of recorded notes for every end-to-end test (tests/tst_sound_analysis.cpp tries it on
+// The one analyser of recorded notes for every end-to-end test (tests/logic/tst_sound_analysis.cpp tries it on
 // made-up recordings).
 namespace SoundAnalysis {
 

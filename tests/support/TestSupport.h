@@ -1,8 +1,9 @@
 #pragma once
 // Doubles and helpers shared by the test programs.
 
+#include "support/LogicSupport.h"
 #include "platform/Platform.h"
-#include "sound/SampleBuffer.h"
+#include "logic/sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 
 #include <QCoreApplication>
@@ -92,26 +93,6 @@ public:
         clear();
         SoundOutput::setFactory([] { return std::make_unique<RecordingOutput>(); });
     }
-};
-
-// Frequency of a recorded note, counted from its rising zero crossings (good to a few millihertz for
-// a whole-second note).
-double measuredFrequency(const QByteArray& bigEndianFloats, double sampleRate = Sound::kSampleRate);
-
-// Instrument rows written short, for comparing: the cells joined by "|" with the trailing empty cells
-// dropped ("Viola|C3|130.81| "); and back, to a row of 14 cells.
-QString joined(QStringList row);
-QStringList joined(const QList<QStringList>& rows);
-QStringList cells(const QString& pipeJoined);
-
-// Gives the test a fresh, empty preferences folder (a temporary XDG_CONFIG_HOME) for its whole run.
-class CleanPreferences {
-public:
-    CleanPreferences();
-    QString folder() const;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // Closes the window of class T when it exists, as the user would, and lets it be destroyed.

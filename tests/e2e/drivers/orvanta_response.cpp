@@ -22,9 +22,9 @@
 // Needs the test server of scripts/audio-server.sh (PULSE_SERVER, ORVANTA_TEST_SINK).
 #include "app/Module1.h"
 #include "mainwindow/Window1.h"
-#include "mainwindow/TempoTable.h"
+#include "logic/metronome/TempoTable.h"
 #include "platform/Controls.h"
-#include "sound/Mixer.h"
+#include "logic/sound/Mixer.h"
 #include "sound/SoundDriver.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "app/Module1.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
-#include "help/selfTest.h"
+#include "update/selfTest.h"
 #include "instruments/InstrumentData.h"
 #include "mainwindow/Window1.h"
 #include "support/ClippedText.h"

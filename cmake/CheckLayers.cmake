@@ -1,0 +1,41 @@
+# Checks which top folder's code includes which, run at every build (the check_layers target):
+#   cmake -DSOURCE_DIR=<the repository> -P cmake/CheckLayers.cmake
+# Each folder has a layer; a folder may include only folders of lower layers, so nothing includes the
+# program on top, no two folders of one layer include each other, and there is no circle between folders.
+# The logic library's own rule (no widgets) is kept by the compiler: it is built without Qt Widgets.
+set(layer_logic 0)
+set(layer_platform 1)
+set(layer_sound 2)
+set(layer_frame 3)
+foreach(window mainwindow instruments tunings tuner update help)
+  set(layer_${window} 4)
+endforeach()
+set(layer_app 5)
+set(layer_modules 5)
+set(folders logic platform sound frame mainwindow instruments tunings tuner update help app modules)
+
+set(faults "")
+foreach(folder ${folders})
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" target "${line}")
+      if(target STREQUAL folder OR NOT DEFINED layer_${target})
+        continue()
+      endif()
+      if(NOT layer_${target} LESS layer_${folder})
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+        string(STRIP "${line}" line)
+        list(APPEND faults "  ${shown}: ${line} (${folder}/ may include only folders below it)")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "A folder includes one at its own layer or above:\n${text}\n"
+                      "Layers, lowest first: logic; platform; sound; frame; the windows (mainwindow, instruments, "
+                      "tunings, tuner, update, help); app and modules. See docs/ARCHITECTURE.md.")
+endif()

@@ -1,0 +1,64 @@
+#include "frame/MenuBar1.h"
+
+#include "frame/MenuBarRows.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+
+MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
+{
+    m_menus = {
+        {"FileMenu", "&File", {"FilePageSetup", "FilePrintHelp"}},
+        {"EditMenu", "&Edit",
+         {"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste", "EditClear", "UntitledMenu0", "EditSelectAll"}},
+        {"InstrumentDataMenu", "Instrument Data", {"InstrumentDataShow"}},
+        {"LucyTuningMenu", "LucyTuning", {"LucyTuningShowLucyTuningWindow"}},
+        {"OffsetbyCentsMenu", "Offset by Cents", {"OffsetbyCentsShowOffsetbyCentsWindow"}},
+        {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
+        {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
+        {"TunerMenu", "Tuner", {"TunerShowTuner"}},
+    };
+    add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    add("FilePrintHelp", "Print Help", QKeySequence::Print);
+    add("EditUndo", "&Undo", QKeySequence::Undo);
+    // Separators carry no caption: the style would draw it beside the line.
+    add("UntitledMenu1", QString(), {})->setSeparator(true);
+    add("EditCut", "Cu&t", QKeySequence::Cut);
+    add("EditCopy", "&Copy", QKeySequence::Copy);
+    add("EditPaste", "&Paste", QKeySequence::Paste);
+    add("EditClear", "&Delete", {});
+    add("UntitledMenu0", QString(), {})->setSeparator(true);
+    add("EditSelectAll", "Select &All", QKeySequence::SelectAll);
+    add("InstrumentDataShow", "Show Data", {});
+    add("LucyTuningShowLucyTuningWindow", "Show LucyTuning Window", {});
+    add("OffsetbyCentsShowOffsetbyCentsWindow", "Show Offset by Cents Window", {});
+    add("CheckForUpdateCheckNow", "Check Now", {});
+    add("HelpShow", "Show Help", {});
+    add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
+    add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
+}
+
+QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    m_items.insert(action->objectName(), action);
+    return action;
+}
+
+void MenuBar1::installOn(QMainWindow* window)
+{
+    // A window narrower than its menus shows them in more than one row.
+    auto* bar = new MenuBarRows(window);
+    bar->setObjectName(QStringLiteral("MenuBar1"));
+    for (const Menu& menu : m_menus) {
+        auto* m = new QMenu(menu.caption, bar);
+        m->setObjectName(menu.name);
+        for (const QString& name : menu.items)
+            m->addAction(m_items.value(name));
+        bar->appendMenu(m);
+    }
+    window->setMenuBar(bar);
+}

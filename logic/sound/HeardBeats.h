@@ -1,0 +1,30 @@
+#pragma once
+// The beats the mixer has published, kept until they are heard: the interface shows a beat when the
+// driver's clock says its frame is being heard. Beats that the mixer renders again after a change are
+// forgotten and published anew.
+
+#include "logic/sound/Mixer.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class HeardBeats {
+public:
+    struct Beat {
+        std::int64_t frame = 0;
+        bool firstOfBar = false;
+    };
+
+    // Takes what the mixer has published since the last call.
+    void take(Mixer& mixer);
+    void clear() { m_pending.clear(); }
+    // The frame of the next beat not yet heard.
+    std::optional<std::int64_t> next() const;
+    // Passes the beats heard by `heardFrame`. The last of them when it was heard just now (within
+    // `recentFrames`), so it is to be shown; older ones went by unseen (the interface was held up).
+    std::optional<Beat> pass(std::int64_t heardFrame, std::int64_t recentFrames);
+
+private:
+    std::vector<Beat> m_pending; // in frame order
+};

@@ -1,0 +1,265 @@
+#include "logic/sound/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::int64_t Mixer::beatOffset(std::int64_t k, int periodMs)
+{
+    return (k * periodMs * (kRate / 100) + 5) / 10;
+}
+
+std::int64_t Mixer::Note::end() const
+{
+    return start + std::int64_t(std::ceil(double(samples.size()) / step));
+}
+
+Mixer::Mixer() = default;
+
+Mixer::~Mixer()
+{
+    while (auto command = m_commands.pop())
+        delete command->note;
+    collectGarbage();
+    delete m_note;
+}
+
+// ---- The user-interface thread ----------------------------------------------------------------------
+
+void Mixer::setClick(std::vector<float> samples)
+{
+    m_samples.push_back(std::make_unique<std::vector<float>>(std::move(samples)));
+    m_click.store(m_samples.back().get(), std::memory_order_release);
+}
+
+void Mixer::setAccent(std::vector<float> samples)
+{
+    m_samples.push_back(std::make_unique<std::vector<float>>(std::move(samples)));
+    m_accent.store(m_samples.back().get(), std::memory_order_release);
+}
+
+void Mixer::pushCommand(const Command& command)
+{
+    collectGarbage();
+    if (!m_commands.push(command))
+        delete command.note; // the driver has not come for its commands in a long while
+}
+
+void Mixer::playNote(std::vector<float> samples, double sampleRate)
+{
+    const double step = sampleRate > 0 ? sampleRate / kRate : 1.0;
+    pushCommand({Command::PlayNote, new Note{std::move(samples), step, 0}});
+}
+
+void Mixer::quiet() { pushCommand({Command::Quiet}); }
+
+void Mixer::startTrain(int periodMs, int beatsPerBar, bool silent)
+{
+    pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar});
+    pushCommand({Command::Start, nullptr, periodMs, silent});
+}
+
+void Mixer::retempo(int periodMs) { pushCommand({Command::Retempo, nullptr, periodMs}); }
+
+void Mixer::setBeatsPerBar(int beatsPerBar) { pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar}); }
+
+void Mixer::setSilent(bool silent) { pushCommand({Command::Silent, nullptr, 0, silent}); }
+
+void Mixer::stopTrain() { pushCommand({Command::Stop}); }
+
+void Mixer::collectGarbage()
+{
+    while (auto note = m_spent.pop())
+        delete *note;
+}
+
+// ---- The driver's thread ----------------------------------------------------------------------------
+
+void Mixer::applyCommands()
+{
+    bool any = false;
+    while (auto command = m_commands.pop()) {
+        apply(*command);
+        any = true;
+    }
+    if (any)
+        m_settled = m_position;
+}
+
+void Mixer::apply(const Command& command)
+{
+    const std::int64_t now = m_position;
+    switch (command.kind) {
+    case Command::PlayNote:
+    case Command::Quiet:
+        if (m_note && !m_spent.push(m_note))
+            delete m_note;
+        m_note = command.note;
+        if (m_note)
+            m_note->start = now;
+        break;
+    case Command::Start:
+        keepTail();
+        m_train.running = true;
+        m_train.silent = command.flag;
+        m_train.anchor = now;
+        m_train.periodMs = std::max(command.value, 1);
+        m_train.firstCount = 0;
+        break;
+    case Command::Retempo: {
+        if (!m_train.running)
+            break;
+        const std::int64_t k = lastBeatAtOrBefore(now);
+        const std::int64_t last = beatFrame(k);
+        const std::int64_t count = m_train.firstCount + k;
+        const int period = std::max(command.value, 1);
+        if (last + beatOffset(1, period) >= now) {
+            m_train.anchor = last;
+            m_train.firstCount = count;
+        } else {
+            // The new period has passed since the last beat already: the next beat sounds at once.
+            keepTail();
+            m_train.anchor = now;
+            m_train.firstCount = count + 1;
+        }
+        m_train.periodMs = period;
+        break;
+    }
+    case Command::BeatsPerBar: {
+        const int beats = std::clamp(command.value, 1, kMaxBeatsPerBar);
+        if (m_train.running) {
+            // The next beat keeps its place in the bar when the new bar still holds it; otherwise it
+            // starts a bar.
+            std::int64_t next = lastBeatAtOrBefore(now);
+            if (beatFrame(next) < now)
+                ++next;
+            const std::int64_t count = m_train.firstCount + next;
+            const std::int64_t place = count % m_train.beatsPerBar;
+            const std::int64_t wanted = place < beats ? place : 0;
+            m_train.firstCount += ((wanted - count % beats) % beats + beats) % beats;
+        }
+        m_train.beatsPerBar = beats;
+        break;
+    }
+    case Command::Silent:
+        if (command.flag)
+            keepTail();
+        m_train.silent = command.flag;
+        break;
+    case Command::Stop:
+        keepTail();
+        m_train.running = false;
+        break;
+    }
+}
+
+void Mixer::keepTail()
+{
+    if (!m_train.running || m_train.silent)
+        return;
+    // A beat on the very frame of the change is the change's to sound, or not.
+    const std::int64_t k = lastBeatAtOrBefore(m_position - 1);
+    if (beatFrame(k) < m_position)
+        m_tail = std::make_pair(beatFrame(k), accentOn(k));
+    else
+        m_tail.reset();
+}
+
+std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
+{
+    if (frame <= m_train.anchor)
+        return 0;
+    std::int64_t k = (frame - m_train.anchor) * 10 / (std::int64_t(m_train.periodMs) * (kRate / 100));
+    while (beatFrame(k + 1) <= frame)
+        ++k;
+    while (k > 0 && beatFrame(k) > frame)
+        --k;
+    return k;
+}
+
+bool Mixer::accentOn(std::int64_t k) const
+{
+    return m_train.beatsPerBar > 1 && (m_train.firstCount + k) % m_train.beatsPerBar == 0;
+}
+
+void Mixer::rewindTo(std::int64_t frame)
+{
+    frame = std::clamp(frame, m_settled, m_position);
+    if (frame == m_position)
+        return;
+    m_beats.push({BeatEvent::Forget, frame, false});
+    m_position = frame;
+}
+
+void Mixer::skipTo(std::int64_t frame)
+{
+    if (frame > m_position)
+        m_position = frame;
+}
+
+const std::vector<float>* Mixer::clickSound(bool accent) const
+{
+    const std::vector<float>* accented = accent ? m_accent.load(std::memory_order_acquire) : nullptr;
+    return accented ? accented : m_click.load(std::memory_order_acquire);
+}
+
+void Mixer::addClick(float* out, std::int64_t from, int frames, std::int64_t start, bool accent) const
+{
+    const std::vector<float>* sound = clickSound(accent);
+    if (!sound)
+        return;
+    const std::int64_t begin = std::max(start, from);
+    const std::int64_t end = std::min(start + std::int64_t(sound->size()), from + frames);
+    for (std::int64_t f = begin; f < end; ++f)
+        out[f - from] += (*sound)[std::size_t(f - start)];
+}
+
+void Mixer::render(float* out, int frames)
+{
+    std::fill(out, out + frames, 0.0f);
+    const std::int64_t from = m_position;
+    const std::int64_t to = from + frames;
+
+    if (m_note && m_note->end() > from && m_note->start < to) {
+        const std::vector<float>& s = m_note->samples;
+        for (std::int64_t f = std::max(from, m_note->start); f < to; ++f) {
+            const auto i = std::size_t(double(f - m_note->start) * m_note->step);
+            if (i >= s.size())
+                break;
+            out[f - from] += s[i];
+        }
+    }
+
+    if (m_tail)
+        addClick(out, from, frames, m_tail->first, m_tail->second);
+
+    if (m_train.running) {
+        const std::vector<float>* click = m_click.load(std::memory_order_acquire);
+        const std::vector<float>* accent = m_accent.load(std::memory_order_acquire);
+        const std::int64_t longest =
+            std::max<std::int64_t>(click ? std::int64_t(click->size()) : 0, accent ? std::int64_t(accent->size()) : 0);
+        for (std::int64_t k = lastBeatAtOrBefore(from - longest); beatFrame(k) < to; ++k) {
+            const std::int64_t start = beatFrame(k);
+            const bool first = accentOn(k) || m_train.beatsPerBar == 1;
+            if (start >= from)
+                m_beats.push({BeatEvent::Beat, start, first});
+            if (!m_train.silent)
+                addClick(out, from, frames, start, accentOn(k));
+        }
+    }
+
+    for (int i = 0; i < frames; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    m_position = to;
+}
+
+bool Mixer::soundingAfter(std::int64_t frame) const
+{
+    if (m_train.running || (m_note && m_note->end() > frame))
+        return true;
+    if (!m_tail)
+        return false;
+    const std::vector<float>* sound = clickSound(m_tail->second);
+    return sound && m_tail->first + std::int64_t(sound->size()) > frame;
+}
+
+bool Mixer::onlySilenceFrom(std::int64_t frame) const { return frame >= m_settled && !soundingAfter(frame); }

@@ -1,0 +1,473 @@
+#include "logic/tuner/PitchDetector.h"
+
+#include "logic/tuner/TunerNotes.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include <dlfcn.h>
+
+namespace {
+// aubio is loaded when the first detector is made, not when the program starts: the library brings
+// some hundred others with it (its file readers and writers), which the windows that do not listen
+// should not pay for in start-up time and memory.
+struct AubioLibrary {
+#define ORVANTA_AUBIO_FUNCTIONS(X) \
+    X(new_fvec) \
+    X(del_fvec) \
+    X(new_aubio_fft) \
+    X(del_aubio_fft) \
+    X(aubio_fft_do_complex) \
+    X(new_aubio_window) \
+    X(new_aubio_pitch) \
+    X(del_aubio_pitch) \
+    X(aubio_pitch_set_unit) \
+    X(aubio_pitch_set_silence) \
+    X(aubio_pitch_do) \
+    X(aubio_pitch_get_confidence)
+#define ORVANTA_AUBIO_POINTER(name) decltype(&::name) name = nullptr;
+    ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_POINTER)
+#undef ORVANTA_AUBIO_POINTER
+    bool loaded = false;
+
+    AubioLibrary()
+    {
+        void* handle = dlopen("libaubio.so.5", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: %s\n", dlerror());
+            return;
+        }
+        bool all = true;
+#define ORVANTA_AUBIO_RESOLVE(name) \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+    all = all && name;
+        ORVANTA_AUBIO_FUNCTIONS(ORVANTA_AUBIO_RESOLVE)
+#undef ORVANTA_AUBIO_RESOLVE
+        loaded = all;
+        if (!all)
+            std::fprintf(stderr, "orvanta: the tuner cannot listen: libaubio.so.5 lacks a function it needs\n");
+    }
+};
+
+const AubioLibrary& aubio()
+{
+    static const AubioLibrary library; // loaded once, thread-safe
+    return library;
+}
+} // namespace
+
+// One aubio detector per window size, each given its whole window at every call (its hop is its
+// window), so any of them can listen to the newest samples whenever it is needed.
+struct PitchDetector::Aubio {
+    struct Detector {
+        unsigned size = 0;
+        aubio_pitch_t* pitch = nullptr;
+    };
+    std::vector<Detector> detectors; // shortest first; the last is the full window
+    fvec_t* out = nullptr;
+    aubio_fft_t* fft = nullptr;
+    fvec_t* hann = nullptr;
+    fvec_t* windowed = nullptr;
+    fvec_t* spectrum = nullptr; // complex: real parts 0 … N/2, then imaginary parts N/2 - 1 … 1
+
+    explicit Aubio(const PitchSettings& s)
+    {
+        if (!aubio().loaded)
+            return;
+        std::vector<unsigned> sizes;
+        for (unsigned size : s.youngSizes)
+            if (size > 0 && size < s.bufferSize)
+                sizes.push_back(size);
+        std::sort(sizes.begin(), sizes.end());
+        sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+        sizes.push_back(s.bufferSize);
+        for (unsigned size : sizes) {
+            aubio_pitch_t* pitch = aubio().new_aubio_pitch(s.method.constData(), size, size, s.sampleRate);
+            if (!pitch) // an unknown method name: the one chosen by measurement
+                pitch = aubio().new_aubio_pitch("yinfast", size, size, s.sampleRate);
+            if (!pitch) // a size this build of aubio cannot transform
+                continue;
+            aubio().aubio_pitch_set_unit(pitch, "Hz");
+            // The gate is ours (levelDb), so aubio's own silence gate is kept out of the way.
+            aubio().aubio_pitch_set_silence(pitch, -120);
+            detectors.push_back({size, pitch});
+        }
+        out = aubio().new_fvec(1);
+        fft = aubio().new_aubio_fft(s.analysisSize);
+        hann = aubio().new_aubio_window(const_cast<char*>("hanning"), s.analysisSize);
+        windowed = aubio().new_fvec(s.analysisSize);
+        spectrum = aubio().new_fvec(s.analysisSize);
+    }
+    ~Aubio()
+    {
+        if (!aubio().loaded)
+            return;
+        for (const Detector& detector : detectors)
+            aubio().del_aubio_pitch(detector.pitch);
+        aubio().del_fvec(out);
+        aubio().del_aubio_fft(fft);
+        aubio().del_fvec(hann);
+        aubio().del_fvec(windowed);
+        aubio().del_fvec(spectrum);
+    }
+};
+
+PitchDetector::PitchDetector(const PitchSettings& settings)
+    : m_settings(settings), m_aubio(std::make_unique<Aubio>(settings))
+{
+    m_window.assign(std::max(m_settings.analysisSize, m_settings.bufferSize), 0.0f);
+    m_hop.assign(m_settings.hopSize, 0.0f);
+}
+
+PitchDetector::~PitchDetector() = default;
+
+void PitchDetector::reset()
+{
+    std::fill(m_window.begin(), m_window.end(), 0.0f);
+    m_soundingSamples = 0;
+    m_filled = 0;
+    m_fed = 0;
+    m_passed = {};
+    m_lastFrequency = 0;
+}
+
+const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
+{
+    m_readings.clear();
+    if (!aubio().loaded || m_aubio->detectors.empty()) // nothing to listen with; said once on stderr
+        return m_readings;
+    while (count > 0) {
+        const std::size_t take = std::min<std::size_t>(count, m_settings.hopSize - m_filled);
+        std::copy(samples, samples + take, m_hop.begin() + std::ptrdiff_t(m_filled));
+        m_filled += take;
+        samples += take;
+        count -= take;
+        if (m_filled == m_settings.hopSize) {
+            analyseHop();
+            m_filled = 0;
+        }
+    }
+    return m_readings;
+}
+
+void PitchDetector::analyseHop()
+{
+    const auto hop = std::ptrdiff_t(m_filled);
+    const auto hopEnd = m_hop.begin() + hop;
+    m_fed += std::size_t(hop);
+    double energy = 0;
+    for (auto x = m_hop.begin(); x != hopEnd; ++x)
+        energy += double(*x) * *x;
+    std::move(m_window.begin() + hop, m_window.end(), m_window.begin());
+    std::copy(m_hop.begin(), hopEnd, m_window.end() - hop);
+
+    PitchReading reading;
+    reading.time = double(m_fed) / m_settings.sampleRate;
+    reading.levelDb = energy > 0 ? 10.0 * std::log10(energy / hop) : -200.0;
+    const bool loud = reading.levelDb >= m_settings.silenceDb;
+    if (!loud) {
+        m_soundingSamples = 0;
+    } else if (m_soundingSamples == 0) {
+        // The note began in this hop, at its first sample above the gate's level.
+        const float gate = float(std::pow(10.0, m_settings.silenceDb / 20));
+        const auto first = std::find_if(m_hop.begin(), hopEnd, [gate](float x) { return std::abs(x) > gate; });
+        m_soundingSamples = std::size_t(hopEnd - first);
+    } else {
+        m_soundingSamples = std::min(m_soundingSamples + std::size_t(hop), m_window.size());
+    }
+    // Quiet hops give no reading, so they are not analysed. A sounding note is heard through the
+    // full window once it fills it, and before that through the longest shorter one it fills.
+    const Aubio::Detector* longest = nullptr;
+    for (const Aubio::Detector& d : m_aubio->detectors)
+        if (d.size <= m_soundingSamples)
+            longest = &d;
+    // The lowest frequency a window can name: a period at the end of the lags it holds (half the
+    // window) is where the search stopped, not a period found.
+    const auto lowest = [this](const Aubio::Detector& d) { return 1.03 * m_settings.sampleRate / (d.size / 2); };
+    const auto detect = [&](const Aubio::Detector& d, double* confidence) {
+        const fvec_t newest{d.size, m_window.data() + (m_window.size() - d.size)};
+        aubio().aubio_pitch_do(d.pitch, &newest, m_aubio->out);
+        *confidence = aubio().aubio_pitch_get_confidence(d.pitch);
+        const double f = m_aubio->out->data[0];
+        return f < lowest(d) ? 0.0 : f; // that note is left to a longer window
+    };
+    double frequency = 0;
+    if (loud && longest) {
+        // A note held since the last hop is heard through the shortest window that still reaches two
+        // octaves below it (a quarter of the work for a high note; with less room, a decaying string
+        // that slips to its octave was held there by a window too short to find the note again);
+        // when that does not find the note again, through the longest, as any other.
+        const Aubio::Detector* shortest = longest;
+        if (m_lastFrequency > 0 && m_soundingSamples >= m_settings.bufferSize)
+            for (const Aubio::Detector& d : m_aubio->detectors)
+                if (d.size < shortest->size && lowest(d) <= m_lastFrequency / 4)
+                    shortest = &d;
+        frequency = detect(*shortest, &reading.confidence);
+        if (shortest != longest
+            && (reading.confidence < m_settings.minConfidence
+                || std::abs(TunerNotes::centsBetween(frequency, m_lastFrequency)) > kNoteChangeCents))
+            frequency = detect(*longest, &reading.confidence);
+    }
+    reading.confident = loud && reading.confidence >= m_settings.minConfidence && frequency >= m_settings.minFrequency
+                        && frequency <= m_settings.maxFrequency;
+    // The refinement and the checks look at the sounding part of the window only.
+    // A note's first periods can differ from one another enough that a short window finds two of
+    // them as one period, an octave low (a bass string's attack). When the sound repeats at half that
+    // period as well, its odd harmonics hold next to nothing: the note is the octave above.
+    if (reading.confident && 2 * frequency <= m_settings.maxFrequency && repeatsAtHalf(frequency, m_soundingSamples))
+        frequency *= 2;
+    if (reading.confident && m_settings.refine)
+        frequency = refine(frequency, m_soundingSamples);
+    const bool young = m_soundingSamples < m_window.size();
+    ++m_passed.hopsAgo;
+    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops
+        && std::abs(TunerNotes::centsBetween(frequency, m_passed.frequency)) < kCheckAgainCents) {
+        // A held note that passed the checks a moment ago at this pitch passes them again: the
+        // checks' spectrum costs more than the rest of a hop together.
+        reading.harmonicShare = m_passed.harmonicShare;
+        reading.fundamentalShare = m_passed.fundamentalShare;
+    } else if (reading.confident) {
+        double reachHz = 0;
+        reading.harmonicShare = harmonicShare(frequency, &reading.fundamentalShare, &reachHz);
+        // While the note is young its bands are wide: when the band of its fundamental can hold the
+        // note a semitone away (A3 and Bb3 are 13 Hz apart), the harmonics must hold more.
+        const bool crowded = young && reachHz > frequency * (std::pow(2.0, 1 / 12.0) - 1);
+        const double minShare = crowded ? m_settings.minHarmonicShareYoung : m_settings.minHarmonicShare;
+        reading.confident = reading.harmonicShare >= minShare
+                            && reading.fundamentalShare >= m_settings.minFundamentalShare;
+        if (reading.confident)
+            m_passed = {frequency, reading.harmonicShare, reading.fundamentalShare, 0};
+    }
+    if (!reading.confident)
+        m_passed.hopsAgo = kCheckEveryHops;
+    reading.frequency = reading.confident ? frequency : 0;
+    m_lastFrequency = reading.frequency;
+    m_readings.push_back(reading);
+}
+
+// Whether the newest samples repeat after half the period of `frequency`: their difference from the
+// samples that far before them is a small part of their power (2 x the odd harmonics' share of it).
+bool PitchDetector::repeatsAtHalf(double frequency, std::size_t span) const
+{
+    const int size = int(std::min(span, m_window.size()));
+    const float* x = m_window.data() + (m_window.size() - std::size_t(size));
+    const int n = size / 2;
+    const int lag = int(std::lround(m_settings.sampleRate / frequency / 2));
+    if (lag < 2 || lag > n)
+        return false;
+    float difference = 0, power = 0;
+    for (int i = size - n; i < size; ++i) {
+        const float d = x[i] - x[i - lag];
+        difference += d * d;
+        power += x[i] * x[i] + x[i - lag] * x[i - lag];
+    }
+    return power > 0 && difference < kOddHarmonicsShare * 2 * power;
+}
+
+// aubio interpolates the period between whole-sample lags of one period; at 2 kHz (22 samples) that
+// is off by a few cents. The window holds many periods: the difference function has a minimum at every
+// whole number k of periods, and one interpolated at k periods is k times finer. So the period is
+// refined in steps, k = 4, 16, 64 … up to half the window, each step finding the minimum near k times
+// the period of the step before and interpolating it. A result more than 20 cents from aubio's (a
+// period that was not one) is dropped.
+double PitchDetector::refine(double frequency, std::size_t span) const
+{
+    const double rate = m_settings.sampleRate;
+    const int size = int(std::min(span, m_window.size()));
+    const float* x = m_window.data() + (m_window.size() - std::size_t(size));
+    // Over the newest half of the window, against the samples `lag` before them.
+    const int n = size / 2;
+    // A lag outside 1 … n gives NaN, which no comparison prefers and which ends the refinement.
+    auto difference = [&](int lag) {
+        if (lag < 1 || lag > n)
+            return std::nan("");
+        float sum = 0;
+        for (int i = size - n; i < size; ++i) {
+            const float d = x[i] - x[i - lag];
+            sum += d * d;
+        }
+        return double(sum) / n;
+    };
+    // Lags stay within 2 … n - 1, with room for the search of up to four steps either way.
+    constexpr int kSearch = 4;
+    double period = rate / frequency;
+    for (int k = 4, last = 0; !last; k *= 4) {
+        // The largest k that fits is taken from the period as refined so far.
+        const int maxK = int((n - 2 - kSearch) / period);
+        if (maxK < 1)
+            return frequency;
+        if (k >= maxK) {
+            k = maxK;
+            last = 1;
+        }
+        int lag = int(std::lround(k * period));
+        if (lag - 1 - kSearch < 1)
+            return frequency;
+        double here = difference(lag), before = difference(lag - 1), after = difference(lag + 1);
+        for (int step = 0; step < kSearch && (before < here || after < here); ++step) {
+            if (before < here) {
+                --lag;
+                after = here;
+                here = before;
+                before = difference(lag - 1);
+            } else {
+                ++lag;
+                before = here;
+                here = after;
+                after = difference(lag + 1);
+            }
+        }
+        const double curvature = before - 2 * here + after;
+        if (!(curvature > 0) || before < here || after < here)
+            return frequency;
+        period = (lag + 0.5 * (before - after) / curvature) / k;
+    }
+    const double refined = rate / period;
+    return std::abs(TunerNotes::centsBetween(refined, frequency)) <= 20 ? refined : frequency;
+}
+
+// The share of the window's power (Hann-weighted spectrum) that lies at the harmonics of `frequency`,
+// near 1 for one note, less when another note sounds beside it.
+// A note that began within the window is weighed over the part it fills (at least a quarter of the
+// window), and its peaks are as much wider as that part is shorter.
+double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, double* reachHz)
+{
+    const unsigned size = m_settings.analysisSize;
+    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+    const unsigned start = size - length;
+    const float* x = m_window.data() + (m_window.size() - size);
+    std::fill(m_aubio->windowed->data, m_aubio->windowed->data + start, 0.0f);
+    for (unsigned i = start; i < size; ++i) {
+        const float w = length == size ? m_aubio->hann->data[i]
+                                       : float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
+        m_aubio->windowed->data[i] = x[i] * w;
+    }
+    // The complex spectrum, whose power needs no phase.
+    aubio().aubio_fft_do_complex(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
+    const float* spectrum = m_aubio->spectrum->data;
+    const auto power = [&](unsigned b) {
+        const double re = spectrum[b], im = b < size / 2 ? spectrum[size - b] : 0.0;
+        return re * re + im * im;
+    };
+    const unsigned bins = size / 2 + 1;
+    const double binHz = double(m_settings.sampleRate) / size;
+    // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
+    // more, so that vibrato does not spill a bowed note's upper harmonics out of their bands.
+    const double tolerance = 1.5 * size / length;
+    const double vibrato = 1 - std::pow(2.0, -20 / 1200.0);
+    // Another note's fundamental this near spills into the band of this one's (the band, and the
+    // half-width of a peak's main lobe, two bins of the part weighed).
+    *reachHz = std::max(tolerance, vibrato * frequency / binHz) * binHz + 2.0 * m_settings.sampleRate / length;
+    double total = 0, harmonic = 0, fundamental = 0;
+    for (unsigned b = 1; b < bins; ++b) {
+        const double p = power(b);
+        total += p;
+        const double k = std::round(b * binHz / frequency);
+        if (k >= 1 && std::abs(b - k * frequency / binHz) <= std::max(tolerance, vibrato * k * frequency / binHz)) {
+            harmonic += p;
+            if (k == 1)
+                fundamental += p;
+        }
+    }
+    *fundamentalShare = total > 0 ? fundamental / total : 0;
+    return total > 0 ? harmonic / total : 0;
+}
+
+// ---- PitchNeedle -------------------------------------------------------------------------------
+
+namespace {
+// Of the few readings the needle keeps (kAverageReadings at most), sorted on the stack: the needle is
+// updated on the input's thread for every hop and allocates nothing there.
+double median(const std::vector<double>& readings)
+{
+    std::array<double, 16> values;
+    const std::size_t n = std::min(readings.size(), values.size());
+    std::copy_n(readings.end() - std::ptrdiff_t(n), n, values.begin());
+    std::sort(values.begin(), values.begin() + std::ptrdiff_t(n));
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+void PitchNeedle::reset()
+{
+    m_frequency = 0;
+    m_stale = false;
+    m_missed = 0;
+    m_heldReadings = 0;
+    m_octaveReadings = 0;
+    m_recent.clear();
+    m_candidate.clear();
+}
+
+bool PitchNeedle::update(const PitchReading& reading)
+{
+    if (!reading.confident) {
+        m_candidate.clear(); // a new note must be heard in readings that follow one another
+        if (++m_missed >= kStaleAfterHops && hasValue() && !m_stale) {
+            m_stale = true;
+            m_recent.clear();
+            m_candidate.clear();
+            return true;
+        }
+        return false;
+    }
+    m_missed = 0;
+    double f = reading.frequency;
+    bool mapped = false;
+    // A plucked or struck string often slips to its octave as it decays: while the note is held, a
+    // reading an octave above or below it is read as the held note, until the octave has been heard
+    // longer than the note was (a note whose first moments read an octave low, as a flute's breath).
+    if (!m_recent.empty()) {
+        const double held = median(m_recent);
+        bool slipped = false;
+        for (double octave : {2.0, 0.5}) {
+            if (std::abs(TunerNotes::centsBetween(f / octave, held)) <= kNoteChangeCents) {
+                slipped = true;
+                if (++m_octaveReadings <= m_heldReadings) {
+                    f /= octave;
+                    mapped = true;
+                }
+            }
+        }
+        if (!slipped)
+            m_octaveReadings = 0;
+    }
+    const bool sameNote = !m_recent.empty()
+                          && std::abs(TunerNotes::centsBetween(f, median(m_recent))) <= kNoteChangeCents;
+    if (sameNote) {
+        m_heldReadings += !mapped;
+        m_candidate.clear();
+        m_recent.push_back(f);
+        if (int(m_recent.size()) > kAverageReadings)
+            m_recent.erase(m_recent.begin());
+    } else {
+        // A different note (or the first): wait until it is heard again before showing it.
+        if (!m_candidate.empty() && std::abs(TunerNotes::centsBetween(f, median(m_candidate))) > kNoteChangeCents)
+            m_candidate.clear();
+        m_candidate.push_back(f);
+        if (int(m_candidate.size()) < kConfirmReadings)
+            return false;
+        m_recent.swap(m_candidate);
+        m_candidate.clear();
+        m_heldReadings = int(m_recent.size());
+        m_octaveReadings = 0;
+    }
+    // The mean of the readings near their median: steady, and finer than any one reading.
+    const double mid = median(m_recent);
+    double sum = 0;
+    int n = 0;
+    for (double value : m_recent) {
+        if (std::abs(TunerNotes::centsBetween(value, mid)) <= 10) {
+            sum += value;
+            ++n;
+        }
+    }
+    // (Of an even count the median is the mean of two middle readings, which may both lie further off.)
+    m_frequency = n > 0 ? sum / n : mid;
+    m_stale = false;
+    return true;
+}

@@ -1,0 +1,309 @@
+// The mixer, offline: seconds of output rendered in odd-sized blocks, with commands applied at chosen
+// frames (after rendering ahead and going back, as the driver does), compared frame by frame with the
+// sound the commands call for; and the beats it publishes.
+#include "logic/sound/Mixer.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+struct NoteSpan {
+    qint64 from = 0;
+    qint64 to = 0;
+    float value = 0;
+};
+using Frames = QList<qint64>;
+using NoteSpans = QList<NoteSpan>;
+
+constexpr int kClickLength = 300;
+
+// A click that is easy to find: a spike, then a quiet ring. The accent is louder.
+std::vector<float> clickSound(float spike, float ring)
+{
+    std::vector<float> s(kClickLength, ring);
+    s.front() = spike;
+    s.back() = 0;
+    return s;
+}
+
+// Beats from `first`, `periodMs` apart, before `until`: beat k at first + k × periodMs × 44.1 rounded.
+Frames train(qint64 first, int periodMs, qint64 until, int fromBeat = 0)
+{
+    Frames frames;
+    for (qint64 k = fromBeat; first + (k * periodMs * 441 + 5) / 10 < until; ++k)
+        frames << first + (k * periodMs * 441 + 5) / 10;
+    return frames;
+}
+
+// Applies a step such as "retempo 408" to the mixer.
+void send(Mixer& mixer, const QString& step)
+{
+    const QStringList words = step.split(u' ', Qt::SkipEmptyParts);
+    const QString& what = words.at(0);
+    auto number = [&](int i, int otherwise = 0) { return words.size() > i ? words.at(i).toInt() : otherwise; };
+    if (what == u"start")
+        mixer.startTrain(number(1), number(2, 1), number(3) != 0);
+    else if (what == u"retempo")
+        mixer.retempo(number(1));
+    else if (what == u"bars")
+        mixer.setBeatsPerBar(number(1));
+    else if (what == u"stop")
+        mixer.stopTrain();
+    else if (what == u"silent")
+        mixer.setSilent(number(1) != 0);
+    else if (what == u"quiet")
+        mixer.quiet();
+    else if (what == u"note") // "note <frames> <value × 100>"
+        mixer.playNote(std::vector<float>(std::size_t(number(1)), float(number(2)) / 100.0f), 44100);
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+// The beats of `clicks` that `pattern` marks 'A' (an accent) rather than '.' (the click).
+Frames accentsOf(const Frames& clicks, const QString& pattern)
+{
+    Frames accents;
+    if (pattern.size() != clicks.size())
+        qWarning("%d beats, a pattern of %d", int(clicks.size()), int(pattern.size()));
+    for (qsizetype i = 0; i < std::min(clicks.size(), pattern.size()); ++i)
+        if (pattern[i] == u'A')
+            accents << clicks[i];
+    return accents;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(NoteSpan)
+
+class TestMixer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void render_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "<frame> <command>", in frame order
+        QTest::addColumn<int>("ahead");         // frames rendered past a step's frame before going back to it
+        QTest::addColumn<QList<int>>("blocks"); // block sizes, used in turn
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<Frames>("clicks");  // heard
+        QTest::addColumn<Frames>("accents"); // those of them that are accented
+        QTest::addColumn<Frames>("beats");   // published
+        QTest::addColumn<NoteSpans>("notes");
+
+        const QList<int> odd{37, 146, 511, 1000, 3, 4097};
+        const qint64 s5 = 5 * 44100;
+        auto row = [&](const char* name, QStringList steps, int ahead, Frames clicks, Frames beats = {},
+                       NoteSpans notes = {}, Frames accents = {}, QList<int> blocks = {}) {
+            QTest::newRow(name) << steps << ahead << (blocks.isEmpty() ? odd : blocks) << s5 << clicks << accents
+                                << (beats.isEmpty() ? clicks : beats) << notes;
+        };
+
+        row("40 bpm", {"1000 start 1500"}, 0, {1000, 67150, 133300, 199450});
+        row("146 bpm", {"0 start 410"}, 0, train(0, 410, s5));
+        row("210 bpm", {"7 start 285"}, 0, train(7, 285, s5));
+        row("146 bpm, written ahead", {"500 start 410"}, 44100, train(500, 410, s5));
+        // The next beat one new period after the last: 147 bpm is 408 ms, 145 bpm 413 ms.
+        row("arrow up mid-beat", {"0 start 410", "9000 retempo 408"}, 0, train(0, 408, s5));
+        row("arrow down mid-beat, written ahead", {"0 start 410", "27000 retempo 413"}, 30000,
+            Frames{0} + train(18081, 413, s5));
+        row("retempo when the next beat has passed", {"0 start 410", "17000 retempo 285"}, 0,
+            Frames{0} + train(17000, 285, s5));
+        row("box restart", {"0 start 410", "25000 start 317"}, 0, Frames{0, 18081} + train(25000, 317, s5));
+        row("stop lets the last click ring", {"0 start 410", "18200 stop"}, 0, {0, 18081});
+        row("stop drops what was written ahead", {"0 start 410", "30000 stop"}, 44100, {0, 18081});
+        row("stop on a beat's frame", {"0 start 410", "18081 stop"}, 0, {0});
+        row("flash is silent", {"0 start 410 1 1"}, 0, {}, train(0, 410, s5));
+        row("flash toggled while running", {"0 start 410", "20000 silent 1", "40000 silent 0"}, 22050,
+            {0, 18081, 54243, 72324, 90405, 108486, 126567, 144648, 162729, 180810, 198891, 216972},
+            train(0, 410, s5));
+        row("note and clicks together", {"0 note 30000 10", "100 start 410"}, 0, train(100, 410, s5), {},
+            {{0, 30000, 0.1f}});
+        row("quiet cuts the note, not the clicks", {"0 start 410", "10 note 50000 10", "20000 quiet"}, 44100,
+            train(0, 410, s5), {}, {{10, 20000, 0.1f}});
+        row("a new note cuts the one written ahead", {"0 note 30000 10", "10000 note 5000 20"}, 20000, {}, {},
+            {{0, 10000, 0.1f}, {10000, 15000, 0.2f}});
+        row("click across a block boundary", {"0 start 410"}, 0, train(0, 410, s5), {}, {}, {}, {18100, 18000});
+        row("4 beats a bar: accent on each bar's first", {"0 start 410 4"}, 0, train(0, 410, s5), {}, {},
+            {0, 72324, 144648, 216972});
+        row("a retempo keeps the bar", {"0 start 410 4", "40000 retempo 300"}, 4410,
+            Frames{0, 18081} + train(36162, 300, s5), {}, {}, {0, 36162 + 2 * 13230, 36162 + 6 * 13230, 36162 + 10 * 13230});
+        // n beats a bar across a retempo (the bar goes on) and a box restart (a new bar at once).
+        const Frames acrossTempos = Frames{0, 18081} + train(36162, 300, 150000) + train(150000, 317, s5);
+        const std::pair<int, const char*> bars[] = {
+            {1, "..........." "......"}, {3, "A..A..A..A." "A..A.."}, {4, "A...A...A.." "A...A."},
+            {7, "A......A..." "A....."}};
+        for (auto [n, pattern] : bars) {
+            const QString start = QStringLiteral(" start %1 %2").arg(410).arg(n);
+            const QString restart = QStringLiteral(" start %1 %2").arg(317).arg(n);
+            QTest::addRow("%d beats a bar, retempo and restart", n)
+                << QStringList{"0" + start, "40000 retempo 300", "150000" + restart} << 4410 << odd << s5
+                << acrossTempos << accentsOf(acrossTempos, QString::fromLatin1(pattern)) << acrossTempos
+                << NoteSpans{};
+        }
+        // A new number of beats a bar: the next beat keeps its place in the bar (here the fourth) when
+        // the bar still holds it, and otherwise starts a bar.
+        const Frames at146 = train(0, 410, s5);
+        row("4 to 5 beats a bar keeps the place", {"0 start 410 4", "110000 bars 5"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A...." "A..."));
+        row("4 to 3 beats a bar starts a bar", {"0 start 410 4", "110000 bars 3"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A.." "A..A.."));
+        row("4 to 2 beats a bar starts a bar", {"0 start 410 4", "110000 bars 2"}, 4410, at146, {}, {},
+            accentsOf(at146, "A...A.." "A.A.A."));
+        row("a restart begins a new bar", {"0 start 410 4", "20000 start 410 4"}, 0,
+            Frames{0, 18081} + train(20000, 410, s5), {}, {}, {0, 20000, 92324, 164648});
+    }
+    void render()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, ahead);
+        QFETCH(QList<int>, blocks);
+        QFETCH(qint64, length);
+        QFETCH(Frames, clicks);
+        QFETCH(Frames, accents);
+        QFETCH(Frames, beats);
+        QFETCH(NoteSpans, notes);
+
+        Mixer mixer;
+        const std::vector<float> click = clickSound(0.5f, 0.01f);
+        const std::vector<float> accent = clickSound(0.8f, 0.02f);
+        mixer.setClick(click);
+        mixer.setAccent(accent);
+
+        std::vector<float> out(std::size_t(length) + 100000, 0.0f);
+        int block = 0;
+        auto renderTo = [&](qint64 frame) {
+            while (mixer.position() < frame) {
+                const int n = int(std::min<qint64>(blocks[block++ % blocks.size()], frame - mixer.position()));
+                mixer.render(out.data() + mixer.position(), n);
+            }
+        };
+        for (const QString& step : steps) {
+            const qint64 at = step.section(u' ', 0, 0).toLongLong();
+            renderTo(at + ahead);
+            mixer.rewindTo(at);
+            QCOMPARE(mixer.position(), at);
+            send(mixer, step.section(u' ', 1));
+            mixer.applyCommands();
+        }
+        renderTo(length);
+
+        std::vector<float> expected(out.size(), 0.0f);
+        for (const NoteSpan& n : notes)
+            for (qint64 f = n.from; f < n.to; ++f)
+                expected[std::size_t(f)] += n.value;
+        for (qint64 start : clicks) {
+            const std::vector<float>& sound = accents.contains(start) ? accent : click;
+            for (int i = 0; i < kClickLength && start + i < length; ++i)
+                expected[std::size_t(start + i)] += sound[std::size_t(i)];
+        }
+        for (qint64 f = 0; f < length; ++f)
+            if (out[std::size_t(f)] != expected[std::size_t(f)])
+                QFAIL(qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                     .arg(f)
+                                     .arg(out[std::size_t(f)])
+                                     .arg(expected[std::size_t(f)])));
+
+        // The beats published, with the ones rendered again from a step forgotten.
+        Frames published;
+        Frames firsts;
+        while (auto event = mixer.takeBeatEvent()) {
+            if (event->kind == Mixer::BeatEvent::Forget) {
+                published.removeIf([&](qint64 f) { return f >= event->frame; });
+                firsts.removeIf([&](qint64 f) { return f >= event->frame; });
+            } else {
+                published << event->frame;
+                if (event->firstOfBar)
+                    firsts << event->frame;
+            }
+        }
+        QCOMPARE(published, beats);
+        if (!accents.isEmpty())
+            QCOMPARE(firsts, accents);
+    }
+
+    // What the driver asks before letting the stream go: a train, or a note not yet over, sounds on.
+    void soundingAfter()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        QVERIFY(!mixer.soundingAfter(0));
+        mixer.playNote(std::vector<float>(1000, 0.1f), 22050); // twice as long at the stream's rate
+        mixer.applyCommands();
+        QVERIFY(mixer.soundingAfter(1999));
+        QVERIFY(!mixer.soundingAfter(2000));
+        mixer.startTrain(410);
+        mixer.applyCommands();
+        QVERIFY(mixer.soundingAfter(100000));
+        std::vector<float> out(100);
+        mixer.render(out.data(), 100);
+        mixer.stopTrain();
+        mixer.applyCommands();
+        QVERIFY(mixer.soundingAfter(kClickLength - 1)); // the click at 0 rings on
+        QVERIFY(!mixer.soundingAfter(2000));
+    }
+
+    // A bar's first beat ends with the accent, which is longer than the click: its tail rings on to
+    // the accent's end.
+    void anAccentRingsOnToItsOwnEnd()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        mixer.setAccent(std::vector<float>(3 * kClickLength, 0.2f));
+        mixer.startTrain(410, 4);
+        mixer.applyCommands();
+        std::vector<float> out(100);
+        mixer.render(out.data(), 100);
+        mixer.stopTrain();
+        mixer.applyCommands();
+        QVERIFY(mixer.soundingAfter(3 * kClickLength - 1));
+        QVERIFY(!mixer.soundingAfter(3 * kClickLength));
+    }
+
+    // The driver may start a new stream for a change only where nothing sounds on and no earlier
+    // change is still to be heard: a note quietened just now sounds up to the frame of its Quiet.
+    void onlySilenceFromTheLatestChangeOn()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        QVERIFY(mixer.onlySilenceFrom(0));
+        mixer.playNote(std::vector<float>(44100, 0.1f), 44100);
+        mixer.applyCommands();
+        std::vector<float> out(4000);
+        mixer.render(out.data(), 4000);
+        QVERIFY(!mixer.onlySilenceFrom(1000));
+        mixer.quiet();
+        mixer.applyCommands(); // at 4000
+        mixer.render(out.data(), 4000);
+        QVERIFY(!mixer.onlySilenceFrom(3999)); // still the note until the Quiet
+        QVERIFY(mixer.onlySilenceFrom(4000));
+        mixer.startTrain(410, 4);
+        mixer.applyCommands(); // an accented beat at 8000
+        mixer.render(out.data(), 100);
+        mixer.stopTrain();
+        mixer.applyCommands(); // at 8100
+        QVERIFY(!mixer.onlySilenceFrom(8200));
+        QVERIFY(mixer.onlySilenceFrom(8000 + kClickLength));
+    }
+
+    // Going back never reaches before the latest change, nor past what was rendered.
+    void rewindStaysBetweenTheLastChangeAndThePosition()
+    {
+        Mixer mixer;
+        std::vector<float> out(5000);
+        mixer.render(out.data(), 1000);
+        mixer.quiet();
+        mixer.applyCommands();
+        mixer.render(out.data(), 2000);
+        mixer.rewindTo(500);
+        QCOMPARE(mixer.position(), 1000);
+        mixer.rewindTo(9000);
+        QCOMPARE(mixer.position(), 1000);
+        mixer.skipTo(4000);
+        QCOMPARE(mixer.position(), 4000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMixer)
+#include "tst_mixer.moc"

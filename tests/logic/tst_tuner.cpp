@@ -1,0 +1,357 @@
+// The tuner's arithmetic and its detector: naming a frequency, reading the pitch reference, what the
+// detector hears in generated tones and rendered instruments, and what it refuses to name.
+#include "logic/notes/PitchReference.h"
+#include "logic/sound/AudioSource.h"
+#include "logic/sound/Generators.h"
+#include "logic/sound/SampleBuffer.h"
+#include "logic/tuner/PitchDetector.h"
+#include "logic/tuner/TunerNotes.h"
+
+#include <QtTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <random>
+
+Q_DECLARE_METATYPE(Waveform)
+
+namespace {
+constexpr double kRate = 44100;
+
+std::vector<float> tone(Waveform waveform, double frequency, double seconds, float amplitude = 0.5f)
+{
+    SampleBuffer buffer = SampleBuffer::forSeconds(seconds);
+    generate(waveform, frequency, buffer);
+    std::vector<float> samples;
+    for (qsizetype i = 0; i < buffer.size() / 4; ++i)
+        samples.push_back(amplitude * buffer.sample(i));
+    return samples;
+}
+
+std::vector<float> silence(double seconds) { return std::vector<float>(std::size_t(seconds * kRate), 0.0f); }
+
+std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<float> readWav(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!file || info.channels != 1 || info.samplerate != 44100)
+        return {};
+    std::vector<float> samples(std::size_t(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// The needle after each reading: the shown frequency (0 when none or stale), with the reading's time.
+struct Shown {
+    double time;
+    double frequency;
+};
+std::vector<Shown> listen(const std::vector<float>& samples, int* confident = nullptr)
+{
+    PitchDetector detector;
+    PitchNeedle needle;
+    std::vector<Shown> shown;
+    int count = 0;
+    // Fed in blocks of an odd size, as a sound system delivers them.
+    for (std::size_t at = 0; at < samples.size(); at += 1000) {
+        const std::size_t n = std::min<std::size_t>(1000, samples.size() - at);
+        for (const PitchReading& r : detector.feed(samples.data() + at, n)) {
+            needle.update(r);
+            count += r.confident;
+            shown.push_back({r.time, needle.hasValue() && !needle.stale() ? needle.frequency() : 0});
+        }
+    }
+    if (confident)
+        *confident = count;
+    return shown;
+}
+
+PitchReading heard(double frequency)
+{
+    PitchReading r;
+    r.frequency = frequency;
+    r.confident = frequency > 0;
+    return r;
+}
+} // namespace
+
+class TestTuner : public QObject {
+    Q_OBJECT
+private slots:
+    void nearestNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("reference");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("cents");
+        QTest::newRow("A4 at 440") << 440.0 << 440.0 << "A4" << 0.0;
+        QTest::newRow("A4 at 398") << 398.0 << 398.0 << "A4" << 0.0;
+        QTest::newRow("A4 at 445") << 445.0 << 445.0 << "A4" << 0.0;
+        QTest::newRow("440 against 445") << 440.0 << 445.0 << "A4" << -19.56;
+        QTest::newRow("440 against 398") << 440.0 << 398.0 << "B4" << -26.35;
+        QTest::newRow("middle C") << 261.63 << 440.0 << "C4" << 0.0;
+        QTest::newRow("black key by both names") << 233.08 << 440.0 << "A#3 / Bb3" << 0.0;
+        QTest::newRow("E1, lowest string of a bass") << 41.2034 << 440.0 << "E1" << 0.0;
+        // Octave edges: B3 and C4 are a semitone apart across the octave digit.
+        QTest::newRow("B3") << 246.94 << 440.0 << "B3" << 0.0;
+        QTest::newRow("B3 + 49 cents stays B3") << 246.94 * std::pow(2, 49 / 1200.0) << 440.0 << "B3" << 49.0;
+        QTest::newRow("B3 + 50 cents is C4 - 50") << 246.9417 * std::pow(2, 50 / 1200.0) << 440.0 << "C4" << -50.0;
+        QTest::newRow("C4 - 49 cents") << 261.6256 * std::pow(2, -49 / 1200.0) << 440.0 << "C4" << -49.0;
+        QTest::newRow("C8 top of the range") << 4186.01 << 440.0 << "C8" << 0.0;
+        QTest::newRow("C0") << 16.3516 << 440.0 << "C0" << 0.0;
+        QTest::newRow("415 reference, A4 is G#4 at 440") << 415.0 << 440.0 << "G#4 / Ab4" << -1.30;
+        QTest::newRow("at 445 the 440 table's A#4 reads flat") << 466.16 << 445.0 << "A#4 / Bb4" << -19.56;
+    }
+    void nearestNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, reference);
+        QFETCH(QString, name);
+        QFETCH(double, cents);
+        const TunerNotes::NearestNote note = TunerNotes::nearestNote(frequency, reference);
+        QCOMPARE(note.name, name);
+        QVERIFY2(std::abs(note.cents - cents) < 0.05, qPrintable(QString::number(note.cents)));
+        QVERIFY(note.cents >= -50 && note.cents < 50);
+    }
+
+    void noNoteOutsideTheScale_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -440.0;
+        QTest::newRow("below C0") << 15.0;
+        QTest::newRow("not a number") << std::nan("");
+        QTest::newRow("infinite") << double(INFINITY);
+    }
+    void noNoteOutsideTheScale()
+    {
+        QFETCH(double, frequency);
+        const TunerNotes::NearestNote note = TunerNotes::nearestNote(frequency, 440);
+        QCOMPARE(note.semitone, -1);
+        QVERIFY(note.name.isEmpty());
+    }
+
+    // The same rule as the main window's pitch reference: the first three characters, 398 … 445.
+    void readReference_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value"); // 0: refused
+        QTest::newRow("item") << "442 Hz" << 442;
+        QTest::newRow("lowest") << "398" << 398;
+        QTest::newRow("highest") << "445 Hz" << 445;
+        QTest::newRow("decimals cut") << "441.7 Hz" << 441;
+        QTest::newRow("four digits read as three") << "4400" << 440;
+        QTest::newRow("397") << "397" << 0;
+        QTest::newRow("446") << "446" << 0;
+        QTest::newRow("word") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void readReference()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        int read = 0;
+        QCOMPARE(PitchReference::read(text, &read), value != 0);
+        QCOMPARE(read, value);
+    }
+
+    // Steady tones from the program's own generators (square and sawtooth with all their aliasing),
+    // tuned off the note so that no rounding can hide an error: within 0.5 cent after half a second.
+    void steadyTones_data()
+    {
+        QTest::addColumn<Waveform>("waveform");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("sine E1") << Waveform::Sine << 41.2034 << "E1";
+        QTest::newRow("sine A4 +23 cents") << Waveform::Sine << 445.9 << "A4";
+        QTest::newRow("sine B6 -31 cents") << Waveform::Sine << 1940.0 << "B6";
+        QTest::newRow("square E2") << Waveform::Square << 82.41 << "E2";
+        QTest::newRow("square E6 +12 cents") << Waveform::Square << 1328.0 << "E6";
+        QTest::newRow("sawtooth A1") << Waveform::Sawtooth << 55.0 << "A1";
+        QTest::newRow("sawtooth C7 - 2 kHz") << Waveform::Sawtooth << 2000.0 << "B6";
+        QTest::newRow("triangle G3 -45 cents") << Waveform::Triangle << 190.9 << "G3";
+    }
+    void steadyTones()
+    {
+        QFETCH(Waveform, waveform);
+        QFETCH(double, frequency);
+        QFETCH(QString, name);
+        const std::vector<Shown> shown = listen(silence(0.2) + tone(waveform, frequency, 0.8));
+        const double last = shown.back().frequency;
+        QCOMPARE(TunerNotes::nearestNote(last, 440).name, name);
+        QVERIFY2(std::abs(TunerNotes::centsBetween(last, frequency)) < 0.5, qPrintable(QString::number(last, 'f', 4)));
+        // Nothing is shown before the tone, and a reading comes promptly (the figure: bench/tuner-figures.sh).
+        const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.frequency > 0; });
+        QVERIFY(first != shown.end());
+        QVERIFY2(first->time - 0.2 <= 0.120, qPrintable(QString::number(first->time - 0.2)));
+        // Every shown value names the right note.
+        for (auto it = first; it != shown.end(); ++it)
+            QCOMPARE(TunerNotes::nearestNote(it->frequency, 440).name, name);
+    }
+
+    // How soon a note is named, counted in samples fed from the tone's first sample to the reading
+    // that first shows it. A note must be named within 100 ms of its start, and the input hands samples
+    // over a fragment at a time, so the detector has 100 ms less one fragment. The tone starts at
+    // different places in a hop; the rows hold the lowest and highest notes and the harshest waves.
+    void firstReadingSoon_data()
+    {
+        QTest::addColumn<Waveform>("waveform");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<int>("lead"); // samples of silence before the tone
+        QTest::newRow("sine E1") << Waveform::Sine << 41.2034 << 13230;
+        QTest::newRow("square E1, late in a hop") << Waveform::Square << 41.2034 << 13310;
+        QTest::newRow("sawtooth E1 -40 cents") << Waveform::Sawtooth << 40.26 << 13000;
+        QTest::newRow("sawtooth A1") << Waveform::Sawtooth << 55.0 << 13230;
+        QTest::newRow("square E2") << Waveform::Square << 82.41 << 13100;
+        QTest::newRow("sine A4") << Waveform::Sine << 440.0 << 13230;
+        QTest::newRow("square E6") << Waveform::Square << 1318.51 << 13230;
+        QTest::newRow("sawtooth 2 kHz") << Waveform::Sawtooth << 2000.0 << 13230;
+        QTest::newRow("square 2 kHz") << Waveform::Square << 2000.0 << 13300;
+        QTest::newRow("sawtooth A#6") << Waveform::Sawtooth << 1864.66 << 13230;
+    }
+    void firstReadingSoon()
+    {
+        QFETCH(Waveform, waveform);
+        QFETCH(double, frequency);
+        QFETCH(int, lead);
+        const std::vector<Shown> shown = listen(std::vector<float>(std::size_t(lead), 0.0f) + tone(waveform, frequency, 0.5));
+        const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.frequency > 0; });
+        QVERIFY(first != shown.end());
+        const long samples = std::lround(first->time * kRate) - lead;
+        const long allowed = std::lround(0.100 * kRate) - long(PitchSettings{}.hopSize) /* the input delivers one hop at a time */;
+        QVERIFY2(samples <= allowed, qPrintable(QStringLiteral("%1 samples").arg(samples)));
+        QVERIFY(std::abs(TunerNotes::centsBetween(first->frequency, frequency)) < 20);
+    }
+
+    // Notes of plucked, bowed, blown and struck instruments rendered from a General MIDI sound font:
+    // the needle names the right note whenever it shows one, and shows one for most of the note.
+    void recordedInstruments_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plucked: guitar E2") << "guitar-40.wav" << "E2";
+        QTest::newRow("plucked: guitar E4") << "guitar-64.wav" << "E4";
+        QTest::newRow("plucked: bass E1") << "bass-28.wav" << "E1";
+        QTest::newRow("bowed: cello G2") << "cello-43.wav" << "G2";
+        QTest::newRow("bowed: violin A4") << "violin-69.wav" << "A4";
+        QTest::newRow("blown: clarinet Bb3") << "clarinet-58.wav" << "A#3 / Bb3";
+        QTest::newRow("blown: flute G5") << "flute-79.wav" << "G5";
+        QTest::newRow("struck: piano C4") << "piano-60.wav" << "C4";
+        QTest::newRow("struck: piano C6") << "piano-84.wav" << "C6";
+    }
+    void recordedInstruments()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        const std::vector<float> samples = readWav(QStringLiteral(ORVANTA_TUNER_RECORDINGS "/") + file);
+        QVERIFY2(!samples.empty(), qPrintable(file));
+        int shown = 0, wrong = 0;
+        for (const Shown& s : listen(samples)) {
+            if (s.time > 1.6 || s.frequency <= 0)
+                continue;
+            ++shown;
+            wrong += TunerNotes::nearestNote(s.frequency, 440).name != name;
+        }
+        QCOMPARE(wrong, 0);
+        QVERIFY2(shown > 0.4 * 1.6 * kRate / PitchSettings().hopSize, qPrintable(QString::number(shown)));
+    }
+
+    // Silence, noise and two notes at once: no confident reading rather than a wrong one.
+    void nothingToName_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::newRow("silence") << 0 << 0.0 << 0.0;
+        QTest::newRow("a tone below the silence gate") << 1 << 440.0 << 0.0;
+        QTest::newRow("white noise") << 2 << 0.0 << 0.0;
+        QTest::newRow("C4 and E4") << 3 << 261.63 << 329.63;
+        QTest::newRow("A2 and E3") << 3 << 110.0 << 164.81;
+        QTest::newRow("G3 and D4") << 3 << 196.0 << 293.66;
+        QTest::newRow("A3 and Bb3") << 3 << 220.0 << 233.08;
+    }
+    void nothingToName()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        std::vector<float> samples(std::size_t(2 * kRate), 0.0f);
+        std::mt19937 random(11);
+        std::normal_distribution<float> noise(0, 0.2f);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double t = i / kRate;
+            if (kind == 1)
+                samples[i] = 0.001f * std::sin(2 * M_PI * a * t);
+            else if (kind == 2)
+                samples[i] = noise(random);
+            else if (kind == 3)
+                samples[i] = 0.3f * (std::sin(2 * M_PI * a * t) + std::sin(2 * M_PI * b * t));
+        }
+        int confident = 0;
+        const std::vector<Shown> shown = listen(samples, &confident);
+        QVERIFY(std::none_of(shown.begin(), shown.end(), [](const Shown& s) { return s.frequency > 0; }));
+        QVERIFY2(confident <= 2, qPrintable(QString::number(confident)));
+        if (kind < 3)
+            QCOMPARE(confident, 0);
+    }
+
+    // The needle: a single stray reading is not shown; an octave slip of a held note is read as that
+    // note; a new note is shown once heard twice in a row; when the note fades the last value stays,
+    // stale.
+    void needleHoldsSteady()
+    {
+        PitchNeedle needle;
+        for (int i = 1; i < PitchNeedle::kConfirmReadings; ++i)
+            QVERIFY(!needle.update(heard(i % 2 ? 110.0 : 110.2)));
+        QVERIFY(!needle.hasValue());
+        QVERIFY(needle.update(heard(110.1)));
+        QVERIFY(std::abs(needle.frequency() - 110.1) < 0.05);
+        needle.update(heard(164.8)); // a stray reading
+        QVERIFY(std::abs(needle.frequency() - 110.1) < 0.05);
+        needle.update(heard(110.1));
+        QVERIFY(std::abs(needle.frequency() - 110.1) < 0.05);
+        needle.update(heard(220.2)); // octave slip
+        needle.update(heard(220.2));
+        QVERIFY(std::abs(needle.frequency() - 110.1) < 0.05);
+        // A stray reading between two of a new note does not make them agree.
+        needle.update(heard(146.8));
+        needle.update(heard(0));
+        for (int i = 1; i < PitchNeedle::kConfirmReadings; ++i)
+            needle.update(heard(146.8));
+        QVERIFY(std::abs(needle.frequency() - 110.1) < 0.05);
+        needle.update(heard(146.8));
+        QVERIFY(std::abs(needle.frequency() - 146.8) < 0.01);
+        for (int i = 1; i < PitchNeedle::kStaleAfterHops; ++i)
+            needle.update(heard(0));
+        QVERIFY(!needle.stale());
+        QVERIFY(needle.update(heard(0)));
+        QVERIFY(needle.stale());
+        QVERIFY(std::abs(needle.frequency() - 146.8) < 0.01);
+    }
+
+    // The shown frequency is the mean of the recent readings near their median: one far-off reading
+    // of the same note does not move it.
+    void needleAveragesOutJitter()
+    {
+        PitchNeedle needle;
+        for (double f : {440.0, 440.2, 439.8, 440.1, 439.9, 452.0, 440.0})
+            needle.update(heard(f));
+        QVERIFY2(std::abs(needle.frequency() - 440.0) < 0.05, qPrintable(QString::number(needle.frequency())));
+        // Two readings 30 cents apart: their median is neither, and still a reading is shown.
+        PitchNeedle pair;
+        for (double f : {440.0, 447.7, 440.0, 447.7})
+            pair.update(heard(f));
+        QVERIFY(pair.frequency() > 439 && pair.frequency() < 448);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTuner)
+#include "tst_tuner.moc"

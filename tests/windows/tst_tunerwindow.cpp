@@ -1,0 +1,273 @@
+// The Tuner window: it listens only while open, shows what it hears against the pitch reference or an
+// instrument's strings, and says what is wrong with the input. Samples come from a test source.
+#include "app/App.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/instruments/InstrumentRows.h"
+#include "support/TestSupport.h"
+#include "tuner/CentsMeter.h"
+#include "logic/tuner/TunerEngine.h"
+#include "tuner/TunerWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+struct SourceLog {
+    int starts = 0;
+    int stops = 0;
+    AudioSource::Listener* listener = nullptr;
+};
+SourceLog g_source;
+
+class TestSource : public AudioSource {
+public:
+    void start(Listener* listener) override
+    {
+        ++g_source.starts;
+        g_source.listener = listener;
+    }
+    void stop() override
+    {
+        ++g_source.stops;
+        g_source.listener = nullptr;
+    }
+};
+
+void play(double frequency, double seconds, float amplitude = 0.4f)
+{
+    std::vector<float> samples(std::size_t(seconds * 44100));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * double(i) / 44100));
+    QVERIFY(g_source.listener);
+    for (std::size_t at = 0; at < samples.size(); at += 441)
+        g_source.listener->inputSamples(samples.data() + at, std::min<std::size_t>(441, samples.size() - at));
+}
+} // namespace
+
+class TestTunerWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TunerWindow::setSourceFactory([] { return std::make_unique<TestSource>(); });
+    }
+    void init() { g_source = {}; }
+    void cleanup() { resetProgram(); }
+
+    // Listening starts when the window opens and stops when it closes or the program quits.
+    void listensOnlyWhileOpen()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        QVERIFY(tuner.isVisible());
+        QCOMPARE(tuner.windowTitle(), QStringLiteral("Tuner"));
+        QCOMPARE(g_source.starts, 1);
+        QCOMPARE(g_source.stops, 0);
+        closeWindow<TunerWindow>();
+        QCOMPARE(g_source.stops, 1);
+
+        TunerWindow::ref();
+        QCOMPARE(g_source.starts, 2);
+        App::instance().quitProgram();
+        QCOMPARE(g_source.stops, 2);
+    }
+
+    void showsNoteFrequencyAndCents_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("hertz");
+        QTest::addColumn<QString>("cents");
+        QTest::addColumn<bool>("inTune");
+        QTest::newRow("A4") << 440.0 << "440 Hz" << "A4" << "440.00 Hz" << "0.0 cents" << true;
+        QTest::newRow("A4 sharp") << 445.9 << "440 Hz" << "A4" << "445.90 Hz" << "+23.1 cents" << false;
+        QTest::newRow("a black key") << 233.08 << "440 Hz" << "A#3 / Bb3" << "233.08 Hz" << "0.0 cents" << true;
+        QTest::newRow("E2 low string") << 82.4069 << "440 Hz" << "E2" << "82.41 Hz" << "0.0 cents" << true;
+        QTest::newRow("440 against 445") << 440.0 << "445" << "A4" << "440.00 Hz" << "-19.6 cents" << false;
+        QTest::newRow("just inside the in-tune mark") << 440.0 * std::pow(2, 1.9 / 1200) << "440 Hz" << "A4"
+                                                      << "440.48 Hz" << "+1.9 cents" << true;
+        QTest::newRow("just outside it") << 440.0 * std::pow(2, -2.3 / 1200) << "440 Hz" << "A4" << "439.42 Hz"
+                                         << "-2.3 cents" << false;
+    }
+    void showsNoteFrequencyAndCents()
+    {
+        QFETCH(double, frequency);
+        QFETCH(QString, reference);
+        QFETCH(QString, note);
+        QFETCH(QString, hertz);
+        QFETCH(QString, cents);
+        QFETCH(bool, inTune);
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        tuner.Reference->setCurrentText(reference);
+        QVERIFY(tuner.applyReference());
+        play(frequency, 0.6);
+        QCOMPARE(tuner.NoteName->text(), note);
+        QCOMPARE(tuner.Frequency->text(), hertz);
+        QCOMPARE(tuner.Cents->text(), cents);
+        QVERIFY(tuner.Meter->hasReading());
+        QCOMPARE(std::abs(tuner.Meter->targetCents()) <= CentsMeter::kInTuneCents, inTune);
+        QVERIFY(!tuner.Meter->isStale());
+    }
+
+    // When the note fades, the last good reading stays, dimmed, rather than jumping to a wrong one.
+    void keepsTheLastReadingWhenTheNoteFades()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        play(196.0, 0.5);
+        play(0, 0.3);
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("G3"));
+        QCOMPARE(tuner.Frequency->text(), QStringLiteral("196.00 Hz"));
+        QVERIFY(tuner.Meter->hasReading());
+        QVERIFY(tuner.Meter->isStale());
+        QVERIFY(tuner.NoteName->styleSheet().contains("120, 120, 120"));
+    }
+
+    // The reference follows the main window's rules and message; a refused one keeps the last good one.
+    void referenceRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed 442") << "442" << 442 << "442 Hz";
+        QTest::newRow("decimals cut") << "441.7 Hz" << 441 << "441 Hz";
+        QTest::newRow("397 refused") << "397" << 440 << "397";
+        QTest::newRow("446 refused") << "446" << 440 << "446";
+        QTest::newRow("word refused") << "abc" << 440 << "abc";
+    }
+    void referenceRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, reference);
+        QFETCH(QString, shown);
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        tuner.Reference->setCurrentText(typed);
+        emit tuner.Reference->lineEdit()->returnPressed();
+        QCOMPARE(tuner.reference(), reference);
+        QCOMPARE(tuner.Reference->currentText(), shown);
+        const bool refused = reference == 440;
+        QCOMPARE(platform.messages,
+                 refused ? QStringList{"Frequency must be greater than 397 and less than 446 Hz!"} : QStringList{});
+    }
+
+    // Choosing a listed reference takes it at once.
+    void choosingAReference()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        play(415.0, 0.5);
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("G#4 / Ab4"));
+        const int index = tuner.Reference->findText(QStringLiteral("415 Hz"));
+        tuner.Reference->setCurrentIndex(index);
+        emit tuner.Reference->activated(index);
+        QCOMPARE(tuner.reference(), 415);
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("A4"));
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("0.0 cents"));
+    }
+
+    // Instrument mode: the strings of the chosen instrument, the nearest highlighted, measured against it.
+    void instrumentMode()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        QCOMPARE(tuner.Instrument->itemText(0), QStringLiteral("All notes"));
+        QCOMPARE(tuner.Instrument->count(), 1 + InstrumentRows::defaultSet().size());
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        QStringList strings;
+        for (QLabel* s : tuner.Strings)
+            if (s->isVisibleTo(&tuner))
+                strings << s->text();
+        QCOMPARE(strings, QStringList({"E2", "A2", "D3", "G3", "B3", "E4"}));
+
+        play(111.0, 0.6); // A2 played 15.6 cents sharp
+        QCOMPARE(tuner.nearestString(), 1);
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("A2"));
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("+15.7 cents"));
+        QVERIFY(tuner.Strings[1]->styleSheet().contains("background"));
+        QVERIFY(!tuner.Strings[0]->styleSheet().contains("background"));
+
+        // A string far off still counts as that string: the deviation runs past the meter's end.
+        play(0, 0.3);
+        play(155.0, 0.6); // between D3 (146.83) and G3 (196.00)
+        QCOMPARE(tuner.nearestString(), 2);
+        QCOMPARE(tuner.Meter->targetCents(), 50.0);
+    }
+
+    // The window follows the instrument model: a changed row and a cleared table.
+    void followsTheInstrumentModel()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        const int cello = tuner.Instrument->findText(QStringLiteral("Cello"));
+        tuner.Instrument->setCurrentIndex(cello);
+        InstrumentModel::Row row = InstrumentRows::defaultSet().at(cello - 1);
+        row[0] = QStringLiteral("Cello, drop C");
+        row[7] = QStringLiteral("G3");
+        row[8] = QStringLiteral("196.00");
+        InstrumentModel::instance().setRow(cello - 1, row);
+        QCOMPARE(tuner.Instrument->currentText(), QStringLiteral("Cello, drop C"));
+        QCOMPARE(tuner.Strings[3]->text(), QStringLiteral("G3"));
+        InstrumentModel::instance().setRows({});
+        QCOMPARE(tuner.Instrument->count(), 1);
+        QCOMPARE(tuner.Instrument->currentIndex(), 0);
+        for (QLabel* s : tuner.Strings)
+            QVERIFY(!s->isVisibleTo(&tuner));
+    }
+
+    void inputStates_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("listening") << int(AudioSource::State::Listening) << "Built-in Microphone"
+                                   << "Listening to Built-in Microphone. Play one note at a time.";
+        QTest::newRow("no device") << int(AudioSource::State::NoDevice) << ""
+                                   << "No sound input found. Connect a microphone; the tuner starts listening when one appears.";
+        QTest::newRow("no server") << int(AudioSource::State::NoServer) << ""
+                                   << "No sound system is running. The tuner starts listening as soon as one is.";
+        QTest::newRow("refused") << int(AudioSource::State::Refused) << "Access denied"
+                                 << "The sound input could not be opened (Access denied). Trying again…";
+    }
+    void inputStates()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        g_source.listener->inputState(AudioSource::State(state), detail);
+        QCOMPARE(tuner.InputStatus->text(), text);
+    }
+
+    // The needle glides to a new reading frame by frame; a first reading appears in place.
+    void meterGlides()
+    {
+        CentsMeter meter;
+        QCOMPARE(meter.glideTimer()->interval(), CentsMeter::kFrameMilliseconds);
+        meter.setReading(10, false);
+        QCOMPARE(meter.shownCents(), 10.0);
+        QVERIFY(!meter.glideTimer()->isActive());
+        meter.setReading(-30, false);
+        QVERIFY(meter.glideTimer()->isActive());
+        meter.step();
+        QVERIFY(meter.shownCents() < 10 && meter.shownCents() > -30);
+        for (int i = 0; i < 100 && meter.glideTimer()->isActive(); ++i)
+            meter.step();
+        QCOMPARE(meter.shownCents(), -30.0);
+        QVERIFY(!meter.glideTimer()->isActive());
+        meter.setReading(80, false);
+        QCOMPARE(meter.targetCents(), 50.0);
+    }
+};
+
+QTEST_MAIN(TestTunerWindow)
+#include "tst_tunerwindow.moc"
