@@ -140,7 +140,7 @@ public:
 
     // Practice (Window1Practice.cpp)
     MetronomeState metronome;
-    // Milliseconds on a steady clock for tap tempo; tests replace it.
+    // Milliseconds on a steady clock, for tap tempo and the beat timer's phase; tests replace it.
     std::function<std::int64_t()> tapClock;
     // A new number of beats per bar, from the drop-down.
     void beatsPerBarChosen(int beats);
@@ -208,6 +208,9 @@ private:
     // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
     // its last beat on.
     void tempoStepped();
+    // The beat timer takes a new period and keeps its phase.
+    void keepBeatTimerPhase(int period);
+    std::int64_t m_lastTimerBeatMs = 0; // when the beat timer last fired (or was started), on tapClock
 
     // Tune-up state (Window1TuneUp.cpp)
     bool notePicked = false;       // Select Note: a row of the note table was taken

@@ -100,7 +100,7 @@ void Window1::tempoStepped()
     BeatDisplay->update();
     // A running train takes the new period from its last beat on: no restart, no extra click.
     const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
-    Timer1->setInterval(period);
+    keepBeatTimerPhase(period);
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().retempo(period);
@@ -160,6 +160,20 @@ void Window1::silenceBeat()
     }
 }
 
+void Window1::keepBeatTimerPhase(int period)
+{
+    // Setting the interval of a running timer restarts it from now: the beat would jump to the press,
+    // and a held arrow would hold it back altogether. The next firing comes one new period after the
+    // last one instead (at once if that moment has passed), as the train does; from then on the timer
+    // runs at the new period (Timer1_Action).
+    if (!Timer1->isActive()) {
+        Timer1->setInterval(period);
+        return;
+    }
+    const std::int64_t sinceLastBeat = tapClock() - m_lastTimerBeatMs;
+    Timer1->start(int(std::clamp<std::int64_t>(period - sinceLastBeat, 0, period)));
+}
+
 void Window1::StartL_Action()
 {
     metronome.start();
@@ -193,6 +207,7 @@ void Window1::Thread1_Run()
         return;
     Timer1->setSingleShot(false);
     Timer1->start(TempoTable::beatPeriodMs(Module1::MyBeat));
+    m_lastTimerBeatMs = tapClock();
 }
 
 void Window1::Timer1_Action()
@@ -200,6 +215,11 @@ void Window1::Timer1_Action()
     // Until the beat thread has run, a firing is the timer as it ran before the latest Start: no beat.
     if (Thread1->isPending())
         return;
+    m_lastTimerBeatMs = tapClock();
+    // The first firing after a tempo step came at the rest of a period: the timer goes on at the full one.
+    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
+    if (Timer1->interval() != period)
+        Timer1->setInterval(period);
     showHeardBeats(true);
 }
 

@@ -45,7 +45,13 @@ class TestMetronome : public QObject {
     CleanPreferences prefs;
     std::unique_ptr<OfflineDriver> driver;
 
-    Window1& window() { return Window1::ref(); }
+    // The window, its steady clock the driver's: the tests move both at once.
+    Window1& window()
+    {
+        Window1& w = Window1::ref();
+        w.tapClock = [this] { return std::llround(double(driver->heard) / 44.1); };
+        return w;
+    }
 
     // Start pressed, then the beat thread's run once the handler has returned.
     void start(Window1& w)
@@ -200,7 +206,7 @@ private slots:
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
         QCOMPARE(played().size(), 2);
         QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 285);
+        QCOMPARE(w.Timer1->interval(), 285 - 100);
         driver->advance(2 * 285);
         QCOMPARE(played(), (QList<std::int64_t>{0, 12657, 12657 + Mixer::beatOffset(1, 285), 12657 + Mixer::beatOffset(2, 285)}));
     }
@@ -222,6 +228,55 @@ private slots:
         for (qsizetype i = 1; i < played().size(); ++i)
             QVERIFY2(played()[i] - played()[i - 1] <= slowest + 1 && played()[i] - played()[i - 1] >= 410 * 44.1 - 1,
                      qPrintable(QString::number(played()[i] - played()[i - 1])));
+    }
+
+    // With no stream the beat timer is the beat. An arrow step keeps its phase: the next firing comes one
+    // new period after the last one, at once when that has passed, and the timer then runs at the new
+    // period; so a held arrow neither moves the flash to the press nor stops the flashes and the bar.
+    void arrowKeepsTheBeatTimersPhase()
+    {
+        Window1& w = window();
+        driver->streamPlays = false;
+        w.FlashCk->setChecked(true);
+        w.beatsPerBar->setCurrentIndex(1); // two beats a bar
+        start(w);
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.metronome.barPosition(), 1);
+        w.Blink_Action();
+
+        driver->advance(100);
+        QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton); // 145 bpm, 413 ms
+        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.Timer1->interval(), 413 - 100);
+        QVERIFY(!w.BlinkRect->isVisible());
+        fireTimer1(w);
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.metronome.barPosition(), 0);
+        QCOMPARE(w.Timer1->interval(), 413);
+        QVERIFY(w.Timer1->isActive());
+        w.Blink_Action();
+
+        // Held: a step every 33 ms. Each press leaves the timer where the last beat puts it.
+        int sinceBeat = 0;
+        int beats = 0;
+        for (int i = 0; i < 20; ++i) {
+            driver->advance(33);
+            sinceBeat += 33;
+            QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton);
+            const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
+            QVERIFY(w.Timer1->isActive());
+            QCOMPARE(w.Timer1->interval(), std::max(0, period - sinceBeat));
+            if (w.Timer1->interval() == 0) {
+                w.Timer1_Action();
+                QVERIFY(w.BlinkRect->isVisible());
+                QCOMPARE(w.Timer1->interval(), period);
+                w.Blink_Action();
+                sinceBeat = 0;
+                ++beats;
+            }
+        }
+        QVERIFY(beats >= 1);
+        QCOMPARE(w.metronome.barPosition(), beats % 2);
     }
 
     void boxClick_data()
