@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +188,7 @@ void Window1::buildTuneUpPanel()
     // Its caption is the A4 choice's beside it, which is no label to be its buddy: named after it.
     A4Freq->setAccessibleName(QStringLiteral("Pitch of A4, A above middle C"));
     A4Freq->setAccessibleDescription(QStringLiteral("398 to 445 Hz"));
+    A4Freq->lineEdit()->setAccessibleName(A4Freq->accessibleName());
     SelectedNote = placeControl<QLabel>(w, GroupBox4, "SelectedNote", {498, 134, 145, 20});
     SelectedNote->setAlignment(Qt::AlignCenter);
     Warning = placeControl<QLabel>(w, GroupBox4, "Warning", {403, 150, 225, 20});
@@ -234,6 +236,7 @@ ListBox* Window1::makeNoteTable()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox1", {372, 240, 396, 178}, false);
     list->setColumnCount(2);
+    list->setAccessibleName(QStringLiteral("Notes"));
     list->setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside it
     list->hide();
     placeBefore(list, ListBox2.made() ? static_cast<QWidget*>(ListBox2.made()) : PlayNote);
@@ -244,6 +247,7 @@ ListBox* Window1::makeInstrumentList()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox2", {371, 242, 397, 178}, false);
     list->setColumnCount(14);
+    list->setAccessibleName(QStringLiteral("Instruments"));
     list->setTabKeyNavigation(false);
     list->setColumnWidths(QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%"));
     list->hide();

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,6 +320,24 @@ private slots:
         QTest::keyClick(w.A4Freq, Qt::Key_Down);
         QCOMPARE(w.A4Freq->currentText(), QStringLiteral("445 Hz"));
         QVERIFY(w.A4Freq->hasFocus());
+    }
+
+    // Assistive technology can name every control that takes the focus, the lists made later too.
+    void focusableControlsHaveNames()
+    {
+        Window1& w = Window1::ref();
+        w.ListBox1.get();
+        w.ListBox2.get();
+        int checked = 0;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!(c->focusPolicy() & Qt::TabFocus) || c->window() != &w) // a drop-down's own list is a pop-up
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY2(a && !a->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(c->objectName() + u' ' + QLatin1String(c->metaObject()->className())));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
     }
 
     void supportOpensTheOrderPage()
