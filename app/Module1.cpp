@@ -2,13 +2,8 @@
 
 void Module1::resetAll()
 {
-    MyBeat = 0;
-    TickRun = false;
     Output.reset();
     Duration = 0.0;
-    MyRow = 0;
-    M = 0;
-    NoteRowSelected = 0;
     Tone1Freq = Tone2Freq = Tone3Freq = Tone4Freq = Tone5Freq = Tone6Freq = 0.0;
     Freq = 0.0;
     S1.clear();

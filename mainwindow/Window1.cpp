@@ -1,6 +1,8 @@
 #include "mainwindow/Window1.h"
 
 #include "app/Module1.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/notes/PitchReference.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "orvanta_config.h"
 #include "platform/Controls.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +47,8 @@ T* timer(QObject* parent, const char* name, int interval)
 
 } // namespace
 
-Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
+Window1::Window1()
+    : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true), tuneUp(InstrumentModel::instance())
 {
     setObjectName(QStringLiteral("Window1"));
     setTitleBarButtons(true);
@@ -64,7 +68,11 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
     BlinkRect = placeControl<Rectangle>(w, w, "BlinkRect", {331, 68, 30, 407});
     BlinkRect->setFillColor(QColor(0xFF, 0x12, 0x0C));
     BlinkRect->hide();
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {168, 580, 80, 20}, false);
+    noSoundNotice = placeControl<QLabel>(w, w, "noSoundNotice", {20, 480, 762, 18}, false);
+    noSoundNotice->setAlignment(Qt::AlignCenter);
+    noSoundNotice->setText(QStringLiteral("No sound output: the sound server cannot be reached. "
+                                          "Sound comes back as soon as it can be."));
+    noSoundNotice->hide();
 
     Timer1 = timer<QTimer>(this, "Timer1", 60000);
     Timer1->setTimerType(Qt::PreciseTimer);
@@ -74,8 +82,6 @@ Window1::Window1() : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true)
     BeatHeard->setObjectName(QStringLiteral("BeatHeard"));
     BeatHeard->setTimerType(Qt::PreciseTimer);
     BeatHeard->setSingleShot(true);
-    Timer2 = timer<QTimer>(this, "Timer2", 100);
-    Timer3 = timer<QTimer>(this, "Timer3", 100);
     Timer4 = timer<QTimer>(this, "Timer4", 3100);
     Timer4->setSingleShot(true);
     Thread1 = new TimeTheBeat(this);
@@ -178,6 +184,10 @@ void Window1::buildTuneUpPanel()
     A4Freq->setEditable(true);
     A4Freq->setInsertPolicy(QComboBox::NoInsert);
     A4Freq->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
+    // Its caption is the A4 choice's beside it, which is no label to be its buddy: named after it.
+    A4Freq->setAccessibleName(QStringLiteral("Pitch of A4, A above middle C"));
+    A4Freq->setAccessibleDescription(QStringLiteral("398 to 445 Hz"));
+    A4Freq->lineEdit()->setAccessibleName(A4Freq->accessibleName());
     SelectedNote = placeControl<QLabel>(w, GroupBox4, "SelectedNote", {498, 134, 145, 20});
     SelectedNote->setAlignment(Qt::AlignCenter);
     Warning = placeControl<QLabel>(w, GroupBox4, "Warning", {403, 150, 225, 20});
@@ -225,6 +235,8 @@ ListBox* Window1::makeNoteTable()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox1", {372, 240, 396, 178}, false);
     list->setColumnCount(2);
+    list->setAccessibleName(QStringLiteral("Notes"));
+    list->setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside it
     list->hide();
     placeBefore(list, ListBox2.made() ? static_cast<QWidget*>(ListBox2.made()) : PlayNote);
     return list;
@@ -234,6 +246,8 @@ ListBox* Window1::makeInstrumentList()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox2", {371, 242, 397, 178}, false);
     list->setColumnCount(14);
+    list->setAccessibleName(QStringLiteral("Instruments"));
+    list->setTabKeyNavigation(false);
     list->setColumnWidths(QStringLiteral("35%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,10.5%,0%,12.5%,0%"));
     list->hide();
     placeBefore(list, PlayNote);
@@ -248,16 +262,14 @@ std::array<Rectangle*, 8> Window1::tempoBoxes() const
 void Window1::Event_Open()
 {
     Module1::Output = SoundOutput::create();
-    Module1::MyBeat = 146;
+    metronome.setTempo(146);
     Allegro1->setFillColor(kHighlight);
     BeatDisplay->setText(QStringLiteral("146"));
     BeatDisplay->update();
     Pace->setText(QStringLiteral("Allegro"));
     Pace->update();
     StopL->click();
-    Module1::MyRow = 0;
-    Module1::M = 0;
-    Module1::TickRun = false;
+    tuneUp.chooseReference(PitchReference::kDefault);
     setComboText(A4Freq, QStringLiteral("440 Hz"));
     describeTempoBoxes();
 }
@@ -267,8 +279,7 @@ void Window1::MetronomeMode_Action()
 {
     GroupBox1->setEnabled(true);
     GroupBox2->setEnabled(false);
-    ListBox1->hide();
-    ListBox2->hide();
+    hideLists();
     Banner->hide();
     Notation->show();
     // Selecting the button runs its handler, also when it was selected already.

@@ -6,6 +6,7 @@
 #include "frame/AppWindow.h"
 #include "platform/Controls.h"
 #include "logic/metronome/MetronomeState.h"
+#include "logic/tuneup/TuneUpChoice.h"
 #include "logic/sound/HeardBeats.h"
 #include "logic/sound/Generators.h"
 #include "logic/sound/SampleBuffer.h"
@@ -98,20 +99,19 @@ public:
 
     // Directly on the window
     Rectangle* BlinkRect;
-    QComboBox* ComboBox1;
+    // Shown below the panels while no sound can be heard (no sound server), gone when sound returns.
+    QLabel* noSoundNotice;
     QTimer* Timer1;
     TimeTheBeat* Thread1;
     QTimer* Blink;
     // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
     // precise single shot set for the next beat.
     QTimer* BeatHeard;
-    QTimer* Timer2;
-    QTimer* Timer3;
     QTimer* Timer4;
 
-    // Tune-up state
+    // Tune-up state: what plays, and the note last made.
+    TuneUpChoice tuneUp;
     SampleBuffer data1;
-    double frequency1 = 0.0;
 
     // Boxes from Largo (0) to Prestissimo (7).
     std::array<Rectangle*, 8> tempoBoxes() const;
@@ -136,10 +136,12 @@ public:
     void Timer1_Action();
     void Blink_Action();
     void BeatHeard_Action();
+    // Shows or hides noSoundNotice as the sound driver says; asks nothing of a driver not yet in use.
+    void updateSoundNotice();
 
     // Practice (Window1Practice.cpp)
     MetronomeState metronome;
-    // Milliseconds on a steady clock for tap tempo; tests replace it.
+    // Milliseconds on a steady clock, for tap tempo and the beat timer's phase; tests replace it.
     std::function<std::int64_t()> tapClock;
     // A new number of beats per bar, from the drop-down.
     void beatsPerBarChosen(int beats);
@@ -160,19 +162,18 @@ public:
     // Pitch reference and note table
     void Anote_Action();
     void SelectNote_Action();
-    void A4Freq_Change();
     void ListBox1_Open();
-    void Timer2_Action();
-    // The reference check at Play Note: true, with frequency1 set, when A4Freq holds 398 … 445.
+    // A row of the note table was selected: it is the note to play.
+    void noteTablePicked();
+    // The reference check at Play Note: true, with the reference chosen, when A4Freq holds 398 … 445.
     bool checkReference();
     // Shows the instrument model's rows in ListBox2.
     void fillInstrumentList();
-    // Shows or hides Warning for the picked table note.
-    void tableNoteWarning();
 
     // Tune-up playback
     void SelectInstrument_Action();
-    void Timer3_Action();
+    // A row of the instrument list was selected: its instrument plays from its first note.
+    void instrumentPicked();
     void PlayNote_Action();
     void Timer4_Action();
     void NextNote_Action();
@@ -207,18 +208,20 @@ private:
     // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
     // its last beat on.
     void tempoStepped();
+    // The beat timer takes a new period and keeps its phase.
+    void keepBeatTimerPhase(int period);
+    std::int64_t m_lastTimerBeatMs = 0; // when the beat timer last fired (or was started), on tapClock
 
     // Tune-up state (Window1TuneUp.cpp)
-    bool notePicked = false;       // Select Note: a row of the note table was taken
-    bool instrumentChosen = false; // Select Instrument: an instrument was taken and is still in the list
     bool instrumentCheckPending = false;
     bool unplayableNoteTold = false; // an instrument note without a playable frequency was reported
     void waveformChosen();
-    // Whether the current choice has a note to play, so that Play Note may be enabled.
-    bool somethingToPlay() const;
-    bool chosenInstrumentExists() const;
-    // True when cell `column` of the chosen instrument's row ends its notes.
-    bool isEndOfInstrument(int column) const;
+    // Plays the row just picked in a list (a double click, Return).
+    void playPick();
+    // Return in the focused note table or instrument list: true when it has been handled.
+    bool listKey(QKeyEvent* event);
+    // Hides the note table and the instrument list when they have been made.
+    void hideLists();
     // The chosen instrument left the list: Play Note waits for the next pick.
     void forgetInstrumentChoice();
     void scheduleInstrumentCheck();

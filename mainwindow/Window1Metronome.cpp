@@ -1,7 +1,6 @@
 // The metronome panel of the main window: the tempo and its display, and the beat.
 #include "mainwindow/Window1.h"
 
-#include "app/Module1.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
@@ -50,13 +49,13 @@ void Window1::connectMetronome()
 
 void Window1::CheckTempo()
 {
-    if (const std::optional<int> found = TempoTable::boxOf(Module1::MyBeat)) {
+    if (const std::optional<int> found = TempoTable::boxOf(metronome.tempo())) {
         Pace->setText(QString::fromLatin1(TempoTable::kMarkings[*found].name));
         const std::array<Rectangle*, 8> boxes = tempoBoxes();
         for (int box = 0; box < 8; ++box)
             boxes[box]->setFillColor(box == *found ? kHighlight : kPlain);
     }
-    BeatDisplay->setText(QString::number(Module1::MyBeat));
+    BeatDisplay->setText(QString::number(metronome.tempo()));
     BeatDisplay->update();
     describeTempoBoxes();
 }
@@ -96,11 +95,11 @@ void Window1::UpDownArrows1_Down()
 
 void Window1::tempoStepped()
 {
-    BeatDisplay->setText(QString::number(Module1::MyBeat));
+    BeatDisplay->setText(QString::number(metronome.tempo()));
     BeatDisplay->update();
     // A running train takes the new period from its last beat on: no restart, no extra click.
-    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
-    Timer1->setInterval(period);
+    const int period = TempoTable::beatPeriodMs(metronome.tempo());
+    keepBeatTimerPhase(period);
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().retempo(period);
@@ -139,7 +138,7 @@ void Window1::showHeardBeats(bool timerBeat)
         if (FlashCk->isChecked())
             flash(accent);
     }
-    if (!FlashCk->isChecked() || !Module1::TickRun)
+    if (!FlashCk->isChecked() || !metronome.started())
         return;
     if (const std::optional<std::int64_t> next = m_heardBeats.next())
         BeatHeard->start(int(std::clamp<std::int64_t>((*next - *heard) * 1000 / Mixer::kRate, 0, 2000)));
@@ -160,12 +159,26 @@ void Window1::silenceBeat()
     }
 }
 
+void Window1::keepBeatTimerPhase(int period)
+{
+    // Setting the interval of a running timer restarts it from now: the beat would jump to the press,
+    // and a held arrow would hold it back altogether. The next firing comes one new period after the
+    // last one instead (at once if that moment has passed), as the train does; from then on the timer
+    // runs at the new period (Timer1_Action).
+    if (!Timer1->isActive()) {
+        Timer1->setInterval(period);
+        return;
+    }
+    const std::int64_t sinceLastBeat = tapClock() - m_lastTimerBeatMs;
+    Timer1->start(int(std::clamp<std::int64_t>(period - sinceLastBeat, 0, period)));
+}
+
 void Window1::StartL_Action()
 {
     metronome.start();
     SoundDriver& driver = SoundDriver::current();
     driver.prepareClick();
-    driver.mixer().startTrain(TempoTable::beatPeriodMs(Module1::MyBeat), metronome.beatsPerBar(), FlashCk->isChecked());
+    driver.mixer().startTrain(TempoTable::beatPeriodMs(metronome.tempo()), metronome.beatsPerBar(), FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.
@@ -177,6 +190,7 @@ void Window1::StartL_Action()
     }
     showHeardBeats(false);
     Thread1->Start();
+    updateSoundNotice();
 }
 
 void Window1::StopL_Action()
@@ -192,7 +206,8 @@ void Window1::Thread1_Run()
     if (!metronome.sounding())
         return;
     Timer1->setSingleShot(false);
-    Timer1->start(TempoTable::beatPeriodMs(Module1::MyBeat));
+    Timer1->start(TempoTable::beatPeriodMs(metronome.tempo()));
+    m_lastTimerBeatMs = tapClock();
 }
 
 void Window1::Timer1_Action()
@@ -200,9 +215,27 @@ void Window1::Timer1_Action()
     // Until the beat thread has run, a firing is the timer as it ran before the latest Start: no beat.
     if (Thread1->isPending())
         return;
+    m_lastTimerBeatMs = tapClock();
+    // The first firing after a tempo step came at the rest of a period: the timer goes on at the full one.
+    const int period = TempoTable::beatPeriodMs(metronome.tempo());
+    if (Timer1->interval() != period)
+        Timer1->setInterval(period);
     showHeardBeats(true);
+    updateSoundNotice();
 }
 
 void Window1::Blink_Action() { BlinkRect->hide(); }
 
-void Window1::BeatHeard_Action() { showHeardBeats(false); }
+void Window1::BeatHeard_Action()
+{
+    showHeardBeats(false);
+    updateSoundNotice();
+}
+
+void Window1::updateSoundNotice()
+{
+    const SoundDriver* driver = SoundDriver::inUse();
+    const bool missing = driver && driver->outputMissing();
+    if (missing != noSoundNotice->isVisibleTo(this))
+        noSoundNotice->setVisible(missing);
+}

@@ -2,12 +2,12 @@
 // metronome's keys, and the tempo boxes as assistive technology presents them.
 #include "mainwindow/Window1.h"
 
-#include "app/Module1.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
@@ -17,9 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -44,8 +43,9 @@ void Window1::buildPracticeControls()
     // The tempo boxes take the keyboard focus by Tab, not by a click, so a click looks as it always did.
     for (Canvas* box : Canvases)
         box->setFocusPolicy(Qt::TabFocus);
+    UpDownArrows1->setNames(QStringLiteral("Tempo up"), QStringLiteral("Tempo down"));
     // Tab goes through the panel from top to bottom.
-    QList<QWidget*> order{FlashCk, tapButton, beatsPerBar};
+    QList<QWidget*> order{FlashCk, tapButton, UpDownArrows1->upButton(), UpDownArrows1->downButton(), beatsPerBar};
     for (int box = 7; box >= 0; --box)
         order << Canvases[box];
     order << StartL << StopL;
@@ -88,7 +88,7 @@ void Window1::tap()
 
 void Window1::jumpMarking(int direction)
 {
-    const std::optional<int> box = TempoTable::boxOf(Module1::MyBeat);
+    const std::optional<int> box = TempoTable::boxOf(metronome.tempo());
     const int next = box ? *box + direction : -1;
     if (next >= 0 && next < int(Canvases.size()))
         Canvases[next]->press();
@@ -100,12 +100,11 @@ bool Window1::metronomeKey(QKeyEvent* event)
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    // A text field keeps its keys.
+    // A focused control with keys of its own keeps them: a combo box or spin box steps with the arrows
+    // and pages, a list moves with them, a text field takes every key.
     if (QWidget* focus = QApplication::focusWidget()) {
-        auto* combo = qobject_cast<QComboBox*>(focus);
-        if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
-            || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
-            || (combo && combo->isEditable()))
+        if (qobject_cast<QComboBox*>(focus) || qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)
+            || qobject_cast<QAbstractItemView*>(focus) || qobject_cast<QAbstractScrollArea*>(focus))
             return false;
     }
     switch (event->key()) {
@@ -152,14 +151,14 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
         if (widget->window() == window() && (widget == focus || (!focus && widget == window())))
-            return metronomeKey(static_cast<QKeyEvent*>(event));
+            return listKey(static_cast<QKeyEvent*>(event)) || metronomeKey(static_cast<QKeyEvent*>(event));
     }
     return AppWindow::eventFilter(watched, event);
 }
 
 void Window1::describeTempoBoxes()
 {
-    const std::optional<int> current = TempoTable::boxOf(Module1::MyBeat);
+    const std::optional<int> current = TempoTable::boxOf(metronome.tempo());
     for (int box = 0; box < int(Canvases.size()); ++box) {
         const TempoTable::Marking& m = TempoTable::kMarkings[box];
         QString name = QStringLiteral("%1, %2 to %3 beats per minute").arg(QLatin1String(m.name)).arg(m.from).arg(m.to);
@@ -168,6 +167,6 @@ void Window1::describeTempoBoxes()
         if (Canvases[box]->accessibleName() != name)
             Canvases[box]->setAccessibleName(name); // announced to assistive technology
     }
-    QAccessibleValueChangeEvent tempoChanged(BeatDisplay, Module1::MyBeat);
+    QAccessibleValueChangeEvent tempoChanged(BeatDisplay, metronome.tempo());
     announceAccessibly(tempoChanged);
 }

@@ -10,7 +10,9 @@
 #include "logic/text/TextNumbers.h"
 #include "logic/sound/SampleRate.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +39,6 @@ void Window1::connectTuneUp()
     connect(Square, &QRadioButton::toggled, this, [this](bool on) { if (on) Square_Action(); });
     connect(Triangle, &QRadioButton::toggled, this, [this](bool on) { if (on) Triangle_Action(); });
     connect(Sawtooth, &QRadioButton::toggled, this, [this](bool on) { if (on) Sawtooth_Action(); });
-    connect(A4Freq, &QComboBox::currentIndexChanged, this, &Window1::A4Freq_Change);
     connect(PlayNote, &QPushButton::clicked, this, &Window1::PlayNote_Action);
     connect(NextNote, &QPushButton::clicked, this, &Window1::NextNote_Action);
     // The instrument list shows the instrument model's rows, whenever they change.
@@ -46,30 +47,56 @@ void Window1::connectTuneUp()
     connect(rows, &InstrumentModel::rowChanged, this, &Window1::fillInstrumentList);
     connect(rows, &InstrumentModel::rowRemoved, this, &Window1::fillInstrumentList);
 
-    // A pick is taken the moment a row is selected, while its choice is active (its timer runs); the
-    // timers still poll, so a selection made some other way is taken at the next tick.
+    // The chosen instrument may have left the model: checked once the change is done.
+    connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::scheduleInstrumentCheck);
+    connect(rows, &InstrumentModel::rowRemoved, this, &Window1::scheduleInstrumentCheck);
+
+    // A pick is taken the moment a row is selected, while its choice is active.
     ListBox1.setMaker([this] { return makeNoteTable(); }, [this](ListBox* list) {
         connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
-            if (Timer2->isActive())
-                Timer2_Action();
+            if (SelectNote->isChecked())
+                noteTablePicked();
         });
+        connect(list, &QTableWidget::cellDoubleClicked, this, &Window1::playPick);
         ListBox1_Open();
     });
     ListBox2.setMaker([this] { return makeInstrumentList(); }, [this](ListBox* list) {
         fillInstrumentList();
         connect(list, &QTableWidget::itemSelectionChanged, this, [this] {
-            if (Timer3->isActive())
-                Timer3_Action();
+            if (SelectInstrument->isChecked())
+                instrumentPicked();
         });
-        // The instrument editor refills the list by emptying it and adding rows; once it is done, check
-        // that the chosen instrument is still there.
-        QAbstractItemModel* instruments = list->model();
-        connect(instruments, &QAbstractItemModel::rowsRemoved, this, &Window1::scheduleInstrumentCheck);
-        connect(instruments, &QAbstractItemModel::modelReset, this, &Window1::scheduleInstrumentCheck);
+        connect(list, &QTableWidget::cellDoubleClicked, this, &Window1::playPick);
     });
-    connect(Timer2, &QTimer::timeout, this, &Window1::Timer2_Action);
-    connect(Timer3, &QTimer::timeout, this, &Window1::Timer3_Action);
     connect(Timer4, &QTimer::timeout, this, &Window1::Timer4_Action);
+}
+
+void Window1::playPick()
+{
+    // A double click, or Return in a list: the row just picked sounds, as Play Note would sound it.
+    if (PlayNote->isEnabled() && tuneUp.hasNote())
+        PlayNote->click();
+}
+
+bool Window1::listKey(QKeyEvent* event)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != ListBox1.made() && focus != ListBox2.made()))
+        return false;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (!event->isAutoRepeat())
+        playPick();
+    return true;
+}
+
+void Window1::hideLists()
+{
+    // A list not made yet is hidden already.
+    if (ListBox* notes = ListBox1.made())
+        notes->hide();
+    if (ListBox* instruments = ListBox2.made())
+        instruments->hide();
 }
 
 // ---- Pitch reference and note table -------------------------------------------------------------
@@ -88,21 +115,16 @@ void Window1::ListBox1_Open()
 
 void Window1::Anote_Action()
 {
-    frequency1 = 440.0;
-    ListBox1->hide();
-    ListBox2->hide();
+    tuneUp.chooseReference(PitchReference::kDefault);
+    hideLists();
     Banner->hide();
     Notation->show();
     SelectedNote->clear();
     Instr->clear();
     InstrNote->clear();
     A4Freq->show();
-    notePicked = false;
-    instrumentChosen = false;
     PlayNote->setEnabled(true);
     NextNote->hide();
-    Timer2->stop();
-    Timer3->stop();
 }
 
 void Window1::SelectNote_Action()
@@ -112,34 +134,27 @@ void Window1::SelectNote_Action()
     Banner->setText(kNoteHeading);
     Banner->show();
     Notation->hide();
+    if (ListBox* instruments = ListBox2.made())
+        instruments->hide();
     ListBox1->show();
-    ListBox2->hide();
     A4Freq->hide();
     Instr->clear();
     InstrNote->clear();
     NextNote->hide();
-    notePicked = false;
-    instrumentChosen = false;
+    tuneUp.waitForPick(TuneUpChoice::Kind::TableNote);
     PlayNote->setEnabled(false);
-    Timer3->stop();
     update();
-    Timer2->start();
 }
 
-void Window1::A4Freq_Change() { ComboBox1->setFocus(); }
-
-void Window1::Timer2_Action()
+void Window1::noteTablePicked()
 {
     const int row = ListBox1->ListIndex();
-    if (row < 0)
+    if (!tuneUp.pickTableNote(row))
         return;
     quiet();
     Warning->hide();
-    Module1::NoteRowSelected = row;
-    frequency1 = numericValue(ListBox1->Cell(row, 1));
-    SelectedNote->setText(ListBox1->Cell(row, 0));
+    SelectedNote->setText(tuneUp.noteName());
     SelectedNote->update();
-    notePicked = true;
     PlayNote->setEnabled(true);
     ListBox1->setListIndex(-1);
 }
@@ -153,22 +168,15 @@ void Window1::fillInstrumentList()
 
 bool Window1::checkReference()
 {
-    const QString s = A4Freq->currentText().left(3);
-    int v = 0;
-    if (!PitchReference::read(s, &v)) {
+    const std::optional<int> v = PitchReference::parse(A4Freq->currentText());
+    if (!v) {
         Platform::message(this, PitchReference::message());
-        ComboBox1->setFocus();
         return false;
     }
-    frequency1 = v;
-    setComboText(A4Freq, s + QStringLiteral(" Hz"));
+    tuneUp.chooseReference(*v);
+    setComboText(A4Freq, QString::number(*v) + QStringLiteral(" Hz"));
     A4Freq->update();
     return true;
-}
-
-void Window1::tableNoteWarning()
-{
-    Warning->setVisible(numericValue(ListBox1->Cell(Module1::NoteRowSelected, 1)) < 100);
 }
 
 // ---- Tune-up playback ---------------------------------------------------------------------------
@@ -179,29 +187,23 @@ void Window1::SelectInstrument_Action()
     Banner->setText(kInstrumentHeading);
     Banner->show();
     Notation->hide();
-    ListBox1->hide();
+    if (ListBox* notes = ListBox1.made())
+        notes->hide();
     ListBox2->show();
     SelectedNote->clear();
     A4Freq->hide();
-    notePicked = false;
-    instrumentChosen = false;
+    tuneUp.waitForPick(TuneUpChoice::Kind::Instrument);
     PlayNote->setEnabled(false);
-    Timer2->stop();
     update();
-    Timer3->start();
 }
 
-void Window1::Timer3_Action()
+void Window1::instrumentPicked()
 {
     const int row = ListBox2->ListIndex();
-    if (row < 0)
+    if (!tuneUp.pickInstrument(row))
         return;
     quiet();
-    Module1::MyRow = row;
-    Module1::M = 0;
-    Instr->setText(ListBox2->Cell(row, 0));
-    frequency1 = InstrumentRows::noteFrequency(ListBox2->Cell(row, 1), ListBox2->Cell(row, 2));
-    instrumentChosen = true;
+    Instr->setText(tuneUp.instrumentName());
     ListBox2->setListIndex(-1);
     Warning->hide();
     NextNote->hide();
@@ -213,46 +215,45 @@ void Window1::Timer3_Action()
 void Window1::PlayNote_Action()
 {
     Warning->hide();
-    Module1::Duration = 3.0;
     if (Anote->isChecked() && !checkReference())
         return;
     if (SelectInstrument->isChecked()) {
-        if (!chosenInstrumentExists()) {
+        if (!tuneUp.instrumentExists()) {
             forgetInstrumentChoice();
             return;
         }
-        const QString name = ListBox2->Cell(Module1::MyRow, Module1::M + 1);
+        const QString name = tuneUp.noteName();
         InstrNote->setText(name);
-        Warning->setVisible(name.contains(u'*'));
+        Warning->setVisible(tuneUp.isLowNote());
         // A hand-edited data file may hold a frequency that cannot sound as a note, for a name the note
         // table does not know either: the note is skipped (Next Note moves on) and the user told once.
-        if (!Sound::isPlayableFrequency(frequency1)) {
-            NextNote->setVisible(!isEndOfInstrument(Module1::M + 3));
+        if (!Sound::isPlayableFrequency(tuneUp.frequency())) {
+            NextNote->setVisible(!tuneUp.isLastNote());
             if (!unplayableNoteTold) {
                 unplayableNoteTold = true;
                 Platform::message(this, QStringLiteral("The note \u201C%1\u201D of \u201C%2\u201D has no frequency that "
                                                        "can be played (\u201C%3\u201D), so it is skipped. Correct it "
                                                        "in the Instrument Data window.")
-                                            .arg(name.trimmed(), ListBox2->Cell(Module1::MyRow, 0),
-                                                 ListBox2->Cell(Module1::MyRow, Module1::M + 2)));
+                                            .arg(name.trimmed(), tuneUp.instrumentName(), tuneUp.frequencyCell()));
             }
             return;
         }
     }
     if (SelectNote->isChecked())
-        tableNoteWarning();
+        Warning->setVisible(tuneUp.isLowNote());
 
     if (Module1::Output)
         Module1::Output->SampleRate(Sound::kSampleRate);
-    data1 = SampleBuffer::forSeconds(Module1::Duration);
+    const double frequency = tuneUp.frequency();
+    data1 = SampleBuffer::forSeconds(TuneUpChoice::kNoteSeconds);
     if (Sine->isChecked())
-        GenerateSine(frequency1, data1);
+        GenerateSine(frequency, data1);
     else if (Sawtooth->isChecked())
-        GenerateSawtooth(frequency1, data1);
+        GenerateSawtooth(frequency, data1);
     else if (Square->isChecked())
-        GenerateSquare(frequency1, data1);
+        GenerateSquare(frequency, data1);
     else
-        GenerateTriangle(frequency1, data1);
+        GenerateTriangle(frequency, data1);
 
     NextNote->setEnabled(false);
     PlayNote->setEnabled(false);
@@ -260,30 +261,29 @@ void Window1::PlayNote_Action()
     Timer4->start();
     if (Module1::Output)
         Module1::Output->Play(data1, data1.size());
+    updateSoundNotice();
     if (SelectInstrument->isChecked())
-        NextNote->setVisible(!isEndOfInstrument(Module1::M + 3));
+        NextNote->setVisible(!tuneUp.isLastNote());
 }
 
 void Window1::Timer4_Action()
 {
     NextNote->setEnabled(true);
-    PlayNote->setEnabled(somethingToPlay());
+    PlayNote->setEnabled(tuneUp.hasNote());
+    updateSoundNotice();
 }
 
 void Window1::NextNote_Action()
 {
-    if (!chosenInstrumentExists()) {
+    if (!tuneUp.instrumentExists()) {
         forgetInstrumentChoice();
         return;
     }
     // Next Note is shown only while a further note exists; a press from code at the last note stays
     // on it instead of stepping past the row's end.
-    if (isEndOfInstrument(Module1::M + 3))
+    if (!tuneUp.nextNote())
         return;
-    Module1::M += 2;
-    frequency1 = InstrumentRows::noteFrequency(ListBox2->Cell(Module1::MyRow, Module1::M + 1),
-                                               ListBox2->Cell(Module1::MyRow, Module1::M + 2));
-    InstrNote->setText(ListBox2->Cell(Module1::MyRow, Module1::M + 1));
+    InstrNote->setText(tuneUp.noteName());
     PlayNote->click();
 }
 
@@ -298,33 +298,14 @@ void Window1::waveformChosen()
     metronome.silence();
     quiet();
     NextNote->setEnabled(true);
-    PlayNote->setEnabled(somethingToPlay());
+    PlayNote->setEnabled(tuneUp.hasNote());
 }
 
 // ---- Keeping the choice sound -------------------------------------------------------------------
 
-bool Window1::somethingToPlay() const
-{
-    if (SelectNote->isChecked())
-        return notePicked;
-    if (SelectInstrument->isChecked())
-        return instrumentChosen;
-    return true;
-}
-
-bool Window1::chosenInstrumentExists() const
-{
-    return instrumentChosen && Module1::MyRow >= 0 && Module1::MyRow < ListBox2->RowCount();
-}
-
-bool Window1::isEndOfInstrument(int column) const
-{
-    return InstrumentRows::endsNotes(ListBox2->Cell(Module1::MyRow, column));
-}
-
 void Window1::forgetInstrumentChoice()
 {
-    instrumentChosen = false;
+    tuneUp.forgetPick();
     Instr->clear();
     InstrNote->clear();
     Warning->hide();
@@ -341,8 +322,12 @@ void Window1::scheduleInstrumentCheck()
         this,
         [this] {
             instrumentCheckPending = false;
-            if (instrumentChosen && !chosenInstrumentExists())
+            if (tuneUp.kind() != TuneUpChoice::Kind::Instrument || !tuneUp.hasNote())
+                return;
+            if (!tuneUp.instrumentExists())
                 forgetInstrumentChoice();
+            else
+                Instr->setText(tuneUp.instrumentName()); // the row it holds now
         },
         Qt::QueuedConnection);
 }

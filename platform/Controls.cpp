@@ -202,10 +202,20 @@ UpDownArrows::UpDownArrows(QWidget* parent)
     m_down->setArrowType(Qt::DownArrow);
     m_up->setAutoRepeat(true);
     m_down->setAutoRepeat(true);
-    m_up->setFocusPolicy(Qt::NoFocus);
-    m_down->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (and pressed with Enter), not focused by a click, so a click looks as it did.
+    m_up->setFocusPolicy(Qt::TabFocus);
+    m_down->setFocusPolicy(Qt::TabFocus);
+    setNames(QStringLiteral("Up"), QStringLiteral("Down"));
     connect(m_up, &QToolButton::clicked, this, &UpDownArrows::up);
     connect(m_down, &QToolButton::clicked, this, &UpDownArrows::down);
+}
+
+void UpDownArrows::setNames(const QString& up, const QString& down)
+{
+    m_up->setAccessibleName(up);
+    m_down->setAccessibleName(down);
+    m_up->setToolTip(up);
+    m_down->setToolTip(down);
 }
 
 void UpDownArrows::resizeEvent(QResizeEvent*)

@@ -133,6 +133,8 @@ public:
     explicit UpDownArrows(QWidget* parent = nullptr);
     QToolButton* upButton() const { return m_up; }
     QToolButton* downButton() const { return m_down; }
+    // The buttons' names for assistive technology and their tooltips ("Up" and "Down" until set).
+    void setNames(const QString& up, const QString& down);
 
 signals:
     void up();

@@ -36,6 +36,7 @@ PulseDriver::PulseDriver()
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop || m_wakeFd < 0) {
         std::fputs("orvanta: the sound thread cannot start; running without sound\n", stderr);
+        m_outputMissing.store(true, std::memory_order_release);
         return;
     }
     m_api = pa_threaded_mainloop_get_api(m_loop);
@@ -153,6 +154,7 @@ void PulseDriver::scheduleRetry() { armTimer(m_retry, kRetryInterval, &PulseDriv
 
 void PulseDriver::warnOnce(const char* what, const char* why)
 {
+    m_outputMissing.store(true, std::memory_order_release);
     if (m_warned)
         return;
     m_warned = true;
@@ -182,6 +184,7 @@ void PulseDriver::onContextState(pa_context* context, void* self)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         driver->m_contextReady = true;
+        driver->m_outputMissing.store(false, std::memory_order_release);
         driver->m_failed = false;
         driver->service();
         break;
@@ -272,6 +275,7 @@ void PulseDriver::streamReady()
     if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
     m_playing.store(true, std::memory_order_release);
+    m_outputMissing.store(false, std::memory_order_release);
 }
 
 void PulseDriver::closeStream(KeepPlaying keep)

@@ -45,6 +45,7 @@ public:
     void wake() override;
     std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point when) const override;
     bool playing() const override { return m_playing.load(std::memory_order_acquire); }
+    bool outputMissing() const override { return m_outputMissing.load(std::memory_order_acquire); }
 
 private:
     PulseDriver();
@@ -98,6 +99,8 @@ private:
     std::chrono::steady_clock::time_point m_failedAt{};
     bool m_failed = false;
     bool m_warned = false;
+    // Set where the missing server is said, cleared when one is reached; read by the interface thread.
+    std::atomic<bool> m_outputMissing{false};
     std::int64_t m_base = 0; // the mixer frame at the stream's first frame
     std::int64_t m_landingFrames = kMarginFrames; // how far past what the server read a change lands
     std::chrono::steady_clock::time_point m_startedAt{};

@@ -23,6 +23,9 @@ public:
     // A stream is open and playing, or a new one is opening to take over from it (for a short while):
     // either shows the beats it is given when they are heard.
     virtual bool playing() const = 0;
+    // No sound can be heard: there is no sound server (none found, or it went away; said on stderr),
+    // or no sound system at all. False again once a server is reached.
+    virtual bool outputMissing() const { return false; }
 
     // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();

@@ -58,6 +58,7 @@ public:
     void wake() override { m_mixer.applyCommands(); }
     std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point) const override { return {}; }
     bool playing() const override { return false; }
+    bool outputMissing() const override { return true; }
 
 private:
     Mixer m_mixer;

@@ -1,20 +1,17 @@
 #include "logic/metronome/MetronomeState.h"
 
-#include "app/Module1.h"
 #include "logic/metronome/TempoTable.h"
 
 #include <algorithm>
 
 void MetronomeState::start()
 {
-    Module1::TickRun = true;
     m_run = Run::Running;
     restartBar();
 }
 
 void MetronomeState::stop()
 {
-    Module1::TickRun = false;
     m_run = Run::Stopped;
 }
 
@@ -24,29 +21,27 @@ void MetronomeState::silence()
         m_run = Run::Silent;
 }
 
-int MetronomeState::tempo() { return Module1::MyBeat; }
-
 bool MetronomeState::stepTempo(int by)
 {
-    const int next = Module1::MyBeat + by;
+    const int next = m_tempo + by;
     if (by == 0 || next < TempoTable::kSlowest || next > TempoTable::kFastest)
         return false;
-    Module1::MyBeat = next;
+    m_tempo = next;
     return true;
 }
 
 bool MetronomeState::jumpToMarking(int box)
 {
-    Module1::MyBeat = TempoTable::kMarkings[std::size_t(box)].preset;
-    return Module1::TickRun;
+    m_tempo = TempoTable::kMarkings[std::size_t(box)].preset;
+    return started();
 }
 
 std::optional<int> MetronomeState::tap(std::int64_t ms)
 {
     const std::optional<int> tapped = taps.tap(ms);
-    if (!tapped || *tapped == Module1::MyBeat)
+    if (!tapped || *tapped == m_tempo)
         return std::nullopt;
-    Module1::MyBeat = *tapped;
+    m_tempo = *tapped;
     return tapped;
 }
 

@@ -2,9 +2,6 @@
 // The metronome's state in one plain object without widgets: whether it beats, its tempo, beats per bar
 // and where the beat stands in its bar, and the taps of tap tempo. The main window drives it and sounds
 // what it says; tests call it directly.
-//
-// The tempo is Module1::MyBeat and "started" is Module1::TickRun: this object keeps them, and every
-// other part of the program still reads them there.
 
 #include "logic/metronome/TapTempo.h"
 
@@ -23,6 +20,8 @@ public:
 
     // ---- Running
     Run run() const { return m_run; }
+    // Started and not stopped since, whether it beats or is silent.
+    bool started() const { return m_run != Run::Stopped; }
     // Clicks or flashes now.
     bool sounding() const { return m_run == Run::Running; }
     // Start: beats from the first beat of a bar, at once.
@@ -32,7 +31,10 @@ public:
     void silence();
 
     // ---- Tempo
-    static int tempo();
+    // Beats per minute.
+    int tempo() const { return m_tempo; }
+    // Sets the tempo as it is (opening the window, tests); the steps below keep it within 40 … 210.
+    void setTempo(int bpm) { m_tempo = bpm; }
     // An arrow step within 40 … 210: false, and nothing changes, at the limit.
     bool stepTempo(int by);
     // A box click: the marking's preset. True when the beat restarts with it (the metronome was started).
@@ -58,6 +60,7 @@ public:
 
 private:
     Run m_run = Run::Stopped;
+    int m_tempo = 146;
     int m_beatsPerBar = kFewestBeatsPerBar;
     int m_position = 0;
 };

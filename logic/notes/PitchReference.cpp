@@ -4,6 +4,30 @@
 
 namespace PitchReference {
 
+std::optional<int> parse(QStringView text)
+{
+    text = text.trimmed();
+    if (text.endsWith(u"hz", Qt::CaseInsensitive))
+        text = text.chopped(2).trimmed();
+    // Digits, then at most one point and more digits: no sign, exponent or other letters.
+    qsizetype digits = 0;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const double v = numericValue(text);
+    if (v < kMin || v > kMax)
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
 bool read(const QString& text, int* value)
 {
     const double v = numericValue(text.left(3));

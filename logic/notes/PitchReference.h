@@ -1,8 +1,11 @@
 #pragma once
-// The pitch reference for A4, as the main window's box and the tuner read it: the number the first
-// three characters of the text start with, valid from 398 to 445 Hz.
+// The pitch reference for A4, valid from 398 to 445 Hz, as the main window's box and the command line
+// take it, and the message for one out of range.
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace PitchReference {
 
@@ -10,7 +13,14 @@ constexpr int kMin = 398;
 constexpr int kMax = 445;
 constexpr int kDefault = 440;
 
-// True, with `value` set, when `text` holds a valid reference.
+// The reference a text gives: a number, with or without decimals (which are dropped) and with or
+// without the unit "Hz" after it, spaces around either ignored ("442", " 415 ", "441.7 Hz", "440hz").
+// Nothing when the text holds anything else ("442abc", "4 40") or the number is outside 398 … 445
+// ("4400").
+std::optional<int> parse(QStringView text);
+
+// The older rule the tuner still uses: the number the first three characters of the text start with
+// ("4400" gives 440). True, with `value` set, when that number is a valid reference.
 bool read(const QString& text, int* value);
 // The message shown for an invalid reference.
 QString message();

@@ -144,7 +144,7 @@ class TestMetronomeEndToEnd : public QObject {
     Run recordOnce(int bpm, double seconds, bool flash, const QList<Action>& actions)
     {
         Window1& w = Window1::ref();
-        Module1::MyBeat = bpm;
+        w.metronome.setTempo(bpm);
         w.CheckTempo();
         w.FlashCk->setChecked(flash);
         AudioCapture capture, second;
@@ -307,7 +307,7 @@ private slots:
     void startAfterAPauseBeginsWithTheFirstBeat()
     {
         Window1& w = Window1::ref();
-        Module1::MyBeat = 40;
+        w.metronome.setTempo(40);
         w.CheckTempo();
         w.FlashCk->setChecked(true);
         w.StartL->click();
@@ -350,7 +350,7 @@ private slots:
         if (pid <= 0)
             QSKIP("the test server's process id is not known (ORVANTA_AUDIO_SERVER_PID)");
         Window1& w = Window1::ref();
-        Module1::MyBeat = 146;
+        w.metronome.setTempo(146);
         w.CheckTempo();
         w.StartL->click();
         QTest::qWait(500);
@@ -392,7 +392,7 @@ private slots:
             return script.waitForFinished(30000) && script.exitCode() == 0;
         };
         Window1& w = Window1::ref();
-        Module1::MyBeat = 146;
+        w.metronome.setTempo(146);
         w.CheckTempo();
         w.StartL->click();
         QTest::qWait(500);
@@ -411,7 +411,7 @@ private slots:
         // The new server has a new process id and log; the script exports them for its own shell only.
         QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 10000);
         // Two recorders, as in record(): a new server's first seconds may cost one of them samples.
-        const QList<int> period{TempoTable::beatPeriodMs(Module1::MyBeat)};
+        const QList<int> period{TempoTable::beatPeriodMs(w.metronome.tempo())};
         QVector<qsizetype> onsets;
         for (int attempt = 0; attempt < 4; ++attempt) {
             AudioCapture capture, second;

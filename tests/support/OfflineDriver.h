@@ -45,6 +45,8 @@ public:
         return streamPlays ? std::optional<std::int64_t>(heard) : std::nullopt;
     }
     bool playing() const override { return streamPlays; }
+    bool noServer = false; // as a driver that found no sound server
+    bool outputMissing() const override { return noServer; }
 
     // Moves the clock on by `ms` milliseconds.
     void advance(double ms)

@@ -346,8 +346,6 @@ private slots:
 
     void moduleStartsAtZero()
     {
-        QCOMPARE(Module1::MyBeat, 0);
-        QVERIFY(!Module1::TickRun);
         QVERIFY(!Module1::Output);
         QCOMPARE(Module1::Duration, 0.0);
         QVERIFY(Module1::S1.isEmpty() && Module1::S2.isEmpty() && Module1::PlusMinus.isEmpty() && Module1::MyTime.isEmpty());

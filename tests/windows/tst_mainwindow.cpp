@@ -7,6 +7,8 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -92,7 +94,6 @@ private slots:
         QTest::newRow("PlayNote") << "PlayNote" << QRect(457, 443, 100, 20) << "Play Note" << true << true << false;
         QTest::newRow("NextNote") << "NextNote" << QRect(588, 443, 100, 20) << "Next Note" << true << false << false;
         QTest::newRow("BlinkRect") << "BlinkRect" << QRect(331, 68, 30, 407) << "" << true << false << true;
-        QTest::newRow("ComboBox1 below the visible area") << "ComboBox1" << QRect(168, 580, 80, 20) << "" << false << true << true;
     }
     void controls()
     {
@@ -177,24 +178,19 @@ private slots:
         QVERIFY(!w.Timer1->isActive());
         QCOMPARE(w.Blink->interval(), 50);
         QVERIFY(w.Blink->isSingleShot());
-        QCOMPARE(w.Timer2->interval(), 100);
-        QCOMPARE(w.Timer3->interval(), 100);
         QCOMPARE(w.Timer4->interval(), 3100);
-        QVERIFY(!w.Timer2->isActive() && !w.Timer3->isActive() && !w.Timer4->isActive());
+        QVERIFY(!w.Timer4->isActive());
         QCOMPARE(w.Thread1->Priority, 5);
     }
 
     void openingSetsTheSharedState()
     {
-        Module1::MyRow = 7;
-        Module1::M = 4;
-        Module1::TickRun = true;
         Window1& w = Window1::ref();
         QVERIFY(Module1::Output);
-        QCOMPARE(Module1::MyBeat, 146);
-        QVERIFY(!Module1::TickRun);
-        QCOMPARE(Module1::MyRow, 0);
-        QCOMPARE(Module1::M, 0);
+        QCOMPARE(w.metronome.tempo(), 146);
+        QVERIFY(!w.metronome.started());
+        QVERIFY(w.tuneUp.kind() == TuneUpChoice::Kind::Reference);
+        QCOMPARE(w.tuneUp.frequency(), 440.0);
         QCOMPARE(w.Allegro1->fillColor(), QColor(127, 197, 255));
         QCOMPARE(w.Largo1->fillColor(), QColor(Qt::white));
         QVERIFY(w.Anote->isChecked());
@@ -207,14 +203,14 @@ private slots:
     {
         Window1& w = Window1::ref();
         w.Timer1->start(410);
-        Module1::TickRun = true;
+        w.metronome.start();
         w.TuneUpMode->click();
         QVERIFY(!w.GroupBox1->isEnabled());
         QVERIFY(w.GroupBox2->isEnabled());
         QVERIFY(w.PlayNote->isEnabled());
         QVERIFY(!w.StartL->isEnabled());
         QVERIFY(!w.Timer1->isActive()); // the metronome falls silent …
-        QVERIFY(Module1::TickRun);      // … yet counts as started
+        QVERIFY(w.metronome.started()); // … yet counts as started
         QVERIFY(w.Notation->isVisibleTo(&w));
 
         const int quietsBefore = RecordingOutput::quiets;
@@ -281,6 +277,67 @@ private slots:
         w.TuneUpMode->click();
         QVERIFY(w.Timer1->isActive());
         QVERIFY(!w.A4Freq->isVisibleTo(&w));
+    }
+
+    // The note table and the instrument list are made when first used: leaving the tune-up choices that
+    // show them, before they were ever shown, does not make them.
+    void hidingDoesNotMakeTheLists()
+    {
+        Window1& w = Window1::ref();
+        w.TuneUpMode->click();
+        w.Anote->setChecked(true);
+        w.MetronomeMode->click();
+        QVERIFY(!w.ListBox1.made() && !w.ListBox2.made());
+        w.TuneUpMode->click();
+        w.SelectNote->setChecked(true);
+        QVERIFY(w.ListBox1.made() && !w.ListBox2.made());
+        w.MetronomeMode->click();
+        QVERIFY(!w.ListBox2.made());
+    }
+
+    // The window opens focused on its first control; no control outside the visible area takes the
+    // focus, and a new pitch reference leaves it in its box.
+    void focusStaysInTheVisibleArea()
+    {
+        Window1& w = Window1::ref();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.MetronomeMode));
+        w.TuneUpMode->click();
+        w.SelectNote->setChecked(true); // the lists made, in the chain too
+        w.ListBox2.get();
+        w.Anote->setChecked(true);
+        const QRect visible = w.client()->rect();
+        for (QWidget* c = w.nextInFocusChain(); c != &w; c = c->nextInFocusChain()) {
+            if (!(c->focusPolicy() & Qt::TabFocus) || !c->isVisibleTo(&w))
+                continue;
+            const QRect place(c->mapTo(w.client(), QPoint(0, 0)), c->size());
+            QVERIFY2(visible.contains(place), qPrintable(c->objectName()));
+        }
+        w.A4Freq->setFocus();
+        QTest::keyClick(w.A4Freq, Qt::Key_Down);
+        QTest::keyClick(w.A4Freq, Qt::Key_Down);
+        QCOMPARE(w.A4Freq->currentText(), QStringLiteral("445 Hz"));
+        QVERIFY(w.A4Freq->hasFocus());
+    }
+
+    // Assistive technology can name every control that takes the focus, the lists made later too.
+    void focusableControlsHaveNames()
+    {
+        Window1& w = Window1::ref();
+        w.ListBox1.get();
+        w.ListBox2.get();
+        int checked = 0;
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            if (!(c->focusPolicy() & Qt::TabFocus) || c->window() != &w) // a drop-down's own list is a pop-up
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            QVERIFY2(a && !a->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(c->objectName() + u' ' + QLatin1String(c->metaObject()->className())));
+            ++checked;
+        }
+        QVERIFY(checked > 20);
     }
 
     void supportOpensTheOrderPage()

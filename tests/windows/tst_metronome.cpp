@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -45,7 +46,13 @@ class TestMetronome : public QObject {
     CleanPreferences prefs;
     std::unique_ptr<OfflineDriver> driver;
 
-    Window1& window() { return Window1::ref(); }
+    // The window, its steady clock the driver's: the tests move both at once.
+    Window1& window()
+    {
+        Window1& w = Window1::ref();
+        w.tapClock = [this] { return std::llround(double(driver->heard) / 44.1); };
+        return w;
+    }
 
     // Start pressed, then the beat thread's run once the handler has returned.
     void start(Window1& w)
@@ -86,7 +93,7 @@ private slots:
         QCOMPARE(highlightedBox(w), 5);
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(w.Timer1->timerType() == Qt::PreciseTimer);
-        QVERIFY(!Module1::TickRun);
+        QVERIFY(!w.metronome.started());
         QVERIFY(played().isEmpty());
     }
 
@@ -112,7 +119,7 @@ private slots:
         QFETCH(QString, marking);
         QFETCH(int, box);
         Window1& w = window();
-        Module1::MyBeat = bpm;
+        w.metronome.setTempo(bpm);
         w.CheckTempo();
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(highlightedBox(w), box);
@@ -135,7 +142,7 @@ private slots:
         QCOMPARE(TempoTable::beatPeriodMs(bpm), ms);
         // The timer takes the same period at Start.
         Window1& w = window();
-        Module1::MyBeat = bpm;
+        w.metronome.setTempo(bpm);
         start(w);
         QCOMPARE(w.Timer1->interval(), ms);
         QVERIFY(w.Timer1->isActive());
@@ -176,10 +183,10 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, marking);
         Window1& w = window();
-        Module1::MyBeat = from;
+        w.metronome.setTempo(from);
         w.CheckTempo();
         QTest::mouseClick(up ? w.UpDownArrows1->upButton() : w.UpDownArrows1->downButton(), Qt::LeftButton);
-        QCOMPARE(Module1::MyBeat, to);
+        QCOMPARE(w.metronome.tempo(), to);
         QCOMPARE(w.BeatDisplay->text(), QString::number(to));
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(w.Timer1->interval(), interval);
@@ -192,7 +199,7 @@ private slots:
     void arrowWhileRunningKeepsTheBeatGoing()
     {
         Window1& w = window();
-        Module1::MyBeat = 209; // 287 ms: 12 657 frames
+        w.metronome.setTempo(209); // 287 ms: 12 657 frames
         start(w);
         fireTimer1(w);
         QCOMPARE(played(), (QList<std::int64_t>{0, 12657}));
@@ -200,7 +207,7 @@ private slots:
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
         QCOMPARE(played().size(), 2);
         QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 285);
+        QCOMPARE(w.Timer1->interval(), 285 - 100);
         driver->advance(2 * 285);
         QCOMPARE(played(), (QList<std::int64_t>{0, 12657, 12657 + Mixer::beatOffset(1, 285), 12657 + Mixer::beatOffset(2, 285)}));
     }
@@ -215,13 +222,62 @@ private slots:
             driver->advance(33);
             QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton);
         }
-        QCOMPARE(Module1::MyBeat, 106);
+        QCOMPARE(w.metronome.tempo(), 106);
         driver->advance(1000);
         const double slowest = TempoTable::beatPeriodMs(106) * 44.1;
         QVERIFY(played().size() >= 5);
         for (qsizetype i = 1; i < played().size(); ++i)
             QVERIFY2(played()[i] - played()[i - 1] <= slowest + 1 && played()[i] - played()[i - 1] >= 410 * 44.1 - 1,
                      qPrintable(QString::number(played()[i] - played()[i - 1])));
+    }
+
+    // With no stream the beat timer is the beat. An arrow step keeps its phase: the next firing comes one
+    // new period after the last one, at once when that has passed, and the timer then runs at the new
+    // period; so a held arrow neither moves the flash to the press nor stops the flashes and the bar.
+    void arrowKeepsTheBeatTimersPhase()
+    {
+        Window1& w = window();
+        driver->streamPlays = false;
+        w.FlashCk->setChecked(true);
+        w.beatsPerBar->setCurrentIndex(1); // two beats a bar
+        start(w);
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.metronome.barPosition(), 1);
+        w.Blink_Action();
+
+        driver->advance(100);
+        QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton); // 145 bpm, 413 ms
+        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.Timer1->interval(), 413 - 100);
+        QVERIFY(!w.BlinkRect->isVisible());
+        fireTimer1(w);
+        QVERIFY(w.BlinkRect->isVisible());
+        QCOMPARE(w.metronome.barPosition(), 0);
+        QCOMPARE(w.Timer1->interval(), 413);
+        QVERIFY(w.Timer1->isActive());
+        w.Blink_Action();
+
+        // Held: a step every 33 ms. Each press leaves the timer where the last beat puts it.
+        int sinceBeat = 0;
+        int beats = 0;
+        for (int i = 0; i < 20; ++i) {
+            driver->advance(33);
+            sinceBeat += 33;
+            QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton);
+            const int period = TempoTable::beatPeriodMs(w.metronome.tempo());
+            QVERIFY(w.Timer1->isActive());
+            QCOMPARE(w.Timer1->interval(), std::max(0, period - sinceBeat));
+            if (w.Timer1->interval() == 0) {
+                w.Timer1_Action();
+                QVERIFY(w.BlinkRect->isVisible());
+                QCOMPARE(w.Timer1->interval(), period);
+                w.Blink_Action();
+                sinceBeat = 0;
+                ++beats;
+            }
+        }
+        QVERIFY(beats >= 1);
+        QCOMPARE(w.metronome.barPosition(), beats % 2);
     }
 
     void boxClick_data()
@@ -244,7 +300,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(int, bpm);
         Window1& w = window();
-        Module1::MyBeat = startBpm;
+        w.metronome.setTempo(startBpm);
         w.CheckTempo();
         if (running) {
             start(w);
@@ -254,7 +310,7 @@ private slots:
         driver->advance(50);
         const std::int64_t clickedAt = driver->heard;
         QTest::mouseClick(w.Canvases[box], Qt::LeftButton, {}, QPoint(50, 10));
-        QCOMPARE(Module1::MyBeat, bpm);
+        QCOMPARE(w.metronome.tempo(), bpm);
         QCOMPARE(highlightedBox(w), box);
         QCOMPARE(w.Pace->text(), QString::fromLatin1(TempoTable::kMarkings[box].name));
         QCOMPARE(w.BeatDisplay->text(), QString::number(bpm));
@@ -285,7 +341,7 @@ private slots:
         w.TuneUpMode->click();
         QTest::mouseClick(w.Canvases[0], Qt::LeftButton, {}, QPoint(50, 10));
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
-        QCOMPARE(Module1::MyBeat, 146);
+        QCOMPARE(w.metronome.tempo(), 146);
         QCOMPARE(w.Pace->text(), QStringLiteral("Allegro"));
     }
 
@@ -300,11 +356,11 @@ private slots:
     {
         QFETCH(int, bpm);
         Window1& w = window();
-        Module1::MyBeat = bpm;
+        w.metronome.setTempo(bpm);
         driver->advance(3);
         const std::int64_t startedAt = driver->heard;
         w.StartL->click();
-        QVERIFY(Module1::TickRun);
+        QVERIFY(w.metronome.started());
         driver->advance(1);
         QCOMPARE(played(), QList<std::int64_t>{startedAt});
         // The timer is switched on by the beat thread, once the Start handler has returned.
@@ -321,7 +377,7 @@ private slots:
             QCOMPARE(played()[k], startedAt + Mixer::beatOffset(k, period));
         w.StopL->click();
         QVERIFY(!w.Timer1->isActive());
-        QVERIFY(!Module1::TickRun);
+        QVERIFY(!w.metronome.started());
         driver->advance(3000);
         QCOMPARE(played().size(), 21);
     }
@@ -331,7 +387,7 @@ private slots:
     void startTwice()
     {
         Window1& w = window();
-        Module1::MyBeat = 210;
+        w.metronome.setTempo(210);
         start(w);
         driver->advance(200);
         w.StartL->click();
@@ -433,7 +489,7 @@ private slots:
         w.FlashCk->setChecked(true);
         start(w);
         w.StopL->click();
-        QVERIFY(!Module1::TickRun);
+        QVERIFY(!w.metronome.started());
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.BeatHeard->isActive());
         QVERIFY(w.BlinkRect->isVisible());
@@ -452,14 +508,14 @@ private slots:
         w.StopL->click();
         w.Thread1->runPending();
         QVERIFY(!w.Timer1->isActive());
-        QVERIFY(!Module1::TickRun);
+        QVERIFY(!w.metronome.started());
 
         w.StartL->click();
         driver->advance(100);
         w.TuneUpMode->click();
         w.Thread1->runPending();
         QVERIFY(!w.Timer1->isActive());
-        QVERIFY(Module1::TickRun); // silent, yet started
+        QVERIFY(w.metronome.started()); // silent, yet started
         const auto clicks = played();
         driver->advance(2000);
         QCOMPARE(played(), clicks);
@@ -475,7 +531,7 @@ private slots:
         driver->advance(10);
         w.TuneUpMode->click();
         QVERIFY(!w.Timer1->isActive());
-        QVERIFY(Module1::TickRun);
+        QVERIFY(w.metronome.started());
         w.MetronomeMode->click();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.Thread1->isPending());
@@ -490,6 +546,28 @@ private slots:
         w.Thread1->runPending();
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 317);
+    }
+
+    // With no sound server a notice says so in the window's free space, from Start on, and goes when
+    // sound returns.
+    void noSoundNotice()
+    {
+        Window1& w = window();
+        driver->streamPlays = false;
+        driver->noServer = true;
+        QVERIFY(!w.noSoundNotice->isVisibleTo(&w));
+        start(w);
+        QVERIFY(w.noSoundNotice->isVisibleTo(&w));
+        QVERIFY(!w.noSoundNotice->text().isEmpty());
+        const QRect place(w.noSoundNotice->mapTo(w.client(), QPoint(0, 0)), w.noSoundNotice->size());
+        QVERIFY(w.client()->rect().contains(place));
+        for (QWidget* panel : {static_cast<QWidget*>(w.GroupBox1), static_cast<QWidget*>(w.GroupBox2)})
+            QVERIFY(!place.intersects(panel->geometry()));
+        fireTimer1(w);
+        QVERIFY(w.noSoundNotice->isVisibleTo(&w));
+        driver->noServer = false;
+        fireTimer1(w);
+        QVERIFY(!w.noSoundNotice->isVisibleTo(&w));
     }
 
     void boxesDrawTheirMarkings()

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -154,7 +156,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             fireTimer1(w);
         QCOMPARE(pattern(before), afterBox);
-        QCOMPARE(Module1::MyBeat, 189);
+        QCOMPARE(w.metronome.tempo(), 189);
     }
 
     // A new beats-per-bar keeps the beat's place in the bar when the bar still holds it.
@@ -230,8 +232,6 @@ private slots:
         QFETCH(bool, tickRun);
         QFETCH(int, tempo);
         QFETCH(int, position);
-        Module1::resetAll();
-        Module1::MyBeat = 146;
         MetronomeState m;
         m.setBeatsPerBar(4);
         for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
@@ -251,7 +251,7 @@ private slots:
                 m.tap(step.mid(3).toLongLong());
         }
         QCOMPARE(int(m.run()), run);
-        QCOMPARE(Module1::TickRun, tickRun);
+        QCOMPARE(m.started(), tickRun);
         QCOMPARE(m.tempo(), tempo);
         QCOMPARE(m.barPosition(), position);
     }
@@ -352,12 +352,15 @@ private slots:
             w.tapButton->click();
             tapMs += 500;
         }
-        QCOMPARE(Module1::MyBeat, 120);
+        QCOMPARE(w.metronome.tempo(), 120);
         QCOMPARE(w.BeatDisplay->text(), QStringLiteral("120"));
         QCOMPARE(w.Pace->text(), QStringLiteral("Allegro"));
-        QCOMPARE(w.Timer1->interval(), 500);
+        // The last beat lies more than the new period back: the beat timer fires at once, then every 500 ms.
+        QCOMPARE(w.Timer1->interval(), 0);
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(played().size(), 2);
+        fireTimer1(w);
+        QCOMPARE(w.Timer1->interval(), 500);
         fireTimer1(w);
         fireTimer1(w);
         fireTimer1(w);
@@ -365,10 +368,10 @@ private slots:
         // A slow tap after a pause starts a new measurement: one tap alone changes nothing.
         tapMs += 5000;
         w.tapButton->click();
-        QCOMPARE(Module1::MyBeat, 120);
+        QCOMPARE(w.metronome.tempo(), 120);
         tapMs += 1500;
         w.tapButton->click();
-        QCOMPARE(Module1::MyBeat, 40);
+        QCOMPARE(w.metronome.tempo(), 40);
         QCOMPARE(w.Pace->text(), QStringLiteral("Largo"));
     }
 
@@ -413,7 +416,7 @@ private slots:
             if (w.Thread1->isPending())
                 w.Thread1->runPending();
         }
-        QCOMPARE(Module1::MyBeat, tempo);
+        QCOMPARE(w.metronome.tempo(), tempo);
         QCOMPARE(w.BeatDisplay->text(), QString::number(tempo));
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(w.metronome.sounding(), running);
@@ -432,7 +435,43 @@ private slots:
         QVERIFY(w.FlashCk->isChecked());
         w.Canvases[0]->setFocus();
         key(w, Qt::Key_Enter);
-        QCOMPARE(Module1::MyBeat, 50);
+        QCOMPARE(w.metronome.tempo(), 50);
+    }
+
+    // The tempo arrows have names, and Enter presses the focused one.
+    void tempoArrowsByKeyboard()
+    {
+        Window1& w = activeWindow();
+        QCOMPARE(w.UpDownArrows1->upButton()->accessibleName(), QStringLiteral("Tempo up"));
+        QCOMPARE(w.UpDownArrows1->downButton()->accessibleName(), QStringLiteral("Tempo down"));
+        w.UpDownArrows1->downButton()->setFocus();
+        key(w, Qt::Key_Return);
+        QCOMPARE(w.metronome.tempo(), 145);
+        key(w, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.UpDownArrows1->upButton()));
+        key(w, Qt::Key_Enter);
+        QCOMPARE(w.metronome.tempo(), 146);
+    }
+
+    // A focused control's own keys win over the metronome's: the beats-per-bar box steps with the arrows
+    // and pages, and the tempo stays; Space does not start the metronome from it.
+    void focusedBoxKeepsItsKeys()
+    {
+        Window1& w = activeWindow();
+        w.beatsPerBar->setCurrentIndex(3);
+        w.beatsPerBar->setFocus();
+        key(w, Qt::Key_Down);
+        QCOMPARE(w.beatsPerBar->currentIndex(), 4);
+        QCOMPARE(w.metronome.beatsPerBar(), 5);
+        key(w, Qt::Key_Up);
+        key(w, Qt::Key_Up);
+        key(w, Qt::Key_PageUp);
+        QCOMPARE(w.beatsPerBar->currentIndex(), 1);
+        key(w, Qt::Key_PageDown);
+        QCOMPARE(w.beatsPerBar->currentIndex(), 2);
+        QCOMPARE(w.metronome.tempo(), 146);
+        QCOMPARE(w.BeatDisplay->text(), QStringLiteral("146"));
+        QVERIFY(!w.metronome.started());
     }
 
     // In Tune-up Mode the metronome's keys do nothing, and a text field keeps every key it is given.
@@ -449,12 +488,12 @@ private slots:
         QCOMPARE(w.A4Freq->currentText(), QStringLiteral(" t+"));
         for (Qt::Key k : {Qt::Key_Up, Qt::Key_PageUp}) // the combo box's own keys
             key(w, k);
-        QCOMPARE(Module1::MyBeat, 146);
-        QVERIFY(!Module1::TickRun);
-        w.ComboBox1->setFocus();
+        QCOMPARE(w.metronome.tempo(), 146);
+        QVERIFY(!w.metronome.started());
+        w.Anote->setFocus();
         key(w, Qt::Key_Space);
         key(w, Qt::Key_T);
-        QVERIFY(!Module1::TickRun);
+        QVERIFY(!w.metronome.started());
         QCOMPARE(w.metronome.taps.taps(), 0);
     }
 
@@ -464,11 +503,11 @@ private slots:
         Window1& w = activeWindow();
         w.FlashCk->setFocus();
         QStringList reached{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 14; ++i) {
             key(w, Qt::Key_Tab);
             reached << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(reached, (QStringList{"FlashCk", "tapButton", "beatsPerBar", "Canvas8", "Canvas7", "Canvas6",
+        QCOMPARE(reached, (QStringList{"FlashCk", "tapButton", "up", "down", "beatsPerBar", "Canvas8", "Canvas7", "Canvas6",
                                        "Canvas5", "Canvas4", "Canvas3", "Canvas2", "Canvas1", "StartL", "StopL"}));
         Canvas* box = w.Canvases[3];
         box->setFocus();
@@ -498,7 +537,7 @@ private slots:
         QAccessibleInterface* presto = QAccessible::queryAccessibleInterface(w.Canvases[6]);
         QVERIFY(presto->actionInterface());
         presto->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(Module1::MyBeat, 189);
+        QCOMPARE(w.metronome.tempo(), 189);
         QCOMPARE(presto->text(QAccessible::Name), QStringLiteral("Presto, 176 to 202 beats per minute, selected"));
         QCOMPARE(QAccessible::queryAccessibleInterface(w.Canvases[5])->text(QAccessible::Name), names[5].chopped(10));
     }
@@ -507,7 +546,7 @@ private slots:
     void tempoAnnounced()
     {
         Window1& w = window();
-        Module1::MyBeat = 175;
+        w.metronome.setTempo(175);
         w.CheckTempo();
         QList<QAccessibleEvent*> events;
         g_events = &events;

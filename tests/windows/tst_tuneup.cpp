@@ -1,11 +1,14 @@
 // The tune-up panel: pitch reference, note table, instrument walk-through, waveforms and the end of a
 // note. Notes go to a recording output; timers are checked and fired, never waited for.
 #include "app/Module1.h"
+#include "logic/instruments/InstrumentModel.h"
+#include "logic/notes/PitchReference.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "logic/text/TextNumbers.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,14 +20,13 @@ namespace {
 
 const QString kEnd = QStringLiteral(" ");
 
-// Appends an instrument row to the main window's instrument list, cell by cell, as the instrument
-// editor does.
-void addInstrument(ListBox* list, const QStringList& cells)
+// Adds an instrument to those the program offers, which the main window's instrument list shows.
+void addInstrument(const QStringList& cells)
 {
-    list->AddRow(cells.value(0));
-    const int row = list->RowCount() - 1;
-    for (int column = 1; column < cells.size(); ++column)
-        list->setCell(row, column, cells[column]);
+    InstrumentModel& instruments = InstrumentModel::instance();
+    QList<InstrumentModel::Row> rows = instruments.rows();
+    rows << cells;
+    instruments.setRows(rows);
 }
 
 const QStringList kGuitar = {"Guitar", "E2*", "82.41", "A2", "110.00", "D3", "146.83",
@@ -75,9 +77,9 @@ private slots:
         platform.messages.clear();
         w = &Window1::ref();
         w->TuneUpMode->click();
-        addInstrument(w->ListBox2, kGuitar);
-        addInstrument(w->ListBox2, kTrumpet);
-        addInstrument(w->ListBox2, kViolin);
+        addInstrument(kGuitar);
+        addInstrument(kTrumpet);
+        addInstrument(kViolin);
     }
     void cleanup()
     {
@@ -108,7 +110,38 @@ private slots:
         QCOMPARE(w->ListBox1->item(row, 1)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignHCenter));
     }
 
-    // The A4 choice plays the pitch reference: the first three characters of the box, 398 … 445.
+    // The whole text is read: a number, the unit optional, spaces around ignored, 398 … 445 Hz.
+    void parseReference_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value"); // 0: refused
+        QTest::newRow("item") << "442 Hz" << 442;
+        QTest::newRow("number") << "415" << 415;
+        QTest::newRow("spaces around") << "  415 \t" << 415;
+        QTest::newRow("unit without space") << "440hz" << 440;
+        QTest::newRow("decimals dropped") << "441.7 Hz" << 441;
+        QTest::newRow("lowest") << "398" << 398;
+        QTest::newRow("highest") << "445.0" << 445;
+        QTest::newRow("just below") << "397.9" << 0;
+        QTest::newRow("just above") << "445.1" << 0;
+        QTest::newRow("four digits") << "4400" << 0;
+        QTest::newRow("many digits") << "44000000000000000000000" << 0;
+        QTest::newRow("trailing letters") << "442abc" << 0;
+        QTest::newRow("space inside") << "4 40" << 0;
+        QTest::newRow("sign") << "+440" << 0;
+        QTest::newRow("exponent") << "4.4e2" << 0;
+        QTest::newRow("unit only") << "Hz" << 0;
+        QTest::newRow("point only") << "." << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void parseReference()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(PitchReference::parse(text).value_or(0), value);
+    }
+
+    // The A4 choice plays the pitch reference the box holds; one it refuses gets the range message.
     void reference_data()
     {
         QTest::addColumn<QString>("typed");
@@ -117,7 +150,8 @@ private slots:
         QTest::newRow("item 415") << "415 Hz" << 415.0 << "415 Hz";
         QTest::newRow("typed 442") << "442" << 442.0 << "442 Hz";
         QTest::newRow("fraction cut") << "441.7 Hz" << 441.0 << "441 Hz";
-        QTest::newRow("four digits") << "4400" << 440.0 << "440 Hz";
+        QTest::newRow("four digits") << "4400" << 0.0 << "4400";
+        QTest::newRow("leading space") << " 415" << 415.0 << "415 Hz";
         QTest::newRow("lowest") << "398 Hz" << 398.0 << "398 Hz";
         QTest::newRow("highest") << "445" << 445.0 << "445 Hz";
         QTest::newRow("too low") << "397" << 0.0 << "397";
@@ -144,7 +178,6 @@ private slots:
         QCOMPARE(RecordingOutput::played.size(), 1);
         QCOMPARE(RecordingOutput::played[0].sampleRate, 44100.0);
         QCOMPARE(RecordingOutput::played[0].bytes.size(), 529200);
-        QCOMPARE(Module1::Duration, 3.0);
         QVERIFY(qAbs(lastPlayedFrequency() - plays) < 0.01);
     }
 
@@ -154,12 +187,10 @@ private slots:
         QVERIFY(!w->PlayNote->isEnabled());
         QVERIFY(w->ListBox1->isVisible() && !w->Notation->isVisible() && !w->A4Freq->isVisible());
         QCOMPARE(w->Banner->text(), QString(21, u' ') + "Note" + QString(33, u' ') + "Frequency (Hz)");
-        QVERIFY(w->Timer2->isActive());
-        QCOMPARE(w->Timer2->interval(), 100);
 
         clickRow(w->ListBox1, 46);
         QCOMPARE(w->SelectedNote->text(), QStringLiteral("A#3 / Bb3"));
-        QCOMPARE(Module1::NoteRowSelected, 46);
+        QCOMPARE(w->tuneUp.tableRow(), 46);
         QCOMPARE(w->ListBox1->ListIndex(), -1);
         QVERIFY(w->ListBox1->selectedItems().isEmpty());
         QVERIFY(w->PlayNote->isEnabled());
@@ -180,7 +211,6 @@ private slots:
         // Back to the A4 choice: Play Note at once, and the pitch reference again.
         w->Anote->setChecked(true);
         QVERIFY(w->PlayNote->isEnabled());
-        QVERIFY(!w->Timer2->isActive());
         QVERIFY(w->SelectedNote->text().isEmpty());
         QVERIFY(w->Notation->isVisible() && !w->ListBox1->isVisible() && !w->Banner->isVisible());
         w->PlayNote->click();
@@ -199,14 +229,14 @@ private slots:
         QCOMPARE(w->SelectedNote->text(), QStringLiteral("E0"));
         QTest::keyClick(w->ListBox1, Qt::Key_Up);
         QCOMPARE(w->SelectedNote->text(), QStringLiteral("D#0 / Eb0"));
-        QCOMPARE(Module1::NoteRowSelected, 3);
+        QCOMPARE(w->tuneUp.tableRow(), 3);
         QCOMPARE(w->ListBox1->ListIndex(), -1);
 
         chooseInstrument(0);
         QCOMPARE(w->Instr->text(), QStringLiteral("Guitar"));
         QTest::keyClick(w->ListBox2, Qt::Key_Down);
         QCOMPARE(w->Instr->text(), QStringLiteral("Trumpet, Bb"));
-        QCOMPARE(Module1::MyRow, 1);
+        QCOMPARE(w->tuneUp.instrumentRow(), 1);
         QCOMPARE(w->ListBox2->ListIndex(), -1);
     }
 
@@ -234,7 +264,7 @@ private slots:
     void longNamesElided()
     {
         const QString longName = QStringLiteral("Double bass, 5 string extended");
-        addInstrument(w->ListBox2, {longName, "C#1*", "34.65", kEnd, "", "", "", "", "", "", "", "", "", ""});
+        addInstrument({longName, "C#1*", "34.65", kEnd, "", "", "", "", "", "", "", "", "", ""});
         chooseInstrument(w->ListBox2->RowCount() - 1);
         playAndFinish();
         const auto toolTipOf = [](QWidget* widget, QPoint at) {
@@ -269,6 +299,43 @@ private slots:
                  QString());
     }
 
+    // Tab and Shift+Tab leave the note table, the arrows move inside it; Return plays the row picked, as
+    // a double click does.
+    void noteTableByKeyboard()
+    {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->SelectNote->setChecked(true);
+        ListBox* table = w->ListBox1;
+        clickRow(table, 57);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("A#4 / Bb4"));
+        QVERIFY(RecordingOutput::played.isEmpty());
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(RecordingOutput::played.size(), 1);
+        QVERIFY(qAbs(lastPlayedFrequency() - 466.16) < 0.01);
+        w->Timer4->stop();
+        w->Timer4_Action();
+
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != table);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->PlayNote));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != table);
+
+        table->scrollTo(table->model()->index(48, 0));
+        // A double click as the window system gives it: a click, then the double click.
+        const QPoint c4 = table->visualRect(table->model()->index(48, 0)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, c4);
+        QCOMPARE(RecordingOutput::played.size(), 1);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, c4);
+        QCOMPARE(w->SelectedNote->text(), QStringLiteral("C4"));
+        QCOMPARE(RecordingOutput::played.size(), 2);
+        QVERIFY(qAbs(lastPlayedFrequency() - 261.63) < 0.01);
+    }
+
     void lowNoteWarning_data()
     {
         QTest::addColumn<int>("row");
@@ -300,8 +367,8 @@ private slots:
                                         QString(13, u'-'));
         clickRow(w->ListBox2, 0);
         QCOMPARE(w->Instr->text(), QStringLiteral("Guitar"));
-        QCOMPARE(Module1::MyRow, 0);
-        QCOMPARE(Module1::M, 0);
+        QCOMPARE(w->tuneUp.instrumentRow(), 0);
+        QCOMPARE(w->tuneUp.noteIndex(), 0);
         QVERIFY(w->ListBox2->selectedItems().isEmpty());
         QVERIFY(w->InstrNote->text().isEmpty());
         QVERIFY(w->PlayNote->isEnabled());
@@ -330,7 +397,7 @@ private slots:
             w->Timer4->stop();
             w->Timer4_Action();
         }
-        QCOMPARE(Module1::M, 10);
+        QCOMPARE(w->tuneUp.noteIndex(), 5);
         QCOMPARE(RecordingOutput::played.size(), 6);
         // Play Note repeats the last note.
         playAndFinish();
@@ -349,7 +416,7 @@ private slots:
         QVERIFY(qAbs(lastPlayedFrequency() - 466.16) < 0.01);
         // Even a press from code does not step past the end marker.
         w->NextNote->click();
-        QCOMPARE(Module1::M, 0);
+        QCOMPARE(w->tuneUp.noteIndex(), 0);
         QCOMPARE(RecordingOutput::played.size(), 1);
     }
 
@@ -365,12 +432,12 @@ private slots:
         chooseInstrument(2);
         playAndFinish();
         w->NextNote->click(); // D4 sounds
-        QCOMPARE(Module1::M, 2);
+        QCOMPARE(w->tuneUp.noteIndex(), 1);
         const int quietsBefore = RecordingOutput::quiets;
         clickRow(w->ListBox2, again);
         QCOMPARE(RecordingOutput::quiets, quietsBefore + 1);
-        QCOMPARE(Module1::M, 0);
-        QCOMPARE(Module1::MyRow, again);
+        QCOMPARE(w->tuneUp.noteIndex(), 0);
+        QCOMPARE(w->tuneUp.instrumentRow(), again);
         QVERIFY(w->NextNote->isHidden());
         QVERIFY(w->InstrNote->text().isEmpty());
         QVERIFY(w->PlayNote->isEnabled());
@@ -461,8 +528,7 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(QStringList, names);
         QFETCH(QList<double>, hertz);
-        w->ListBox2->DeleteAllRows();
-        addInstrument(w->ListBox2, cells);
+        InstrumentModel::instance().setRows({cells});
         chooseInstrument(0);
         QCOMPARE(w->Instr->text(), cells[0]);
         qsizetype played = 0;
@@ -509,10 +575,8 @@ private slots:
         QFETCH(bool, kept);
         chooseInstrument(chosen);
         playAndFinish();
-        w->ListBox2->DeleteAllRows();
         const QList<QStringList> newList = {kViolin, kGuitar, kTrumpet};
-        for (int r = 0; r < rowsAfter; ++r)
-            addInstrument(w->ListBox2, newList[r]);
+        InstrumentModel::instance().setRows(newList.first(rowsAfter));
         // A press before the list is checked does not read a missing row either.
         w->PlayNote_Action();
         QCoreApplication::processEvents();
@@ -529,11 +593,11 @@ private slots:
             }
             return;
         }
-        // Same row and cell of the new list, frequency taken before the replacement.
+        // The same row and note of the new list: what is shown is what plays.
         QCOMPARE(RecordingOutput::played.size(), 2);
         QCOMPARE(w->InstrNote->text(), newList[chosen][1]);
-        QVERIFY(qAbs(lastPlayedFrequency() - 196.0) < 0.01);
-        QCOMPARE(w->Instr->text(), QStringLiteral("Violin"));
+        QVERIFY(qAbs(lastPlayedFrequency() - numericValue(newList[chosen][2])) < 0.01);
+        QCOMPARE(w->Instr->text(), newList[chosen][0]);
     }
 
     void metronomeModeResetsTheChoice()
@@ -543,7 +607,7 @@ private slots:
         w->MetronomeMode->click();
         QVERIFY(w->Anote->isChecked());
         QVERIFY(w->Instr->text().isEmpty() && w->InstrNote->text().isEmpty());
-        QVERIFY(!w->Timer3->isActive());
+        QVERIFY(!w->ListBox2->isVisible());
         QVERIFY(w->NextNote->isHidden());
     }
 };

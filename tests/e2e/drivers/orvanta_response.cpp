@@ -129,7 +129,7 @@ Window1& window()
 
 void setTempo(int bpm)
 {
-    Module1::MyBeat = bpm;
+    window().metronome.setTempo(bpm);
     window().CheckTempo();
 }
 
