@@ -24,25 +24,6 @@ inline int MyRow = 0;           // row of the chosen instrument in Window1.ListB
 inline int M = 0;               // cell offset of the current note within that row (0, 2, 4, …)
 inline int NoteRowSelected = 0; // row last taken from the note table
 
-// Instrument editor
-inline double Tone1Freq = 0.0;
-inline double Tone2Freq = 0.0;
-inline double Tone3Freq = 0.0;
-inline double Tone4Freq = 0.0;
-inline double Tone5Freq = 0.0;
-inline double Tone6Freq = 0.0;
-inline double Freq = 0.0;
-inline QString S1;
-inline QString S2;
-
-// Offset window
-inline int Count = 0;
-inline QString PlusMinus;
-inline int LastNote = 0;
-inline int ThisCount = 0;
-inline QString MyDirection;
-inline QString MyTime;
-
 // Puts every global back to its zero value (program start; used by tests between cases).
 void resetAll();
 

@@ -102,7 +102,7 @@ static void BM_AddRow(benchmark::State& state)
     InstrumentData& editor = InstrumentData::ref();
     editor.IName->setText(QStringLiteral("Horn"));
     editor.Tone1->setText(QStringLiteral("G4"));
-    Module1::Tone1Freq = 392;
+    editor.setNoteFrequency(0, 392);
     for (auto _ : state) {
         editor.AddRow->click();
         state.PauseTiming();

@@ -33,13 +33,6 @@ const QString kClearConfirmation = QStringLiteral("Last chance - I'm going to cl
 const QString kBlankRowIsNoNote = QStringLiteral(
     "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
 
-// The frequencies of note fields 1 … 6; they outlive the window.
-std::array<double*, kNotes> toneFrequencies()
-{
-    return {&Module1::Tone1Freq, &Module1::Tone2Freq, &Module1::Tone3Freq,
-            &Module1::Tone4Freq, &Module1::Tone5Freq, &Module1::Tone6Freq};
-}
-
 QPushButton* button(QWidget* window, const char* name, QRect place, const QString& caption)
 {
     auto* b = placeControl<QPushButton>(window, window, name, place);
@@ -243,11 +236,10 @@ void InstrumentData::savePlistData() { InstrumentsAtStart::save(m_table, isVisib
 bool InstrumentData::fieldsForRow(InstrumentRows::Fields& fields)
 {
     const auto tones = toneFields();
-    const auto frequencies = toneFrequencies();
     fields.name = IName->text();
     for (int k = 0; k < kNotes; ++k) {
         fields.notes[k] = tones[k]->text();
-        fields.frequencies[k] = *frequencies[k];
+        fields.frequencies[k] = m_noteFrequencies[k];
     }
     if (!InstrumentRows::hasNameAndFirstNote(fields)) {
         Platform::message(this, kNameAndNoteMissing);
@@ -315,10 +307,9 @@ void InstrumentData::LoadFields_Action()
     const InstrumentRows::Fields fields = InstrumentRows::fieldsOf(m_table.row(selected));
     IName->setText(fields.name);
     const auto tones = toneFields();
-    const auto frequencies = toneFrequencies();
     for (int k = 0; k < kNotes; ++k) {
         tones[k]->setText(fields.notes[k]);
-        *frequencies[k] = fields.frequencies[k];
+        m_noteFrequencies[k] = fields.frequencies[k];
     }
 }
 
@@ -339,10 +330,8 @@ void InstrumentData::FreqChoices_Open()
 
 void InstrumentData::FreqChoices_TextChanged()
 {
-    Module1::S2 = FreqChoices->currentText();
-    const int index = FreqChoices->currentIndex();
-    Module1::Freq = InstrumentRows::noteChoiceFrequency(index);
-    SharpFlat->setVisible(Module1::S2.contains(u'/'));
+    // The sharp and flat choice is offered for the notes that have both names.
+    SharpFlat->setVisible(InstrumentRows::noteChoiceName(FreqChoices->currentIndex()).contains(u'/'));
 }
 
 void InstrumentData::FreqChoices_Change()
@@ -353,19 +342,19 @@ void InstrumentData::FreqChoices_Change()
 
 void InstrumentData::UseTone_Action()
 {
-    if (FreqChoices->currentIndex() < 1)
-        Module1::Freq = 0.0;
-    if (!SharpFlat->isHidden())
-        Module1::S1 = Sharp->isChecked() ? Module1::S2.left(3) : Module1::S2.right(3);
-    else
-        Module1::S1 = Module1::S2;
+    // The blank item, or none, is no note: an empty text at 0 Hz.
+    const int index = FreqChoices->currentIndex();
+    const QString item = InstrumentRows::noteChoiceName(index);
+    const double frequency = InstrumentRows::noteChoiceFrequency(index);
+    QString text = item;
+    if (item.contains(u'/'))
+        text = Sharp->isChecked() ? item.left(3) : item.right(3);
     const auto tones = toneFields();
     const auto buttons = noteButtons();
-    const auto frequencies = toneFrequencies();
     for (int k = 0; k < kNotes; ++k) {
         if (buttons[k]->isChecked()) {
-            tones[k]->setText(Module1::S1);
-            *frequencies[k] = Module1::Freq;
+            tones[k]->setText(text);
+            m_noteFrequencies[k] = frequency;
             return;
         }
     }
@@ -382,9 +371,8 @@ void InstrumentData::HearNote_Action()
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
     Module1::Output->SampleRate(Sound::kSampleRate);
-    Module1::Duration = 1.0;
     frequency2 = InstrumentRows::noteChoiceFrequency(index);
-    data2 = SampleBuffer::forSeconds(Module1::Duration);
+    data2 = SampleBuffer::forSeconds(kPreviewSeconds);
     GenerateTriangle(frequency2, data2);
     Timer1->start();
     Module1::Output->Play(data2, data2.size());

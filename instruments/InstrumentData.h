@@ -28,6 +28,7 @@ public:
     static constexpr bool kVisibleAtStart = false;
     static constexpr int kWidth = 437;
     static constexpr int kHeight = 471;
+    static constexpr double kPreviewSeconds = 1.0; // Hear Note's length
 
     InstrumentData();
     ~InstrumentData() override;
@@ -94,6 +95,11 @@ public:
     double frequency2 = 0.0;
     SampleBuffer data2;
 
+    // The frequency that goes with note field k (0 … 5), set by Use Note and Load Fields; an empty field
+    // is no note whatever frequency is kept here.
+    double noteFrequency(int k) const { return m_noteFrequencies.at(k); }
+    void setNoteFrequency(int k, double frequency) { m_noteFrequencies.at(k) = frequency; }
+
     // Note fields Tone1 … Tone6 and radio buttons RB1 … RB6, index 0 … 5.
     std::array<QLineEdit*, InstrumentRows::kNotes> toneFields() const;
     std::array<QRadioButton*, InstrumentRows::kNotes> noteButtons() const;
@@ -126,4 +132,5 @@ private:
     bool fieldsForRow(InstrumentRows::Fields& fields);
 
     InstrumentModel m_table;
+    std::array<double, InstrumentRows::kNotes> m_noteFrequencies{};
 };

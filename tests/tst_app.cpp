@@ -349,8 +349,6 @@ private slots:
         QVERIFY(!Module1::TickRun);
         QVERIFY(!Module1::Output);
         QCOMPARE(Module1::Duration, 0.0);
-        QVERIFY(Module1::S1.isEmpty() && Module1::S2.isEmpty() && Module1::PlusMinus.isEmpty() && Module1::MyTime.isEmpty());
-        QCOMPARE(Module1::Tone6Freq, 0.0);
     }
 };
 

@@ -282,10 +282,10 @@ private slots:
         editor.LoadFields->click();
         QCOMPARE(editor.IName->text(), QStringLiteral("Cello"));
         QCOMPARE(toneTexts(editor), (QStringList{"C2*", "G2*", "D3", "A3", " ", ""}));
-        QCOMPARE(Module1::Tone1Freq, 65.41);
-        QCOMPARE(Module1::Tone4Freq, 220.0);
-        QCOMPARE(Module1::Tone5Freq, 0.0); // the end marker holds no number
-        QCOMPARE(Module1::Tone6Freq, 0.0); // nor does an empty cell
+        QCOMPARE(editor.noteFrequency(0), 65.41);
+        QCOMPARE(editor.noteFrequency(3), 220.0);
+        QCOMPARE(editor.noteFrequency(4), 0.0); // the end marker holds no number
+        QCOMPARE(editor.noteFrequency(5), 0.0); // nor does an empty cell
 
         editor.IName->setText(QStringLiteral("Cello, tuned"));
         editor.AddRow->click();
@@ -371,24 +371,27 @@ private slots:
         QVERIFY(fileBytes().contains("\nCello\tC2*\t65.41\tG2*\t98\tD3\t146.83\tA3\t220\t \n"));
     }
 
-    // Frequencies outlive the window, the note fields do not: an empty field is no note, whatever
-    // frequency the previous window left behind.
-    void staleFrequencyMakesNoNote()
+    // A frequency kept for an emptied note field stays behind the end marker and is no note; a new
+    // editor starts without any.
+    void keptFrequencyMakesNoNote()
     {
         InstrumentData& first = InstrumentData::ref();
         first.ListBox1->setListIndex(8); // Cello: Note 2 is G2* at 98 Hz
         first.LoadFields->click();
+        for (QLineEdit* field : first.toneFields())
+            field->clear();
+        first.IName->setText(QStringLiteral("Horn"));
+        pickNote(first, 1, QStringLiteral("A4"));
+        first.AddRow->click();
+        QCOMPARE(toneTexts(first), (QStringList{"A4", " ", " ", " ", " ", " "}));
+        QCOMPARE(listRow(first.ListBox1, rowNamed(first.ListBox1, QStringLiteral("Horn"))),
+                 QStringLiteral("Horn|A4|440| |98| |146.83| |220| |0| |0| "));
         closeWindow(&first);
-        QCOMPARE(Module1::Tone2Freq, 98.0);
 
         InstrumentData& editor = InstrumentData::ref();
         QCOMPARE(toneTexts(editor), QStringList(6, QString()));
-        editor.IName->setText(QStringLiteral("Horn"));
-        pickNote(editor, 1, QStringLiteral("A4"));
-        editor.AddRow->click();
-        QCOMPARE(toneTexts(editor), (QStringList{"A4", " ", " ", " ", " ", " "}));
-        const int horn = rowNamed(editor.ListBox1, QStringLiteral("Horn"));
-        QCOMPARE(listRow(editor.ListBox1, horn), QStringLiteral("Horn|A4|440| |98| |146.83| |220| |0| |0| "));
+        for (int k = 0; k < InstrumentRows::kNotes; ++k)
+            QCOMPARE(editor.noteFrequency(k), 0.0);
     }
 
     void deleteRow()
@@ -477,15 +480,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, frequency);
         InstrumentData& editor = InstrumentData::ref();
-        Module1::Tone4Freq = 999.0;
+        editor.setNoteFrequency(3, 999.0);
         editor.Tone4->setText(QStringLiteral("G4"));
         ::pickNote(editor, 4, item, flat);
         QCOMPARE(!editor.SharpFlat->isHidden(), sharpFlatShown);
         QCOMPARE(editor.Tone4->text(), text);
-        QCOMPARE(Module1::Tone4Freq, frequency);
-        QCOMPARE(Module1::S1, text);
-        QCOMPARE(Module1::S2, item);
+        QCOMPARE(editor.noteFrequency(3), frequency);
         QCOMPARE(editor.Tone1->text(), QString());
+        QCOMPARE(editor.noteFrequency(0), 0.0);
     }
 
     void choosingMovesTheFocusAway()
@@ -525,7 +527,6 @@ private slots:
         QCOMPARE(note.sampleRate, 44100.0);
         QVERIFY(qAbs(measuredFrequency(note.bytes) - frequency) < 0.05);
         QCOMPARE(editor.frequency2, frequency);
-        QCOMPARE(Module1::Duration, 1.0);
         // Back 100 ms after the note.
         QVERIFY(!editor.HearNote->isEnabled());
         QVERIFY(editor.Timer1->isActive() && editor.Timer1->isSingleShot());

@@ -138,7 +138,7 @@ private slots:
         }
         QCOMPARE(window.PulledFreq->text(), pulled);
         QCOMPARE(window.MyCount->text(), count);
-        QCOMPARE(Module1::PlusMinus, sign);
+        QCOMPARE(window.state().sign, sign);
         QCOMPARE(window.frequency4, numericValue(pulled));
     }
 
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(window.MyCount->text(), QStringLiteral("0"));
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("220.00"));
         QVERIFY(window.RB3->isChecked());
-        QCOMPARE(Module1::Duration, 3.0);
+        QCOMPARE(window.noteSeconds(), 3.0);
 
         window.Tone1->click();
         for (QWidget* control : {static_cast<QWidget*>(window.Tone1), static_cast<QWidget*>(window.UpDownArrows1),
@@ -221,11 +221,9 @@ private slots:
         // Start from another button so that the click is a change.
         (radio == window.RB2 ? window.RB6 : window.RB2)->click();
         radio->click();
-        QCOMPARE(Module1::Duration, double(seconds));
+        QCOMPARE(window.noteSeconds(), double(seconds));
         QCOMPARE(window.Timer1->interval(), seconds * 1000 + 100);
 
-        // Another window's note length does not change this window's.
-        Module1::Duration = 3.0;
         window.Tone1->click();
         QCOMPARE(RecordingOutput::played.last().bytes.size(), qsizetype(seconds) * 176400);
     }
@@ -246,7 +244,7 @@ private slots:
         OffsetByCents& window = OffsetByCents::ref();
         QCOMPARE(window.MyTone->currentIndex(), 3);
         QCOMPARE(window.MyCount->text(), QStringLiteral("- 7"));
-        QCOMPARE(Module1::Count, -7);
+        QCOMPARE(window.state().count, -7);
         QCOMPARE(window.PulledFreq->text(), shown);
         QVERIFY(window.RB5->isChecked());
         QCOMPARE(window.Timer1->interval(), 5100);
@@ -281,11 +279,11 @@ private slots:
     {
         QFETCH(QByteArray, content);
         writeFile(OffsetFile::path(), content);
-        OffsetFile::getOffsetData();
-        QTEST(Module1::LastNote, "note");
-        QTEST(Module1::ThisCount, "offset");
-        QTEST(Module1::MyDirection, "sign");
-        QTEST(Module1::MyTime, "time");
+        const OffsetFile::State state = OffsetFile::getOffsetData();
+        QTEST(state.note, "note");
+        QTEST(state.count, "offset");
+        QTEST(state.sign, "sign");
+        QTEST(state.durationButton, "time");
     }
 
     void savedDurationName_data()
@@ -302,7 +300,6 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, checked);
         writeFile(OffsetFile::path(), "12\n-100\n- \n" + time.toLatin1() + "\n");
-        Module1::Duration = 6.0; // left by another window
         OffsetByCents& window = OffsetByCents::ref();
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("415.30"));
         for (QRadioButton* button : window.durationButtons())
@@ -323,7 +320,7 @@ private slots:
         QFile::remove(OffsetFile::path());
         QVERIFY(QDir().mkpath(OffsetFile::path())); // a folder where the file should be
         QString error;
-        QVERIFY(!OffsetFile::saveOffsetData(&error));
+        QVERIFY(!OffsetFile::saveOffsetData({}, &error));
         QVERIFY(!error.isEmpty());
         OffsetByCents::ref();
         closeWindow();

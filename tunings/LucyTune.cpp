@@ -134,11 +134,10 @@ void LucyTune::playTone(int selector)
 {
     for (QPushButton* play : playButtons())
         play->setEnabled(false);
-    Module1::Duration = kNoteSeconds;
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
     Module1::Output->SampleRate(Sound::kSampleRate);
-    data3 = SampleBuffer::forSeconds(Module1::Duration);
+    data3 = SampleBuffer::forSeconds(kNoteSeconds);
     frequency3 = LucyNotes::frequency(selectors()[selector]->currentText());
     GenerateSine(frequency3, data3);
     Timer1->start();

@@ -123,15 +123,13 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
 void OffsetByCents::Event_Open()
 {
     getOffsetData();
-    if (MyTone->currentIndex() == Module1::LastNote)
+    if (MyTone->currentIndex() == m_state.note)
         MyTone_Change();
     else
-        MyTone->setCurrentIndex(Module1::LastNote);
+        MyTone->setCurrentIndex(m_state.note);
     ComboBox1->setFocus();
-    Module1::Count = Module1::ThisCount;
-    Module1::PlusMinus = Module1::MyDirection;
 
-    const QString& time = Module1::MyTime;
+    const QString& time = m_state.durationButton;
     if (time.isEmpty()) {
         RB3->setChecked(true);
     } else {
@@ -146,12 +144,10 @@ void OffsetByCents::Event_Open()
 
 void OffsetByCents::Event_Close()
 {
-    Module1::LastNote = MyTone->currentIndex();
-    Module1::ThisCount = Module1::Count;
-    Module1::MyDirection = Module1::PlusMinus;
+    m_state.note = MyTone->currentIndex();
     for (QRadioButton* button : durationButtons()) {
         if (button->isChecked()) {
-            Module1::MyTime = button->objectName();
+            m_state.durationButton = button->objectName();
             break;
         }
     }
@@ -176,18 +172,18 @@ void OffsetByCents::MyTone_Change()
 
 void OffsetByCents::UpDownArrows1_Up()
 {
-    if (Module1::Count < OffsetTable::kMaxCents)
-        ++Module1::Count;
-    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    if (m_state.count < OffsetTable::kMaxCents)
+        ++m_state.count;
+    m_state.sign = OffsetTable::signText(m_state.count);
     showCount();
     DoCalc();
 }
 
 void OffsetByCents::UpDownArrows1_Down()
 {
-    if (Module1::Count > -OffsetTable::kMaxCents)
-        --Module1::Count;
-    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    if (m_state.count > -OffsetTable::kMaxCents)
+        --m_state.count;
+    m_state.sign = OffsetTable::signText(m_state.count);
     showCount();
     DoCalc();
 }
@@ -201,19 +197,16 @@ void OffsetByCents::RB6_Action() { setDuration(6); }
 void OffsetByCents::setDuration(int seconds)
 {
     m_noteSeconds = seconds;
-    Module1::Duration = seconds;
     Timer1->setInterval(seconds * 1000 + 100);
 }
 
 void OffsetByCents::Tone1_Action()
 {
     setPlayControlsEnabled(false);
-    // Another window may have changed the shared note length since a duration button was chosen here.
-    Module1::Duration = m_noteSeconds;
     if (!Module1::Output)
         Module1::Output = SoundOutput::create();
     Module1::Output->SampleRate(Sound::kSampleRate);
-    data4 = SampleBuffer::forSeconds(Module1::Duration);
+    data4 = SampleBuffer::forSeconds(m_noteSeconds);
     GenerateSine(frequency4, data4);
     Timer1->start();
     Module1::Output->Play(data4, data4.size());
@@ -230,17 +223,17 @@ void OffsetByCents::DoCalc()
     for (int i = 0; i < ListBox1->RowCount(); ++i)
         rows.append({ListBox1->Cell(i, 0), ListBox1->Cell(i, 1)});
     const double base = OffsetTable::baseFrequency(MyTone->currentText());
-    const double pulled = OffsetTable::pulledFrequency(base, Module1::Count, Module1::PlusMinus, rows);
+    const double pulled = OffsetTable::pulledFrequency(base, m_state.count, m_state.sign, rows);
     PulledFreq->setText(OffsetTable::frequencyText(pulled));
     frequency4 = numericValue(PulledFreq->text());
     MyCount->update();
 }
 
-void OffsetByCents::getOffsetData() { OffsetFile::getOffsetData(); }
+void OffsetByCents::getOffsetData() { m_state = OffsetFile::getOffsetData(); }
 void OffsetByCents::saveOffsetData()
 {
     QString error;
-    if (!OffsetFile::saveOffsetData(&error))
+    if (!OffsetFile::saveOffsetData(m_state, &error))
         SettingsFile::reportSaveFailureOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
 }
 
@@ -248,7 +241,7 @@ void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::Gen
 
 void OffsetByCents::showCount()
 {
-    MyCount->setText(OffsetTable::countText(Module1::Count, Module1::PlusMinus));
+    MyCount->setText(OffsetTable::countText(m_state.count, m_state.sign));
     MyCount->update();
 }
 

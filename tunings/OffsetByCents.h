@@ -4,6 +4,7 @@
 
 #include "app/AppWindow.h"
 #include "sound/SampleBuffer.h"
+#include "tunings/OffsetFile.h"
 
 #include <QTimer>
 
@@ -49,6 +50,10 @@ public:
     double frequency4 = 0.0; // what Tone1 plays: always the value PulledFreq shows
     SampleBuffer data4;      // the note being played, kept alive while it sounds
 
+    // The note, the offset shown and its sign, and the duration button as last kept; the note and the
+    // button are taken from the controls when the window closes.
+    const OffsetFile::State& state() const { return m_state; }
+
     // The length of this window's notes, set by its duration buttons; Timer1 runs 100 ms longer.
     double noteSeconds() const { return m_noteSeconds; }
     std::array<QRadioButton*, 5> durationButtons() const { return {RB2, RB3, RB4, RB5, RB6}; }
@@ -83,5 +88,6 @@ private:
     void showCount();
     void setPlayControlsEnabled(bool enabled);
 
+    OffsetFile::State m_state;
     double m_noteSeconds = 3.0;
 };
