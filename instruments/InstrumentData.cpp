@@ -58,8 +58,7 @@ InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), 
     setObjectName(QStringLiteral("InstrumentData"));
     setTitleBarButtons();
     buildControls();
-    buildDefaultData();
-    buildNoteChoices();
+    FreqChoices_Open();
     connectHandlers();
 }
 
@@ -72,8 +71,6 @@ void InstrumentData::buildControls()
     Banner1 = placeControl<QLabel>(w, w, "Banner1", {20, 9, 397, 20}, false);
     Banner1->setText(kBannerText);
     ListBox1 = instrumentList(w, "ListBox1", {20, 34, 397, 178});
-    DefaultData = instrumentList(w, "DefaultData", {455, 34, 397, 178});
-    DefaultData->hide();
 
     StaticText2 = placeControl<QLabel>(w, w, "StaticText2", {26, 233, 83, 20});
     StaticText2->setText(QStringLiteral("Instrument"));
@@ -155,29 +152,6 @@ void InstrumentData::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1100);
     Timer1->setSingleShot(true);
-
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {70, 497, 80, 20}, false);
-
-    FreqChoices1 = placeControl<ListBox>(w, w, "FreqChoices1", {455, 232, 274, 239}, false);
-    FreqChoices1->setColumnCount(2);
-    FreqChoices1->setColumnWidths(QStringLiteral("60%,40%"));
-    FreqChoices1->hide();
-}
-
-void InstrumentData::buildDefaultData()
-{
-    // Shown nowhere; the table takes the default set from InstrumentRows as well.
-    DefaultData->setRows(InstrumentRows::defaultSet());
-}
-
-void InstrumentData::buildNoteChoices()
-{
-    // Row 0 is blank and stands for no note; row n + 1 is note n of the A4 = 440 Hz table.
-    QList<QStringList> choices;
-    for (int item = 0; item < InstrumentRows::kNoteChoices; ++item)
-        choices.append({InstrumentRows::noteChoiceName(item), InstrumentRows::noteChoiceFrequencyText(item)});
-    FreqChoices1->setRows(choices);
-    FreqChoices_Open();
 }
 
 void InstrumentData::connectHandlers()
@@ -192,7 +166,6 @@ void InstrumentData::connectHandlers()
     connect(HearNote, &QPushButton::clicked, this, &InstrumentData::HearNote_Action);
     connect(Timer1, &QTimer::timeout, this, &InstrumentData::Timer1_Action);
     connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentData::FreqChoices_TextChanged);
-    connect(FreqChoices, &QComboBox::currentIndexChanged, this, &InstrumentData::FreqChoices_Change);
 
     connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentData::showTable);
     connect(&m_table, &InstrumentModel::rowChanged, this, [this](int row) { ListBox1->setRowCells(row, m_table.row(row)); });
@@ -212,6 +185,8 @@ void InstrumentData::Event_Open()
 {
     // The table is kept in ascending order of names by Add Row; loading keeps the file's order.
     getPlistData();
+    // The window opens on its first control, the instrument grid.
+    ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void InstrumentData::Event_Close()
@@ -332,12 +307,6 @@ void InstrumentData::FreqChoices_TextChanged()
 {
     // The sharp and flat choice is offered for the notes that have both names.
     SharpFlat->setVisible(InstrumentRows::noteChoiceName(FreqChoices->currentIndex()).contains(u'/'));
-}
-
-void InstrumentData::FreqChoices_Change()
-{
-    // The picker does not keep the keyboard focus.
-    ComboBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void InstrumentData::UseTone_Action()

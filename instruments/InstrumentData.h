@@ -52,7 +52,6 @@ public:
 
     QLabel* Banner1;
     ListBox* ListBox1;
-    ListBox* DefaultData;
     QLabel* StaticText2;
     QLineEdit* IName;
     QGroupBox* GroupBox1;
@@ -88,8 +87,6 @@ public:
     QPushButton* ClearTable;
     QPushButton* UseDefaultData;
     QTimer* Timer1;
-    QComboBox* ComboBox1;
-    ListBox* FreqChoices1;
 
     // The note being previewed: its frequency and its samples, kept until the next Hear Note.
     double frequency2 = 0.0;
@@ -115,7 +112,6 @@ public:
     // Note picker and preview
     void FreqChoices_Open();
     void FreqChoices_TextChanged();
-    void FreqChoices_Change();
     void UseTone_Action();
     void HearNote_Action();
     void Timer1_Action();
@@ -123,8 +119,6 @@ public:
 private:
     void buildControls();
     void connectHandlers();
-    void buildNoteChoices();
-    void buildDefaultData();
     // ListBox1 follows the table.
     void showTable();
     // The editor's fields with the low-note flags and end markers applied (written back to the note

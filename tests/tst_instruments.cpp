@@ -7,6 +7,7 @@
 #include "instruments/InstrumentModel.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -149,16 +150,24 @@ private slots:
             {editor.RB3, {27, 313, 21, 20}},        {editor.StaticText5, {26, 312, 74, 20}},
             {editor.Tone6, {111, 388, 50, 22}},     {editor.Flat, {259, 270, 32, 20}},
             {editor.FreqChoices, {313, 256, 100, 20}}, {editor.UseDefaultData, {278, 431, 135, 20}},
-            {editor.ComboBox1, {70, 497, 80, 20}},
         };
         for (const auto& p : places)
             QCOMPARE(QRect(p.control->mapTo(editor.client(), QPoint(0, 0)), p.control->size()), p.place);
         QVERIFY(editor.Tone1->isReadOnly());
         QVERIFY(editor.RB1->isChecked() && editor.Sharp->isChecked());
-        QVERIFY(editor.SharpFlat->isHidden() && editor.DefaultData->isHidden() && editor.FreqChoices1->isHidden());
+        QVERIFY(editor.SharpFlat->isHidden());
         QVERIFY(editor.AddRow->font().bold() && editor.StaticText9->font().bold() && !editor.IName->font().bold());
-        QCOMPARE(editor.DefaultData->RowCount(), 28);
-        QCOMPARE(listRows(editor.DefaultData), defaultRows());
+    }
+
+    // The window opens on its grid, and no control the user cannot see takes the focus.
+    void opensOnItsFirstControl()
+    {
+        InstrumentData& editor = InstrumentData::ref();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+        editor.SharpFlat->show(); // as for a note with two names
+        QCOMPARE(KeyboardChecks::focusableOutside(&editor, editor.client()), QStringList());
     }
 
     // ---- Adding and updating rows
@@ -449,14 +458,11 @@ private slots:
     {
         InstrumentData& editor = InstrumentData::ref();
         QCOMPARE(editor.FreqChoices->count(), 101);
-        QCOMPARE(editor.FreqChoices1->RowCount(), 101);
         QCOMPARE(editor.FreqChoices->currentIndex(), 0);
         QCOMPARE(editor.FreqChoices->itemText(0), QString());
         QCOMPARE(editor.FreqChoices->itemText(1), QStringLiteral("C0"));
+        QCOMPARE(editor.FreqChoices->itemText(58), QStringLiteral("A4"));
         QCOMPARE(editor.FreqChoices->itemText(100), QStringLiteral("D#8 / Eb8"));
-        QCOMPARE(editor.FreqChoices1->Cell(58, 0), QStringLiteral("A4"));
-        QCOMPARE(editor.FreqChoices1->Cell(58, 1), QStringLiteral("440.00"));
-        QCOMPARE(editor.FreqChoices1->Cell(100, 1), QStringLiteral("4978.03"));
     }
 
     void useNote_data()
@@ -490,14 +496,17 @@ private slots:
         QCOMPARE(editor.noteFrequency(0), 0.0);
     }
 
-    void choosingMovesTheFocusAway()
+    // The arrow keys step on through the notes: a choice leaves the focus on the picker.
+    void choosingKeepsTheFocus()
     {
         InstrumentData& editor = InstrumentData::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         editor.FreqChoices->setFocus();
-        choose(editor, QStringLiteral("A4"));
-        QTRY_COMPARE(QApplication::focusWidget(), editor.ComboBox1);
+        QTest::keyClick(editor.FreqChoices, Qt::Key_Down);
+        QTest::keyClick(editor.FreqChoices, Qt::Key_Down);
+        QCOMPARE(editor.FreqChoices->currentIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), editor.FreqChoices);
     }
 
     void hearNote_data()

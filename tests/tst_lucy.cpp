@@ -1,10 +1,12 @@
 // The LucyTuning window: its note list, playing the six tones, and the web-site button.
 #include "app/Module1.h"
 #include "orvanta_config.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 #include "tunings/LucyNotes.h"
 #include "tunings/LucyTune.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
@@ -58,7 +60,25 @@ private slots:
             QCOMPARE(selector->count(), 21);
             QCOMPARE(selector->currentText(), QStringLiteral("A  - 440.00"));
         }
-        QCOMPARE(window.focusWidget(), window.ComboBox1);
+    }
+
+    // The window opens on its first control; Tab goes only to controls the user can see, and round
+    // again; a chosen note leaves the focus on its selector.
+    void keyboardStaysInTheWindow()
+    {
+        LucyTune& window = LucyTune::ref();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), window.LucyTuneURL);
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QCOMPARE(round.size(), 13);
+        for (QWidget* control : round)
+            QVERIFY2(KeyboardChecks::inVisibleArea(control, window.client()), qPrintable(control->objectName()));
+        QCOMPARE(KeyboardChecks::focusableOutside(&window, window.client()), QStringList());
+
+        window.MyTone2->setFocus();
+        QTest::keyClick(window.MyTone2, Qt::Key_Down);
+        QCOMPARE(window.MyTone2->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), window.MyTone2);
     }
 
     void playsTheChosenNoteOfItsSelector_data()
@@ -103,7 +123,6 @@ private slots:
         QCOMPARE(RecordingOutput::played.size(), 1);
         QVERIFY(window.MyTone2->isEnabled());
         window.MyTone2->setCurrentIndex(9);
-        QCOMPARE(window.focusWidget(), window.ComboBox1);
 
         window.Timer1->stop();
         window.Timer1_Action();

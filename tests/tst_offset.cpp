@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "platform/Controls.h"
 #include "platform/TextNumbers.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 #include "tunings/OffsetByCents.h"
 #include "tunings/OffsetFile.h"
@@ -172,6 +173,25 @@ private slots:
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(RecordingOutput::played.size(), 1);
+    }
+
+    // The window opens on its note list; Tab goes only to controls the user can see, and round again.
+    void keyboardStaysInTheWindow()
+    {
+        OffsetByCents& window = OffsetByCents::ref();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), window.MyTone);
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QVERIFY2(round.size() >= 3 && round.size() < 20, qPrintable(QString::number(round.size())));
+        for (QWidget* control : round)
+            QVERIFY2(KeyboardChecks::inVisibleArea(control, window.client()), qPrintable(control->objectName()));
+        QCOMPARE(KeyboardChecks::focusableOutside(&window, window.client()), QStringList());
+        QVERIFY(round.contains(window.Tone1));
+
+        // A chosen note leaves the focus on the list.
+        QTest::keyClick(window.MyTone, Qt::Key_Down);
+        QCOMPARE(window.MyTone->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), window.MyTone);
     }
 
     void firstUseWithoutFile()

@@ -72,8 +72,6 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     Tone5 = button(w, "Tone5", {170, 265, 104, 20}, "Play Tone 5");
     Tone6 = button(w, "Tone6", {313, 265, 104, 20}, "Play Tone 6");
 
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {465, 2, 80, 20}, false);
-
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3100);
@@ -82,19 +80,15 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     connect(LucyTuneURL, &QPushButton::clicked, this, &LucyTune::LucyTuneURL_Action);
     void (LucyTune::*const plays[6])() = {&LucyTune::Tone1_Action, &LucyTune::Tone2_Action, &LucyTune::Tone3_Action,
                                           &LucyTune::Tone4_Action, &LucyTune::Tone5_Action, &LucyTune::Tone6_Action};
-    void (LucyTune::*const changes[6])() = {&LucyTune::MyTone1_Change, &LucyTune::MyTone2_Change,
-                                            &LucyTune::MyTone3_Change, &LucyTune::MyTone4_Change,
-                                            &LucyTune::MyTone5_Change, &LucyTune::MyTone6_Change};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
         connect(playButtons()[i], &QPushButton::clicked, this, plays[i]);
-        connect(selectors()[i], &QComboBox::currentIndexChanged, this, changes[i]);
-    }
     connect(Timer1, &QTimer::timeout, this, &LucyTune::Timer1_Action);
 }
 
 void LucyTune::Event_Open()
 {
-    focusAway();
+    // The window opens on its first control; a chosen note keeps the focus on its selector.
+    LucyTuneURL->setFocus(Qt::OtherFocusReason);
     prefModule::loadPrefs();
 }
 
@@ -114,13 +108,6 @@ void LucyTune::Tone3_Action() { playTone(2); }
 void LucyTune::Tone4_Action() { playTone(3); }
 void LucyTune::Tone5_Action() { playTone(4); }
 void LucyTune::Tone6_Action() { playTone(5); }
-
-void LucyTune::MyTone1_Change() { focusAway(); }
-void LucyTune::MyTone2_Change() { focusAway(); }
-void LucyTune::MyTone3_Change() { focusAway(); }
-void LucyTune::MyTone4_Change() { focusAway(); }
-void LucyTune::MyTone5_Change() { focusAway(); }
-void LucyTune::MyTone6_Change() { focusAway(); }
 
 void LucyTune::Timer1_Action()
 {
@@ -143,5 +130,3 @@ void LucyTune::playTone(int selector)
     Timer1->start();
     Module1::Output->Play(data3, data3.size());
 }
-
-void LucyTune::focusAway() { ComboBox1->setFocus(); }

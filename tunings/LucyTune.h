@@ -40,7 +40,6 @@ public:
     QPushButton* Tone4;
     QPushButton* Tone5;
     QPushButton* Tone6;
-    QComboBox* ComboBox1; // outside the visible area; holds the keyboard focus
     QTimer* Timer1;
 
     double frequency3 = 0.0; // the note being played, Hz
@@ -59,12 +58,6 @@ public:
     void Tone4_Action();
     void Tone5_Action();
     void Tone6_Action();
-    void MyTone1_Change();
-    void MyTone2_Change();
-    void MyTone3_Change();
-    void MyTone4_Change();
-    void MyTone5_Change();
-    void MyTone6_Change();
     void Timer1_Action();
 
     void GenerateSine(double frequency, SampleBuffer& buffer);
@@ -72,5 +65,4 @@ public:
 private:
     // Plays the note chosen in selector `selector` (0 … 5).
     void playTone(int selector);
-    void focusAway();
 };

@@ -93,14 +93,6 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     Timer1->setInterval(3100);
     Timer1->setSingleShot(true);
 
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {547, 258, 80, 20}, false);
-    ListBox1 = placeControl<ListBox>(w, w, "ListBox1", {547, -7, 200, 243});
-    ListBox1->setColumnCount(2);
-    ListBox1->setColumnWidths(QStringLiteral("15%,85%"));
-    for (const OffsetTable::RatioRow& row : OffsetTable::ratioRows()) {
-        ListBox1->AddRow(row.cents);
-        ListBox1->setCell(ListBox1->RowCount() - 1, 1, row.ratio);
-    }
     PulledFreq_Open();
 
     connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCents::MyTone_Change);
@@ -127,7 +119,8 @@ void OffsetByCents::Event_Open()
         MyTone_Change();
     else
         MyTone->setCurrentIndex(m_state.note);
-    ComboBox1->setFocus();
+    // The window opens on its first control, the note list.
+    MyTone->setFocus(Qt::OtherFocusReason);
 
     const QString& time = m_state.durationButton;
     if (time.isEmpty()) {
@@ -164,11 +157,7 @@ void OffsetByCents::keyPressEvent(QKeyEvent* event)
     AppWindow::keyPressEvent(event);
 }
 
-void OffsetByCents::MyTone_Change()
-{
-    ComboBox1->setFocus();
-    DoCalc();
-}
+void OffsetByCents::MyTone_Change() { DoCalc(); }
 
 void OffsetByCents::UpDownArrows1_Up()
 {
@@ -218,10 +207,7 @@ void OffsetByCents::PulledFreq_Open() { DoCalc(); }
 
 void OffsetByCents::DoCalc()
 {
-    QList<OffsetTable::RatioRow> rows;
-    rows.reserve(ListBox1->RowCount());
-    for (int i = 0; i < ListBox1->RowCount(); ++i)
-        rows.append({ListBox1->Cell(i, 0), ListBox1->Cell(i, 1)});
+    static const QList<OffsetTable::RatioRow> rows = OffsetTable::ratioRows();
     const double base = OffsetTable::baseFrequency(MyTone->currentText());
     const double pulled = OffsetTable::pulledFrequency(base, m_state.count, m_state.sign, rows);
     PulledFreq->setText(OffsetTable::frequencyText(pulled));

@@ -10,7 +10,6 @@
 
 #include <array>
 
-class ListBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -44,8 +43,6 @@ public:
     QRadioButton* RB5;
     QRadioButton* RB6;
     QTimer* Timer1;
-    QComboBox* ComboBox1; // outside the visible area; holds the keyboard focus
-    ListBox* ListBox1;    // outside the visible area; the ratio table
 
     double frequency4 = 0.0; // what Tone1 plays: always the value PulledFreq shows
     SampleBuffer data4;      // the note being played, kept alive while it sounds

@@ -177,7 +177,7 @@ private slots:
         InstrumentData* editor = &App::instance().instrumentEditor();
         const int a4 = 58; // blank row, then C0 … A4
         editor->FreqChoices->setCurrentIndex(a4);
-        QCOMPARE(editor->FreqChoices1->Cell(a4, 1), QStringLiteral("440.00"));
+        QCOMPARE(editor->FreqChoices->currentText(), QStringLiteral("A4"));
         editor->HearNote_Action(); // nowhere to go: silent, and no complaint
         editor->Timer1_Action();
         QVERIFY(platform.messages.isEmpty());
