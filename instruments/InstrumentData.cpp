@@ -30,6 +30,8 @@ const QString kSelectRowToUpdate = QStringLiteral("First, select a row to update
 const QString kSelectRowToDelete = QStringLiteral("First, select a row to delete!");
 const QString kSelectRow = QStringLiteral("First, select a row!");
 const QString kClearConfirmation = QStringLiteral("Last chance - I'm going to clear the table!");
+const QString kDefaultDataConfirmation =
+    QStringLiteral("Last chance - I'm going to replace the table with the default data!");
 const QString kBlankRowIsNoNote = QStringLiteral(
     "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
 
@@ -270,7 +272,13 @@ void InstrumentData::ClearTable_Action()
     m_table.clear();
 }
 
-void InstrumentData::UseDefaultData_Action() { m_table.useDefaultSet(); }
+void InstrumentData::UseDefaultData_Action()
+{
+    // The user's own rows would be lost: ask first, as Clear Table does.
+    if (!Platform::confirm(this, kDefaultDataConfirmation))
+        return;
+    m_table.useDefaultSet();
+}
 
 void InstrumentData::LoadFields_Action()
 {

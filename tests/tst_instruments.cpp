@@ -442,14 +442,34 @@ private slots:
         QCOMPARE(InstrumentData::ref().ListBox1->RowCount(), ok ? 0 : 28);
     }
 
+    void useDefaultData_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel keeps the user's rows") << false;
+        QTest::newRow("OK puts in the default set") << true;
+    }
     void useDefaultData()
     {
+        QFETCH(bool, ok);
         writeFile("Zither\tC4\t261.63\t \nAlto\tA4\t440\t \n");
+        const QByteArray before = fileBytes();
         InstrumentData& editor = InstrumentData::ref();
-        QCOMPARE(listRows(editor.ListBox1), (QStringList{"Zither|C4|261.63| ", "Alto|A4|440| "}));
+        const QStringList mine{"Zither|C4|261.63| ", "Alto|A4|440| "};
+        QCOMPARE(listRows(editor.ListBox1), mine);
+        editor.ListBox1->setListIndex(1);
+        m_platform->confirmAnswer = ok;
         editor.UseDefaultData->click();
-        QVERIFY(m_platform->messages.isEmpty() && m_platform->confirmations.isEmpty());
-        QCOMPARE(listRows(editor.ListBox1), defaultRows());
+        QVERIFY(m_platform->messages.isEmpty());
+        QCOMPARE(m_platform->confirmations,
+                 QStringList{"Last chance - I'm going to replace the table with the default data!"});
+        QCOMPARE(listRows(editor.ListBox1), ok ? defaultRows() : mine);
+        if (!ok)
+            QCOMPARE(editor.ListBox1->ListIndex(), 1);
+
+        closeWindow(&editor);
+        QCOMPARE(fileBytes().count('\n'), ok ? 28 : 2);
+        if (!ok)
+            QCOMPARE(fileBytes(), before);
     }
 
     // ---- The note picker and preview
@@ -634,7 +654,7 @@ private slots:
         // The same failure is not reported again.
         m_platform->messages.clear();
         editor = &InstrumentData::ref();
-        editor->UseDefaultData->click();
+        editor->UseDefaultData->click(); // confirmed, as above
         closeWindow(editor);
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));
