@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,9 @@ void InstrumentData::buildControls()
     Banner1 = placeControl<QLabel>(w, w, "Banner1", {20, 9, 397, 20}, false);
     Banner1->setText(kBannerText);
     ListBox1 = instrumentList(w, "ListBox1", {20, 34, 397, 178});
+    // Tab leaves the grid; the arrow keys move inside it.
+    ListBox1->setTabKeyNavigation(false);
+    ListBox1->installEventFilter(this);
 
     StaticText2 = placeControl<QLabel>(w, w, "StaticText2", {26, 233, 83, 20});
     StaticText2->setText(QStringLiteral("Instrument"));
@@ -172,6 +176,19 @@ void InstrumentData::connectHandlers()
     connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentData::showTable);
     connect(&m_table, &InstrumentModel::rowChanged, this, [this](int row) { ListBox1->setRowCells(row, m_table.row(row)); });
     connect(&m_table, &InstrumentModel::rowRemoved, ListBox1, &ListBox::RemoveRow);
+}
+
+bool InstrumentData::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            back ? focusPreviousChild() : focusNextChild();
+            return true;
+        }
+    }
+    return AppWindow::eventFilter(watched, event);
 }
 
 void InstrumentData::showTable() { ListBox1->setRows(m_table.rows()); }

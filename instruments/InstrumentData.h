@@ -116,6 +116,10 @@ public:
     void HearNote_Action();
     void Timer1_Action();
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab in the grid move the focus on, as Tab and Shift+Tab do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void connectHandlers();

@@ -170,6 +170,42 @@ private slots:
         QCOMPARE(KeyboardChecks::focusableOutside(&editor, editor.client()), QStringList());
     }
 
+    // Tab and its variants leave the grid for the controls beside it; the arrow keys move inside it.
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "IName";
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "UseDefaultData";
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "IName";
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                        << "UseDefaultData";
+    }
+    void tabLeavesTheGrid()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, next);
+        InstrumentData& editor = InstrumentData::ref();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+        editor.ListBox1->setListIndex(3);
+        QTest::keyClick(editor.ListBox1, Qt::Key_Down);
+        QCOMPARE(editor.ListBox1->ListIndex(), 4);
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+
+        QTest::keyClick(editor.ListBox1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QCOMPARE(editor.ListBox1->ListIndex(), 4);
+        // The whole window is in the round Tab makes.
+        editor.ListBox1->setFocus();
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&editor);
+        QVERIFY(round.contains(editor.IName) && round.contains(editor.FreqChoices) && round.contains(editor.HearNote));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+    }
+
     // ---- Adding and updating rows
 
     void addRow_data()
