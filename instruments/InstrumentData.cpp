@@ -74,6 +74,7 @@ void InstrumentData::buildControls()
     Banner1 = placeControl<QLabel>(w, w, "Banner1", {20, 9, 397, 20}, false);
     Banner1->setText(kBannerText);
     ListBox1 = instrumentList(w, "ListBox1", {20, 34, 397, 178});
+    ListBox1->setAccessibleName(QStringLiteral("Instruments"));
     // Tab leaves the grid; the arrow keys move inside it.
     ListBox1->setTabKeyNavigation(false);
     ListBox1->installEventFilter(this);
@@ -81,6 +82,7 @@ void InstrumentData::buildControls()
     StaticText2 = placeControl<QLabel>(w, w, "StaticText2", {26, 233, 83, 20});
     StaticText2->setText(QStringLiteral("Instrument"));
     IName = placeControl<QLineEdit>(w, w, "IName", {111, 232, 130, 22}, false);
+    StaticText2->setBuddy(IName);
 
     // The labels lie under the radio buttons' group box; the box goes on top so the buttons get the clicks.
     static const int labelTops[kNotes] = {262, 286, 312, 337, 363, 389};
@@ -113,6 +115,9 @@ void InstrumentData::buildControls()
     RB4 = radios[3];
     RB5 = radios[4];
     RB6 = radios[5];
+    // The buttons have no text of their own: the label beside each names the note field it chooses.
+    for (int k = 0; k < kNotes; ++k)
+        radios[k]->setAccessibleName(labels[k]->text());
     RB1->setChecked(true);
     GroupBox1->raise();
 
@@ -123,6 +128,7 @@ void InstrumentData::buildControls()
         tones[k] = placeControl<QLineEdit>(w, w, toneNames[k], {111, toneTops[k], 50, 22}, false);
         tones[k]->setReadOnly(true);
         tones[k]->setAlignment(Qt::AlignCenter);
+        labels[k]->setBuddy(tones[k]);
     }
     Tone1 = tones[0];
     Tone2 = tones[1];
@@ -137,6 +143,8 @@ void InstrumentData::buildControls()
     Sharp->setChecked(true);
     Flat = placeControl<QRadioButton>(w, SharpFlat, "Flat", {259, 270, 32, 20}, false);
     Flat->setText(QStringLiteral("b"));
+    Sharp->setAccessibleName(QStringLiteral("Sharp"));
+    Flat->setAccessibleName(QStringLiteral("Flat"));
     SharpFlat->hide();
 
     StaticText9 = placeControl<QLabel>(w, w, "StaticText9", {313, 233, 100, 20});
@@ -144,6 +152,7 @@ void InstrumentData::buildControls()
     StaticText9->setAlignment(Qt::AlignCenter);
     FreqChoices = placeControl<QComboBox>(w, w, "FreqChoices", {313, 256, 100, 20}, false);
     FreqChoices->setMaxVisibleItems(20);
+    StaticText9->setBuddy(FreqChoices);
 
     HearNote = button(w, "HearNote", {307, 287, 110, 20}, QStringLiteral("Hear Note"));
     UseTone = button(w, "UseTone", {307, 321, 110, 20}, QStringLiteral("Use Note"));

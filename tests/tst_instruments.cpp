@@ -170,6 +170,25 @@ private slots:
         QCOMPARE(KeyboardChecks::focusableOutside(&editor, editor.client()), QStringList());
     }
 
+    // Every control a screen reader can reach has a name, and each field its label.
+    void controlsHaveNames()
+    {
+        InstrumentData& editor = InstrumentData::ref();
+        editor.SharpFlat->show();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&editor), QStringList());
+        for (int k = 0; k < InstrumentRows::kNotes; ++k) {
+            const QString name = QStringLiteral("Note %1").arg(k + 1);
+            QCOMPARE(KeyboardChecks::accessibleName(editor.noteButtons()[k]), name);
+            QCOMPARE(KeyboardChecks::accessibleName(editor.toneFields()[k]), name);
+        }
+        QCOMPARE(KeyboardChecks::accessibleName(editor.IName), QStringLiteral("Instrument"));
+        for (QWidget* field : {static_cast<QWidget*>(editor.IName), static_cast<QWidget*>(editor.FreqChoices),
+                               static_cast<QWidget*>(editor.Tone3)})
+            QCOMPARE(KeyboardChecks::labels(field).size(), 1);
+        QCOMPARE(KeyboardChecks::labels(editor.FreqChoices), QStringList{"Choose Note"});
+        QCOMPARE(KeyboardChecks::accessibleName(editor.Sharp), QStringLiteral("Sharp"));
+    }
+
     // Tab and its variants leave the grid for the controls beside it; the arrow keys move inside it.
     void tabLeavesTheGrid_data()
     {

@@ -81,6 +81,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), window.MyTone2);
     }
 
+    // Every control a screen reader can reach has a name; each selector is labelled by its heading.
+    void controlsHaveNames()
+    {
+        LucyTune& window = LucyTune::ref();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(KeyboardChecks::labels(window.selectors()[i]), QStringList{QStringLiteral("Tone %1 (Hz)").arg(i + 1)});
+    }
+
     void playsTheChosenNoteOfItsSelector_data()
     {
         QTest::addColumn<int>("tone");

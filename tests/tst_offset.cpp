@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -192,6 +193,27 @@ private slots:
         QTest::keyClick(window.MyTone, Qt::Key_Down);
         QCOMPARE(window.MyTone->currentIndex(), 1);
         QCOMPARE(QApplication::focusWidget(), window.MyTone);
+    }
+
+    // Every control a screen reader can reach has a name: the list and the field their labels, the
+    // cents arrows their own, and the arrows are in the Tab round.
+    void controlsHaveNames()
+    {
+        OffsetByCents& window = OffsetByCents::ref();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
+        QCOMPARE(KeyboardChecks::labels(window.MyTone), QStringList{"Named Notes (Hz)"});
+        QCOMPARE(KeyboardChecks::labels(window.PulledFreq), QStringList{"Pulled Freq (Hz)"});
+        QCOMPARE(KeyboardChecks::accessibleName(window.PulledFreq), QStringLiteral("Pulled Freq (Hz)"));
+        QToolButton* up = window.UpDownArrows1->upButton();
+        QCOMPARE(KeyboardChecks::accessibleName(up), QStringLiteral("Cents up"));
+        QCOMPARE(KeyboardChecks::accessibleName(window.UpDownArrows1->downButton()), QStringLiteral("Cents down"));
+
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QVERIFY(round.contains(up) && round.contains(window.UpDownArrows1->downButton()));
+        up->setFocus();
+        QTest::keyClick(up, Qt::Key_Space);
+        QCOMPARE(window.MyCount->text(), QStringLiteral("+ 1"));
     }
 
     void firstUseWithoutFile()

@@ -68,6 +68,10 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     MyTone4 = noteSelector(w, "MyTone4", {20, 225, 104, 20});
     MyTone5 = noteSelector(w, "MyTone5", {170, 225, 104, 20});
     MyTone6 = noteSelector(w, "MyTone6", {313, 225, 104, 20});
+    // Each selector is labelled by the heading above it.
+    const std::array<QLabel*, 6> headings = {StaticText2, StaticText3, StaticText4, StaticText5, StaticText6, StaticText7};
+    for (int i = 0; i < 6; ++i)
+        headings[i]->setBuddy(selectors()[i]);
     Tone4 = button(w, "Tone4", {20, 265, 104, 20}, "Play Tone 4");
     Tone5 = button(w, "Tone5", {170, 265, 104, 20}, "Play Tone 5");
     Tone6 = button(w, "Tone6", {313, 265, 104, 20}, "Play Tone 6");

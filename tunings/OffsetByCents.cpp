@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -53,13 +54,20 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     MyTone = placeControl<QComboBox>(w, w, "MyTone", {20, 48, 135, 20}, false);
     MyTone->addItems(OffsetTable::namedNotes());
     MyTone->setCurrentIndex(0);
+    StaticText1->setBuddy(MyTone);
     StaticText2 = label(w, "StaticText2", {29, 73, 116, 20}, QStringLiteral("cents offset"));
     MyCount = label(w, "MyCount", {36, 99, 60, 30}, QStringLiteral("0"));
     UpDownArrows1 = placeControl<UpDownArrows>(w, w, "UpDownArrows1", {117, 102, 13, 25});
+    // The arrows step the offset from the keyboard too (Tab to one, then Space).
+    UpDownArrows1->upButton()->setFocusPolicy(Qt::TabFocus);
+    UpDownArrows1->downButton()->setFocusPolicy(Qt::TabFocus);
+    UpDownArrows1->upButton()->setAccessibleName(QStringLiteral("Cents up"));
+    UpDownArrows1->downButton()->setAccessibleName(QStringLiteral("Cents down"));
     StaticText3 = label(w, "StaticText3", {20, 141, 135, 20}, QStringLiteral("Pulled Freq (Hz)"));
     PulledFreq = placeControl<QLineEdit>(w, w, "PulledFreq", {20, 164, 135, 22}, false);
     PulledFreq->setReadOnly(true);
     PulledFreq->setAlignment(Qt::AlignCenter);
+    StaticText3->setBuddy(PulledFreq);
     Tone1 = placeControl<QPushButton>(w, w, "Tone1", {38, 203, 100, 20});
     Tone1->setText(QStringLiteral("Play Note"));
     Tone1->setDefault(true);

@@ -63,11 +63,22 @@ QString accessibleName(QWidget* control)
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+QStringList labels(QWidget* control)
+{
+    QStringList texts;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (!face)
+        return texts;
+    for (const auto& [other, relation] : face->relations(QAccessible::Label))
+        texts << other->text(QAccessible::Name);
+    return texts;
+}
+
 QStringList namelessFocusable(QWidget* window)
 {
     QStringList nameless;
     for (QWidget* control : tabStops(window)) {
-        if (accessibleName(control).trimmed().isEmpty())
+        if (accessibleName(control).trimmed().isEmpty() && labels(control).join(QString()).trimmed().isEmpty())
             nameless << control->objectName();
     }
     return nameless;

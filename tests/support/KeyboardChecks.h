@@ -24,7 +24,10 @@ QStringList focusableOutside(QWidget* window, const QWidget* area);
 // reader has no name for.
 QStringList namelessFocusable(QWidget* window);
 
-// The name a screen reader gives `control`.
+// The name a screen reader gives `control`. (A combo box's name is the item it shows; its label comes
+// with it as a relation, see labels.)
 QString accessibleName(QWidget* control);
+// The texts of the labels a screen reader reads with `control` (its buddy labels).
+QStringList labels(QWidget* control);
 
 } // namespace KeyboardChecks
