@@ -1,6 +1,5 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
-#include "app/Module1.h"
 #include "app/QuitSignals.h"
 #include "tuner/ListenFeed.h"
 
@@ -55,6 +54,5 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &App::instance(), [] { App::instance().start(); });
     const int result = QApplication::exec();
     App::destroy();
-    Module1::resetAll();
     return result;
 }

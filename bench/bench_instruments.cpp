@@ -1,6 +1,5 @@
 // The instrument editor with big tables: reading and writing the data file, opening the editor on a
 // 10 MB file, handing the table to the main window, and Add Row (which sorts the whole table).
-#include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "mainwindow/Window1.h"
@@ -102,7 +101,7 @@ static void BM_AddRow(benchmark::State& state)
     InstrumentData& editor = InstrumentData::ref();
     editor.IName->setText(QStringLiteral("Horn"));
     editor.Tone1->setText(QStringLiteral("G4"));
-    Module1::Tone1Freq = 392;
+    editor.setNoteFrequency(0, 392);
     for (auto _ : state) {
         editor.AddRow->click();
         state.PauseTiming();

@@ -2,7 +2,6 @@
 // ±100 cents and the sign that goes with it, and what is then saved reads back the same.
 #include "FuzzFiles.h"
 
-#include "app/Module1.h"
 #include "logic/tunings/OffsetFile.h"
 #include "logic/tunings/OffsetTable.h"
 
@@ -18,23 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (path.isEmpty())
         std::abort();
     FuzzFiles::put(path, data, size);
-    OffsetFile::getOffsetData();
-    if (Module1::LastNote < 0 || Module1::LastNote >= OffsetTable::kNamedNotes)
+    const OffsetFile::State state = OffsetFile::getOffsetData();
+    if (state.note < 0 || state.note >= OffsetTable::kNamedNotes)
         std::abort();
-    if (Module1::ThisCount < -OffsetTable::kMaxCents || Module1::ThisCount > OffsetTable::kMaxCents)
+    if (state.count < -OffsetTable::kMaxCents || state.count > OffsetTable::kMaxCents)
         std::abort();
-    if (Module1::MyDirection != OffsetTable::signText(Module1::ThisCount))
+    if (state.sign != OffsetTable::signText(state.count))
         std::abort();
 
-    const int note = Module1::LastNote;
-    const int count = Module1::ThisCount;
-    const QString direction = Module1::MyDirection;
-    const QString time = Module1::MyTime;
-    if (!OffsetFile::saveOffsetData())
+    if (!OffsetFile::saveOffsetData(state))
         std::abort();
-    OffsetFile::getOffsetData();
-    if (Module1::LastNote != note || Module1::ThisCount != count || Module1::MyDirection != direction ||
-        Module1::MyTime != time)
+    if (!(OffsetFile::getOffsetData() == state))
         std::abort();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "instruments/InstrumentData.h"
 
-#include "app/Module1.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "platform/Controls.h"
@@ -10,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,15 +30,10 @@ const QString kSelectRowToUpdate = QStringLiteral("First, select a row to update
 const QString kSelectRowToDelete = QStringLiteral("First, select a row to delete!");
 const QString kSelectRow = QStringLiteral("First, select a row!");
 const QString kClearConfirmation = QStringLiteral("Last chance - I'm going to clear the table!");
+const QString kDefaultDataConfirmation =
+    QStringLiteral("Last chance - I'm going to replace the table with the default data!");
 const QString kBlankRowIsNoNote = QStringLiteral(
     "The blank row is not a note!  Use the blank row when you want to remove the last note in a string.");
-
-// The frequencies of note fields 1 … 6; they outlive the window.
-std::array<double*, kNotes> toneFrequencies()
-{
-    return {&Module1::Tone1Freq, &Module1::Tone2Freq, &Module1::Tone3Freq,
-            &Module1::Tone4Freq, &Module1::Tone5Freq, &Module1::Tone6Freq};
-}
 
 QPushButton* button(QWidget* window, const char* name, QRect place, const QString& caption)
 {
@@ -65,8 +60,7 @@ InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), 
     setObjectName(QStringLiteral("InstrumentData"));
     setTitleBarButtons();
     buildControls();
-    buildDefaultData();
-    buildNoteChoices();
+    FreqChoices_Open();
     connectHandlers();
 }
 
@@ -79,12 +73,15 @@ void InstrumentData::buildControls()
     Banner1 = placeControl<QLabel>(w, w, "Banner1", {20, 9, 397, 20}, false);
     Banner1->setText(kBannerText);
     ListBox1 = instrumentList(w, "ListBox1", {20, 34, 397, 178});
-    DefaultData = instrumentList(w, "DefaultData", {455, 34, 397, 178});
-    DefaultData->hide();
+    ListBox1->setAccessibleName(QStringLiteral("Instruments"));
+    // Tab leaves the grid; the arrow keys move inside it.
+    ListBox1->setTabKeyNavigation(false);
+    ListBox1->installEventFilter(this);
 
     StaticText2 = placeControl<QLabel>(w, w, "StaticText2", {26, 233, 83, 20});
     StaticText2->setText(QStringLiteral("Instrument"));
     IName = placeControl<QLineEdit>(w, w, "IName", {111, 232, 130, 22}, false);
+    StaticText2->setBuddy(IName);
 
     // The labels lie under the radio buttons' group box; the box goes on top so the buttons get the clicks.
     static const int labelTops[kNotes] = {262, 286, 312, 337, 363, 389};
@@ -117,6 +114,9 @@ void InstrumentData::buildControls()
     RB4 = radios[3];
     RB5 = radios[4];
     RB6 = radios[5];
+    // The buttons have no text of their own: the label beside each names the note field it chooses.
+    for (int k = 0; k < kNotes; ++k)
+        radios[k]->setAccessibleName(labels[k]->text());
     RB1->setChecked(true);
     GroupBox1->raise();
 
@@ -127,6 +127,7 @@ void InstrumentData::buildControls()
         tones[k] = placeControl<QLineEdit>(w, w, toneNames[k], {111, toneTops[k], 50, 22}, false);
         tones[k]->setReadOnly(true);
         tones[k]->setAlignment(Qt::AlignCenter);
+        labels[k]->setBuddy(tones[k]);
     }
     Tone1 = tones[0];
     Tone2 = tones[1];
@@ -141,6 +142,8 @@ void InstrumentData::buildControls()
     Sharp->setChecked(true);
     Flat = placeControl<QRadioButton>(w, SharpFlat, "Flat", {259, 270, 32, 20}, false);
     Flat->setText(QStringLiteral("b"));
+    Sharp->setAccessibleName(QStringLiteral("Sharp"));
+    Flat->setAccessibleName(QStringLiteral("Flat"));
     SharpFlat->hide();
 
     StaticText9 = placeControl<QLabel>(w, w, "StaticText9", {313, 233, 100, 20});
@@ -148,6 +151,7 @@ void InstrumentData::buildControls()
     StaticText9->setAlignment(Qt::AlignCenter);
     FreqChoices = placeControl<QComboBox>(w, w, "FreqChoices", {313, 256, 100, 20}, false);
     FreqChoices->setMaxVisibleItems(20);
+    StaticText9->setBuddy(FreqChoices);
 
     HearNote = button(w, "HearNote", {307, 287, 110, 20}, QStringLiteral("Hear Note"));
     UseTone = button(w, "UseTone", {307, 321, 110, 20}, QStringLiteral("Use Note"));
@@ -162,29 +166,6 @@ void InstrumentData::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1100);
     Timer1->setSingleShot(true);
-
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {70, 497, 80, 20}, false);
-
-    FreqChoices1 = placeControl<ListBox>(w, w, "FreqChoices1", {455, 232, 274, 239}, false);
-    FreqChoices1->setColumnCount(2);
-    FreqChoices1->setColumnWidths(QStringLiteral("60%,40%"));
-    FreqChoices1->hide();
-}
-
-void InstrumentData::buildDefaultData()
-{
-    // Shown nowhere; the table takes the default set from InstrumentRows as well.
-    DefaultData->setRows(InstrumentRows::defaultSet());
-}
-
-void InstrumentData::buildNoteChoices()
-{
-    // Row 0 is blank and stands for no note; row n + 1 is note n of the A4 = 440 Hz table.
-    QList<QStringList> choices;
-    for (int item = 0; item < InstrumentRows::kNoteChoices; ++item)
-        choices.append({InstrumentRows::noteChoiceName(item), InstrumentRows::noteChoiceFrequencyText(item)});
-    FreqChoices1->setRows(choices);
-    FreqChoices_Open();
 }
 
 void InstrumentData::connectHandlers()
@@ -199,11 +180,23 @@ void InstrumentData::connectHandlers()
     connect(HearNote, &QPushButton::clicked, this, &InstrumentData::HearNote_Action);
     connect(Timer1, &QTimer::timeout, this, &InstrumentData::Timer1_Action);
     connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentData::FreqChoices_TextChanged);
-    connect(FreqChoices, &QComboBox::currentIndexChanged, this, &InstrumentData::FreqChoices_Change);
 
     connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentData::showTable);
     connect(&m_table, &InstrumentModel::rowChanged, this, [this](int row) { ListBox1->setRowCells(row, m_table.row(row)); });
     connect(&m_table, &InstrumentModel::rowRemoved, ListBox1, &ListBox::RemoveRow);
+}
+
+bool InstrumentData::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            back ? focusPreviousChild() : focusNextChild();
+            return true;
+        }
+    }
+    return AppWindow::eventFilter(watched, event);
 }
 
 void InstrumentData::showTable() { ListBox1->setRows(m_table.rows()); }
@@ -219,6 +212,8 @@ void InstrumentData::Event_Open()
 {
     // The table is kept in ascending order of names by Add Row; loading keeps the file's order.
     getPlistData();
+    // The window opens on its first control, the instrument grid.
+    ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void InstrumentData::Event_Close()
@@ -243,11 +238,10 @@ void InstrumentData::savePlistData() { InstrumentsAtStart::save(m_table, isVisib
 bool InstrumentData::fieldsForRow(InstrumentRows::Fields& fields)
 {
     const auto tones = toneFields();
-    const auto frequencies = toneFrequencies();
     fields.name = IName->text();
     for (int k = 0; k < kNotes; ++k) {
         fields.notes[k] = tones[k]->text();
-        fields.frequencies[k] = *frequencies[k];
+        fields.frequencies[k] = m_noteFrequencies[k];
     }
     if (!InstrumentRows::hasNameAndFirstNote(fields)) {
         Platform::message(this, kNameAndNoteMissing);
@@ -303,7 +297,13 @@ void InstrumentData::ClearTable_Action()
     m_table.clear();
 }
 
-void InstrumentData::UseDefaultData_Action() { m_table.useDefaultSet(); }
+void InstrumentData::UseDefaultData_Action()
+{
+    // The user's own rows would be lost: ask first, as Clear Table does.
+    if (!Platform::confirm(this, kDefaultDataConfirmation))
+        return;
+    m_table.useDefaultSet();
+}
 
 void InstrumentData::LoadFields_Action()
 {
@@ -315,10 +315,9 @@ void InstrumentData::LoadFields_Action()
     const InstrumentRows::Fields fields = InstrumentRows::fieldsOf(m_table.row(selected));
     IName->setText(fields.name);
     const auto tones = toneFields();
-    const auto frequencies = toneFrequencies();
     for (int k = 0; k < kNotes; ++k) {
         tones[k]->setText(fields.notes[k]);
-        *frequencies[k] = fields.frequencies[k];
+        m_noteFrequencies[k] = fields.frequencies[k];
     }
 }
 
@@ -339,33 +338,25 @@ void InstrumentData::FreqChoices_Open()
 
 void InstrumentData::FreqChoices_TextChanged()
 {
-    Module1::S2 = FreqChoices->currentText();
-    const int index = FreqChoices->currentIndex();
-    Module1::Freq = InstrumentRows::noteChoiceFrequency(index);
-    SharpFlat->setVisible(Module1::S2.contains(u'/'));
-}
-
-void InstrumentData::FreqChoices_Change()
-{
-    // The picker does not keep the keyboard focus.
-    ComboBox1->setFocus(Qt::OtherFocusReason);
+    // The sharp and flat choice is offered for the notes that have both names.
+    SharpFlat->setVisible(InstrumentRows::noteChoiceName(FreqChoices->currentIndex()).contains(u'/'));
 }
 
 void InstrumentData::UseTone_Action()
 {
-    if (FreqChoices->currentIndex() < 1)
-        Module1::Freq = 0.0;
-    if (!SharpFlat->isHidden())
-        Module1::S1 = Sharp->isChecked() ? Module1::S2.left(3) : Module1::S2.right(3);
-    else
-        Module1::S1 = Module1::S2;
+    // The blank item, or none, is no note: an empty text at 0 Hz.
+    const int index = FreqChoices->currentIndex();
+    const QString item = InstrumentRows::noteChoiceName(index);
+    const double frequency = InstrumentRows::noteChoiceFrequency(index);
+    QString text = item;
+    if (item.contains(u'/'))
+        text = Sharp->isChecked() ? item.left(3) : item.right(3);
     const auto tones = toneFields();
     const auto buttons = noteButtons();
-    const auto frequencies = toneFrequencies();
     for (int k = 0; k < kNotes; ++k) {
         if (buttons[k]->isChecked()) {
-            tones[k]->setText(Module1::S1);
-            *frequencies[k] = Module1::Freq;
+            tones[k]->setText(text);
+            m_noteFrequencies[k] = frequency;
             return;
         }
     }
@@ -379,15 +370,14 @@ void InstrumentData::HearNote_Action()
         return;
     }
     HearNote->setEnabled(false);
-    if (!Module1::Output)
-        Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(Sound::kSampleRate);
-    Module1::Duration = 1.0;
+    if (!m_soundOutput)
+        m_soundOutput = SoundOutput::create();
+    m_soundOutput->SampleRate(Sound::kSampleRate);
     frequency2 = InstrumentRows::noteChoiceFrequency(index);
-    data2 = SampleBuffer::forSeconds(Module1::Duration);
+    data2 = SampleBuffer::forSeconds(kPreviewSeconds);
     GenerateTriangle(frequency2, data2);
     Timer1->start();
-    Module1::Output->Play(data2, data2.size());
+    m_soundOutput->Play(data2, data2.size());
 }
 
 void InstrumentData::Timer1_Action() { HearNote->setEnabled(true); }

@@ -9,10 +9,12 @@
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/instruments/InstrumentRows.h"
 #include "logic/sound/SampleBuffer.h"
+#include "sound/SoundOutput.h"
 
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class ListBox;
 class QComboBox;
@@ -28,6 +30,7 @@ public:
     static constexpr bool kVisibleAtStart = false;
     static constexpr int kWidth = 437;
     static constexpr int kHeight = 471;
+    static constexpr double kPreviewSeconds = 1.0; // Hear Note's length
 
     InstrumentData();
     ~InstrumentData() override;
@@ -51,7 +54,6 @@ public:
 
     QLabel* Banner1;
     ListBox* ListBox1;
-    ListBox* DefaultData;
     QLabel* StaticText2;
     QLineEdit* IName;
     QGroupBox* GroupBox1;
@@ -87,12 +89,15 @@ public:
     QPushButton* ClearTable;
     QPushButton* UseDefaultData;
     QTimer* Timer1;
-    QComboBox* ComboBox1;
-    ListBox* FreqChoices1;
 
     // The note being previewed: its frequency and its samples, kept until the next Hear Note.
     double frequency2 = 0.0;
     SampleBuffer data2;
+
+    // The frequency that goes with note field k (0 … 5), set by Use Note and Load Fields; an empty field
+    // is no note whatever frequency is kept here.
+    double noteFrequency(int k) const { return m_noteFrequencies.at(k); }
+    void setNoteFrequency(int k, double frequency) { m_noteFrequencies.at(k) = frequency; }
 
     // Note fields Tone1 … Tone6 and radio buttons RB1 … RB6, index 0 … 5.
     std::array<QLineEdit*, InstrumentRows::kNotes> toneFields() const;
@@ -109,16 +114,17 @@ public:
     // Note picker and preview
     void FreqChoices_Open();
     void FreqChoices_TextChanged();
-    void FreqChoices_Change();
     void UseTone_Action();
     void HearNote_Action();
     void Timer1_Action();
 
+protected:
+    // Ctrl+Tab and Ctrl+Shift+Tab in the grid move the focus on, as Tab and Shift+Tab do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void connectHandlers();
-    void buildNoteChoices();
-    void buildDefaultData();
     // ListBox1 follows the table.
     void showTable();
     // The editor's fields with the low-note flags and end markers applied (written back to the note
@@ -126,4 +132,9 @@ private:
     bool fieldsForRow(InstrumentRows::Fields& fields);
 
     InstrumentModel m_table;
+    std::array<double, InstrumentRows::kNotes> m_noteFrequencies{};
+
+    // What this window plays its notes through; made when the window first sounds (the main window: when
+    // it opens). Every window's output plays into the one mixer, where a new note cuts the one that sounds.
+    std::unique_ptr<SoundOutput> m_soundOutput;
 };

@@ -1,6 +1,5 @@
 #include "mainwindow/Window1.h"
 
-#include "app/Module1.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/PitchReference.h"
 #include "mainwindow/TimeTheBeat.h"
@@ -261,7 +260,7 @@ std::array<Rectangle*, 8> Window1::tempoBoxes() const
 
 void Window1::Event_Open()
 {
-    Module1::Output = SoundOutput::create();
+    m_soundOutput = SoundOutput::create();
     metronome.setTempo(146);
     Allegro1->setFillColor(kHighlight);
     BeatDisplay->setText(QStringLiteral("146"));
@@ -291,8 +290,8 @@ void Window1::MetronomeMode_Action()
     Instr->clear();
     InstrNote->clear();
     update();
-    if (Module1::Output)
-        Module1::Output->Quiet();
+    if (m_soundOutput)
+        m_soundOutput->Quiet();
 }
 
 void Window1::TuneUpMode_Action()

@@ -10,10 +10,12 @@
 #include "logic/sound/HeardBeats.h"
 #include "logic/sound/Generators.h"
 #include "logic/sound/SampleBuffer.h"
+#include "sound/SoundOutput.h"
 
 #include <QTimer>
 
 #include <array>
+#include <memory>
 #include <functional>
 
 class Canvas;
@@ -225,4 +227,11 @@ private:
     // The chosen instrument left the list: Play Note waits for the next pick.
     void forgetInstrumentChoice();
     void scheduleInstrumentCheck();
+
+    // Stops the note that sounds, if any.
+    void quietNote();
+
+    // What this window plays its notes through; made when the window first sounds (the main window: when
+    // it opens). Every window's output plays into the one mixer, where a new note cuts the one that sounds.
+    std::unique_ptr<SoundOutput> m_soundOutput;
 };

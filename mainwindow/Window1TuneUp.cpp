@@ -1,7 +1,6 @@
 // The tune-up panel of the main window: pitch reference, note table, instrument list and playing notes.
 #include "mainwindow/Window1.h"
 
-#include "app/Module1.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/NoteTable.h"
 #include "logic/notes/PitchReference.h"
@@ -22,13 +21,13 @@ namespace {
 const QString kNoteHeading = QStringLiteral("                     Note                                 Frequency (Hz)");
 const QString kInstrumentHeading = QStringLiteral("       Instrument            -------------Notes-------------");
 
-void quiet()
-{
-    if (Module1::Output)
-        Module1::Output->Quiet();
-}
-
 } // namespace
+
+void Window1::quietNote()
+{
+    if (m_soundOutput)
+        m_soundOutput->Quiet();
+}
 
 void Window1::connectTuneUp()
 {
@@ -151,7 +150,7 @@ void Window1::noteTablePicked()
     const int row = ListBox1->ListIndex();
     if (!tuneUp.pickTableNote(row))
         return;
-    quiet();
+    quietNote();
     Warning->hide();
     SelectedNote->setText(tuneUp.noteName());
     SelectedNote->update();
@@ -202,7 +201,7 @@ void Window1::instrumentPicked()
     const int row = ListBox2->ListIndex();
     if (!tuneUp.pickInstrument(row))
         return;
-    quiet();
+    quietNote();
     Instr->setText(tuneUp.instrumentName());
     ListBox2->setListIndex(-1);
     Warning->hide();
@@ -242,8 +241,8 @@ void Window1::PlayNote_Action()
     if (SelectNote->isChecked())
         Warning->setVisible(tuneUp.isLowNote());
 
-    if (Module1::Output)
-        Module1::Output->SampleRate(Sound::kSampleRate);
+    if (m_soundOutput)
+        m_soundOutput->SampleRate(Sound::kSampleRate);
     const double frequency = tuneUp.frequency();
     data1 = SampleBuffer::forSeconds(TuneUpChoice::kNoteSeconds);
     if (Sine->isChecked())
@@ -259,8 +258,8 @@ void Window1::PlayNote_Action()
     PlayNote->setEnabled(false);
     NextNote->update();
     Timer4->start();
-    if (Module1::Output)
-        Module1::Output->Play(data1, data1.size());
+    if (m_soundOutput)
+        m_soundOutput->Play(data1, data1.size());
     updateSoundNotice();
     if (SelectInstrument->isChecked())
         NextNote->setVisible(!tuneUp.isLastNote());
@@ -296,7 +295,7 @@ void Window1::waveformChosen()
 {
     Timer1->stop();
     metronome.silence();
-    quiet();
+    quietNote();
     NextNote->setEnabled(true);
     PlayNote->setEnabled(tuneUp.hasNote());
 }

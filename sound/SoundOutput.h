@@ -1,5 +1,5 @@
 #pragma once
-// What the windows play their notes through (Module1::Output): set the sample rate, Play a big-endian
+// What the windows play their notes through: set the sample rate, Play a big-endian
 // float buffer (copied; returns at once; a new Play cuts the note that sounds), Quiet.
 // Tests replace the real output with a recording one through setFactory().
 

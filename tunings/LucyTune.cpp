@@ -1,6 +1,5 @@
 #include "tunings/LucyTune.h"
 
-#include "app/Module1.h"
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
@@ -68,11 +67,13 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     MyTone4 = noteSelector(w, "MyTone4", {20, 225, 104, 20});
     MyTone5 = noteSelector(w, "MyTone5", {170, 225, 104, 20});
     MyTone6 = noteSelector(w, "MyTone6", {313, 225, 104, 20});
+    // Each selector is labelled by the heading above it.
+    const std::array<QLabel*, 6> headings = {StaticText2, StaticText3, StaticText4, StaticText5, StaticText6, StaticText7};
+    for (int i = 0; i < 6; ++i)
+        headings[i]->setBuddy(selectors()[i]);
     Tone4 = button(w, "Tone4", {20, 265, 104, 20}, "Play Tone 4");
     Tone5 = button(w, "Tone5", {170, 265, 104, 20}, "Play Tone 5");
     Tone6 = button(w, "Tone6", {313, 265, 104, 20}, "Play Tone 6");
-
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {465, 2, 80, 20}, false);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -82,19 +83,15 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     connect(LucyTuneURL, &QPushButton::clicked, this, &LucyTune::LucyTuneURL_Action);
     void (LucyTune::*const plays[6])() = {&LucyTune::Tone1_Action, &LucyTune::Tone2_Action, &LucyTune::Tone3_Action,
                                           &LucyTune::Tone4_Action, &LucyTune::Tone5_Action, &LucyTune::Tone6_Action};
-    void (LucyTune::*const changes[6])() = {&LucyTune::MyTone1_Change, &LucyTune::MyTone2_Change,
-                                            &LucyTune::MyTone3_Change, &LucyTune::MyTone4_Change,
-                                            &LucyTune::MyTone5_Change, &LucyTune::MyTone6_Change};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
         connect(playButtons()[i], &QPushButton::clicked, this, plays[i]);
-        connect(selectors()[i], &QComboBox::currentIndexChanged, this, changes[i]);
-    }
     connect(Timer1, &QTimer::timeout, this, &LucyTune::Timer1_Action);
 }
 
 void LucyTune::Event_Open()
 {
-    focusAway();
+    // The window opens on its first control; a chosen note keeps the focus on its selector.
+    LucyTuneURL->setFocus(Qt::OtherFocusReason);
     prefModule::loadPrefs();
 }
 
@@ -115,13 +112,6 @@ void LucyTune::Tone4_Action() { playTone(3); }
 void LucyTune::Tone5_Action() { playTone(4); }
 void LucyTune::Tone6_Action() { playTone(5); }
 
-void LucyTune::MyTone1_Change() { focusAway(); }
-void LucyTune::MyTone2_Change() { focusAway(); }
-void LucyTune::MyTone3_Change() { focusAway(); }
-void LucyTune::MyTone4_Change() { focusAway(); }
-void LucyTune::MyTone5_Change() { focusAway(); }
-void LucyTune::MyTone6_Change() { focusAway(); }
-
 void LucyTune::Timer1_Action()
 {
     for (QPushButton* play : playButtons())
@@ -134,15 +124,12 @@ void LucyTune::playTone(int selector)
 {
     for (QPushButton* play : playButtons())
         play->setEnabled(false);
-    Module1::Duration = kNoteSeconds;
-    if (!Module1::Output)
-        Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(Sound::kSampleRate);
-    data3 = SampleBuffer::forSeconds(Module1::Duration);
+    if (!m_soundOutput)
+        m_soundOutput = SoundOutput::create();
+    m_soundOutput->SampleRate(Sound::kSampleRate);
+    data3 = SampleBuffer::forSeconds(kNoteSeconds);
     frequency3 = LucyNotes::frequency(selectors()[selector]->currentText());
     GenerateSine(frequency3, data3);
     Timer1->start();
-    Module1::Output->Play(data3, data3.size());
+    m_soundOutput->Play(data3, data3.size());
 }
-
-void LucyTune::focusAway() { ComboBox1->setFocus(); }

@@ -4,10 +4,12 @@
 
 #include "frame/AppWindow.h"
 #include "logic/sound/SampleBuffer.h"
+#include "sound/SoundOutput.h"
 
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -40,7 +42,6 @@ public:
     QPushButton* Tone4;
     QPushButton* Tone5;
     QPushButton* Tone6;
-    QComboBox* ComboBox1; // outside the visible area; holds the keyboard focus
     QTimer* Timer1;
 
     double frequency3 = 0.0; // the note being played, Hz
@@ -59,12 +60,6 @@ public:
     void Tone4_Action();
     void Tone5_Action();
     void Tone6_Action();
-    void MyTone1_Change();
-    void MyTone2_Change();
-    void MyTone3_Change();
-    void MyTone4_Change();
-    void MyTone5_Change();
-    void MyTone6_Change();
     void Timer1_Action();
 
     void GenerateSine(double frequency, SampleBuffer& buffer);
@@ -72,5 +67,8 @@ public:
 private:
     // Plays the note chosen in selector `selector` (0 … 5).
     void playTone(int selector);
-    void focusAway();
+
+    // What this window plays its notes through; made when the window first sounds (the main window: when
+    // it opens). Every window's output plays into the one mixer, where a new note cuts the one that sounds.
+    std::unique_ptr<SoundOutput> m_soundOutput;
 };

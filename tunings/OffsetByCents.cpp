@@ -1,6 +1,5 @@
 #include "tunings/OffsetByCents.h"
 
-#include "app/Module1.h"
 #include "platform/Controls.h"
 #include "platform/SaveFailureReport.h"
 #include "logic/sound/Generators.h"
@@ -17,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -54,13 +54,20 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     MyTone = placeControl<QComboBox>(w, w, "MyTone", {20, 48, 135, 20}, false);
     MyTone->addItems(OffsetTable::namedNotes());
     MyTone->setCurrentIndex(0);
+    StaticText1->setBuddy(MyTone);
     StaticText2 = label(w, "StaticText2", {29, 73, 116, 20}, QStringLiteral("cents offset"));
     MyCount = label(w, "MyCount", {36, 99, 60, 30}, QStringLiteral("0"));
     UpDownArrows1 = placeControl<UpDownArrows>(w, w, "UpDownArrows1", {117, 102, 13, 25});
+    // The arrows step the offset from the keyboard too (Tab to one, then Space).
+    UpDownArrows1->upButton()->setFocusPolicy(Qt::TabFocus);
+    UpDownArrows1->downButton()->setFocusPolicy(Qt::TabFocus);
+    UpDownArrows1->upButton()->setAccessibleName(QStringLiteral("Cents up"));
+    UpDownArrows1->downButton()->setAccessibleName(QStringLiteral("Cents down"));
     StaticText3 = label(w, "StaticText3", {20, 141, 135, 20}, QStringLiteral("Pulled Freq (Hz)"));
     PulledFreq = placeControl<QLineEdit>(w, w, "PulledFreq", {20, 164, 135, 22}, false);
     PulledFreq->setReadOnly(true);
     PulledFreq->setAlignment(Qt::AlignCenter);
+    StaticText3->setBuddy(PulledFreq);
     Tone1 = placeControl<QPushButton>(w, w, "Tone1", {38, 203, 100, 20});
     Tone1->setText(QStringLiteral("Play Note"));
     Tone1->setDefault(true);
@@ -94,14 +101,6 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     Timer1->setInterval(3100);
     Timer1->setSingleShot(true);
 
-    ComboBox1 = placeControl<QComboBox>(w, w, "ComboBox1", {547, 258, 80, 20}, false);
-    ListBox1 = placeControl<ListBox>(w, w, "ListBox1", {547, -7, 200, 243});
-    ListBox1->setColumnCount(2);
-    ListBox1->setColumnWidths(QStringLiteral("15%,85%"));
-    for (const OffsetTable::RatioRow& row : OffsetTable::ratioRows()) {
-        ListBox1->AddRow(row.cents);
-        ListBox1->setCell(ListBox1->RowCount() - 1, 1, row.ratio);
-    }
     PulledFreq_Open();
 
     connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCents::MyTone_Change);
@@ -124,15 +123,14 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
 void OffsetByCents::Event_Open()
 {
     getOffsetData();
-    if (MyTone->currentIndex() == Module1::LastNote)
+    if (MyTone->currentIndex() == m_state.note)
         MyTone_Change();
     else
-        MyTone->setCurrentIndex(Module1::LastNote);
-    ComboBox1->setFocus();
-    Module1::Count = Module1::ThisCount;
-    Module1::PlusMinus = Module1::MyDirection;
+        MyTone->setCurrentIndex(m_state.note);
+    // The window opens on its first control, the note list.
+    MyTone->setFocus(Qt::OtherFocusReason);
 
-    const QString& time = Module1::MyTime;
+    const QString& time = m_state.durationButton;
     if (time.isEmpty()) {
         RB3->setChecked(true);
     } else {
@@ -147,12 +145,10 @@ void OffsetByCents::Event_Open()
 
 void OffsetByCents::Event_Close()
 {
-    Module1::LastNote = MyTone->currentIndex();
-    Module1::ThisCount = Module1::Count;
-    Module1::MyDirection = Module1::PlusMinus;
+    m_state.note = MyTone->currentIndex();
     for (QRadioButton* button : durationButtons()) {
         if (button->isChecked()) {
-            Module1::MyTime = button->objectName();
+            m_state.durationButton = button->objectName();
             break;
         }
     }
@@ -169,26 +165,22 @@ void OffsetByCents::keyPressEvent(QKeyEvent* event)
     AppWindow::keyPressEvent(event);
 }
 
-void OffsetByCents::MyTone_Change()
-{
-    ComboBox1->setFocus();
-    DoCalc();
-}
+void OffsetByCents::MyTone_Change() { DoCalc(); }
 
 void OffsetByCents::UpDownArrows1_Up()
 {
-    if (Module1::Count < OffsetTable::kMaxCents)
-        ++Module1::Count;
-    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    if (m_state.count < OffsetTable::kMaxCents)
+        ++m_state.count;
+    m_state.sign = OffsetTable::signText(m_state.count);
     showCount();
     DoCalc();
 }
 
 void OffsetByCents::UpDownArrows1_Down()
 {
-    if (Module1::Count > -OffsetTable::kMaxCents)
-        --Module1::Count;
-    Module1::PlusMinus = OffsetTable::signText(Module1::Count);
+    if (m_state.count > -OffsetTable::kMaxCents)
+        --m_state.count;
+    m_state.sign = OffsetTable::signText(m_state.count);
     showCount();
     DoCalc();
 }
@@ -202,22 +194,19 @@ void OffsetByCents::RB6_Action() { setDuration(6); }
 void OffsetByCents::setDuration(int seconds)
 {
     m_noteSeconds = seconds;
-    Module1::Duration = seconds;
     Timer1->setInterval(seconds * 1000 + 100);
 }
 
 void OffsetByCents::Tone1_Action()
 {
     setPlayControlsEnabled(false);
-    // Another window may have changed the shared note length since a duration button was chosen here.
-    Module1::Duration = m_noteSeconds;
-    if (!Module1::Output)
-        Module1::Output = SoundOutput::create();
-    Module1::Output->SampleRate(Sound::kSampleRate);
-    data4 = SampleBuffer::forSeconds(Module1::Duration);
+    if (!m_soundOutput)
+        m_soundOutput = SoundOutput::create();
+    m_soundOutput->SampleRate(Sound::kSampleRate);
+    data4 = SampleBuffer::forSeconds(m_noteSeconds);
     GenerateSine(frequency4, data4);
     Timer1->start();
-    Module1::Output->Play(data4, data4.size());
+    m_soundOutput->Play(data4, data4.size());
 }
 
 void OffsetByCents::Timer1_Action() { setPlayControlsEnabled(true); }
@@ -226,22 +215,19 @@ void OffsetByCents::PulledFreq_Open() { DoCalc(); }
 
 void OffsetByCents::DoCalc()
 {
-    QList<OffsetTable::RatioRow> rows;
-    rows.reserve(ListBox1->RowCount());
-    for (int i = 0; i < ListBox1->RowCount(); ++i)
-        rows.append({ListBox1->Cell(i, 0), ListBox1->Cell(i, 1)});
+    static const QList<OffsetTable::RatioRow> rows = OffsetTable::ratioRows();
     const double base = OffsetTable::baseFrequency(MyTone->currentText());
-    const double pulled = OffsetTable::pulledFrequency(base, Module1::Count, Module1::PlusMinus, rows);
+    const double pulled = OffsetTable::pulledFrequency(base, m_state.count, m_state.sign, rows);
     PulledFreq->setText(OffsetTable::frequencyText(pulled));
     frequency4 = numericValue(PulledFreq->text());
     MyCount->update();
 }
 
-void OffsetByCents::getOffsetData() { OffsetFile::getOffsetData(); }
+void OffsetByCents::getOffsetData() { m_state = OffsetFile::getOffsetData(); }
 void OffsetByCents::saveOffsetData()
 {
     QString error;
-    if (!OffsetFile::saveOffsetData(&error))
+    if (!OffsetFile::saveOffsetData(m_state, &error))
         SaveFailureReport::tellOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
 }
 
@@ -249,7 +235,7 @@ void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::Gen
 
 void OffsetByCents::showCount()
 {
-    MyCount->setText(OffsetTable::countText(Module1::Count, Module1::PlusMinus));
+    MyCount->setText(OffsetTable::countText(m_state.count, m_state.sign));
     MyCount->update();
 }
 

@@ -4,12 +4,14 @@
 
 #include "frame/AppWindow.h"
 #include "logic/sound/SampleBuffer.h"
+#include "sound/SoundOutput.h"
+#include "logic/tunings/OffsetFile.h"
 
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
-class ListBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -43,11 +45,13 @@ public:
     QRadioButton* RB5;
     QRadioButton* RB6;
     QTimer* Timer1;
-    QComboBox* ComboBox1; // outside the visible area; holds the keyboard focus
-    ListBox* ListBox1;    // outside the visible area; the ratio table
 
     double frequency4 = 0.0; // what Tone1 plays: always the value PulledFreq shows
     SampleBuffer data4;      // the note being played, kept alive while it sounds
+
+    // The note, the offset shown and its sign, and the duration button as last kept; the note and the
+    // button are taken from the controls when the window closes.
+    const OffsetFile::State& state() const { return m_state; }
 
     // The length of this window's notes, set by its duration buttons; Timer1 runs 100 ms longer.
     double noteSeconds() const { return m_noteSeconds; }
@@ -83,5 +87,10 @@ private:
     void showCount();
     void setPlayControlsEnabled(bool enabled);
 
+    OffsetFile::State m_state;
     double m_noteSeconds = 3.0;
+
+    // What this window plays its notes through; made when the window first sounds (the main window: when
+    // it opens). Every window's output plays into the one mixer, where a new note cuts the one that sounds.
+    std::unique_ptr<SoundOutput> m_soundOutput;
 };

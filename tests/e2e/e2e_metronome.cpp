@@ -4,7 +4,6 @@
 // and comes back, never freezes the window, and the beat is heard again afterwards.
 //
 // ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
-#include "app/Module1.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"

@@ -3,7 +3,6 @@
 // sounding once a sound server appears.
 
 #include "app/App.h"
-#include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "mainwindow/Window1.h"
 #include "logic/instruments/InstrumentRows.h"
@@ -177,7 +176,7 @@ private slots:
         InstrumentData* editor = &App::instance().instrumentEditor();
         const int a4 = 58; // blank row, then C0 … A4
         editor->FreqChoices->setCurrentIndex(a4);
-        QCOMPARE(editor->FreqChoices1->Cell(a4, 1), QStringLiteral("440.00"));
+        QCOMPARE(editor->FreqChoices->currentText(), QStringLiteral("A4"));
         editor->HearNote_Action(); // nowhere to go: silent, and no complaint
         editor->Timer1_Action();
         QVERIFY(platform.messages.isEmpty());

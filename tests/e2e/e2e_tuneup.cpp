@@ -1,6 +1,5 @@
 // The tune-up panel through the real audio engine into the recorded null sink: Play Note sounds the
 // chosen note at its frequency for three seconds.
-#include "app/Module1.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "support/AudioCapture.h"

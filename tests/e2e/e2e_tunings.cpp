@@ -1,6 +1,5 @@
 // The tuning windows through the real audio engine into the recorded null sink: the note heard has the
 // frequency the window shows and lasts as long as the window says.
-#include "app/Module1.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundOutput.h"
@@ -24,7 +23,6 @@ private slots:
     void init()
     {
         resetProgram();
-        Module1::Output = SoundOutput::create();
     }
 
     void lucyTuningNote()

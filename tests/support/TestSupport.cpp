@@ -2,7 +2,6 @@
 
 #include "app/App.h"
 #include "frame/AppWindow.h"
-#include "app/Module1.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
@@ -28,7 +27,6 @@ void resetProgram()
         delete window.data();
     App::destroy();
     InstrumentModel::instance().setRows({});
-    Module1::resetAll();
     prefModule::gDirectives.clear();
     SaveFailureReport::reset();
 }

@@ -105,6 +105,6 @@ void closeWindow()
     }
 }
 
-// Closes and destroys every window, drops App, puts Module1 back to zero and forgets the directives read:
+// Closes and destroys every window, drops App and forgets the directives read:
 // a fresh program.
 void resetProgram();

@@ -3,7 +3,6 @@
 #include "frame/AppWindow.h"
 #include "frame/MenuBar1.h"
 #include "frame/MenuBarRows.h"
-#include "app/Module1.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
 #include "update/selfTest.h"
@@ -342,14 +341,6 @@ private slots:
         QVERIFY(menu.item("EditCopy")->isEnabled());
         QVERIFY(!menu.item("EditCut")->isEnabled());
         QVERIFY(!menu.item("EditPaste")->isEnabled());
-    }
-
-    void moduleStartsAtZero()
-    {
-        QVERIFY(!Module1::Output);
-        QCOMPARE(Module1::Duration, 0.0);
-        QVERIFY(Module1::S1.isEmpty() && Module1::S2.isEmpty() && Module1::PlusMinus.isEmpty() && Module1::MyTime.isEmpty());
-        QCOMPARE(Module1::Tone6Freq, 0.0);
     }
 };
 

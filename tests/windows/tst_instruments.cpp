@@ -1,12 +1,12 @@
 // The instrument editor as the user drives it: editing the table, the note picker and preview, the
 // data file at opening and closing, the transfer to the main window and the start-up fill.
 #include "app/App.h"
-#include "app/Module1.h"
 #include "instruments/InstrumentData.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -149,16 +149,79 @@ private slots:
             {editor.RB3, {27, 313, 21, 20}},        {editor.StaticText5, {26, 312, 74, 20}},
             {editor.Tone6, {111, 388, 50, 22}},     {editor.Flat, {259, 270, 32, 20}},
             {editor.FreqChoices, {313, 256, 100, 20}}, {editor.UseDefaultData, {278, 431, 135, 20}},
-            {editor.ComboBox1, {70, 497, 80, 20}},
         };
         for (const auto& p : places)
             QCOMPARE(QRect(p.control->mapTo(editor.client(), QPoint(0, 0)), p.control->size()), p.place);
         QVERIFY(editor.Tone1->isReadOnly());
         QVERIFY(editor.RB1->isChecked() && editor.Sharp->isChecked());
-        QVERIFY(editor.SharpFlat->isHidden() && editor.DefaultData->isHidden() && editor.FreqChoices1->isHidden());
+        QVERIFY(editor.SharpFlat->isHidden());
         QVERIFY(editor.AddRow->font().bold() && editor.StaticText9->font().bold() && !editor.IName->font().bold());
-        QCOMPARE(editor.DefaultData->RowCount(), 28);
-        QCOMPARE(listRows(editor.DefaultData), defaultRows());
+    }
+
+    // The window opens on its grid, and no control the user cannot see takes the focus.
+    void opensOnItsFirstControl()
+    {
+        InstrumentData& editor = InstrumentData::ref();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+        editor.SharpFlat->show(); // as for a note with two names
+        QCOMPARE(KeyboardChecks::focusableOutside(&editor, editor.client()), QStringList());
+    }
+
+    // Every control a screen reader can reach has a name, and each field its label.
+    void controlsHaveNames()
+    {
+        InstrumentData& editor = InstrumentData::ref();
+        editor.SharpFlat->show();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&editor), QStringList());
+        for (int k = 0; k < InstrumentRows::kNotes; ++k) {
+            const QString name = QStringLiteral("Note %1").arg(k + 1);
+            QCOMPARE(KeyboardChecks::accessibleName(editor.noteButtons()[k]), name);
+            QCOMPARE(KeyboardChecks::accessibleName(editor.toneFields()[k]), name);
+        }
+        QCOMPARE(KeyboardChecks::accessibleName(editor.IName), QStringLiteral("Instrument"));
+        for (QWidget* field : {static_cast<QWidget*>(editor.IName), static_cast<QWidget*>(editor.FreqChoices),
+                               static_cast<QWidget*>(editor.Tone3)})
+            QCOMPARE(KeyboardChecks::labels(field).size(), 1);
+        QCOMPARE(KeyboardChecks::labels(editor.FreqChoices), QStringList{"Choose Note"});
+        QCOMPARE(KeyboardChecks::accessibleName(editor.Sharp), QStringLiteral("Sharp"));
+    }
+
+    // Tab and its variants leave the grid for the controls beside it; the arrow keys move inside it.
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << "IName";
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "UseDefaultData";
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "IName";
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                        << "UseDefaultData";
+    }
+    void tabLeavesTheGrid()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, next);
+        InstrumentData& editor = InstrumentData::ref();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+        editor.ListBox1->setListIndex(3);
+        QTest::keyClick(editor.ListBox1, Qt::Key_Down);
+        QCOMPARE(editor.ListBox1->ListIndex(), 4);
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
+
+        QTest::keyClick(editor.ListBox1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QCOMPARE(editor.ListBox1->ListIndex(), 4);
+        // The whole window is in the round Tab makes.
+        editor.ListBox1->setFocus();
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&editor);
+        QVERIFY(round.contains(editor.IName) && round.contains(editor.FreqChoices) && round.contains(editor.HearNote));
+        QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
     }
 
     // ---- Adding and updating rows
@@ -282,10 +345,10 @@ private slots:
         editor.LoadFields->click();
         QCOMPARE(editor.IName->text(), QStringLiteral("Cello"));
         QCOMPARE(toneTexts(editor), (QStringList{"C2*", "G2*", "D3", "A3", " ", ""}));
-        QCOMPARE(Module1::Tone1Freq, 65.41);
-        QCOMPARE(Module1::Tone4Freq, 220.0);
-        QCOMPARE(Module1::Tone5Freq, 0.0); // the end marker holds no number
-        QCOMPARE(Module1::Tone6Freq, 0.0); // nor does an empty cell
+        QCOMPARE(editor.noteFrequency(0), 65.41);
+        QCOMPARE(editor.noteFrequency(3), 220.0);
+        QCOMPARE(editor.noteFrequency(4), 0.0); // the end marker holds no number
+        QCOMPARE(editor.noteFrequency(5), 0.0); // nor does an empty cell
 
         editor.IName->setText(QStringLiteral("Cello, tuned"));
         editor.AddRow->click();
@@ -371,24 +434,27 @@ private slots:
         QVERIFY(fileBytes().contains("\nCello\tC2*\t65.41\tG2*\t98\tD3\t146.83\tA3\t220\t \n"));
     }
 
-    // Frequencies outlive the window, the note fields do not: an empty field is no note, whatever
-    // frequency the previous window left behind.
-    void staleFrequencyMakesNoNote()
+    // A frequency kept for an emptied note field stays behind the end marker and is no note; a new
+    // editor starts without any.
+    void keptFrequencyMakesNoNote()
     {
         InstrumentData& first = InstrumentData::ref();
         first.ListBox1->setListIndex(8); // Cello: Note 2 is G2* at 98 Hz
         first.LoadFields->click();
+        for (QLineEdit* field : first.toneFields())
+            field->clear();
+        first.IName->setText(QStringLiteral("Horn"));
+        pickNote(first, 1, QStringLiteral("A4"));
+        first.AddRow->click();
+        QCOMPARE(toneTexts(first), (QStringList{"A4", " ", " ", " ", " ", " "}));
+        QCOMPARE(listRow(first.ListBox1, rowNamed(first.ListBox1, QStringLiteral("Horn"))),
+                 QStringLiteral("Horn|A4|440| |98| |146.83| |220| |0| |0| "));
         closeWindow(&first);
-        QCOMPARE(Module1::Tone2Freq, 98.0);
 
         InstrumentData& editor = InstrumentData::ref();
         QCOMPARE(toneTexts(editor), QStringList(6, QString()));
-        editor.IName->setText(QStringLiteral("Horn"));
-        pickNote(editor, 1, QStringLiteral("A4"));
-        editor.AddRow->click();
-        QCOMPARE(toneTexts(editor), (QStringList{"A4", " ", " ", " ", " ", " "}));
-        const int horn = rowNamed(editor.ListBox1, QStringLiteral("Horn"));
-        QCOMPARE(listRow(editor.ListBox1, horn), QStringLiteral("Horn|A4|440| |98| |146.83| |220| |0| |0| "));
+        for (int k = 0; k < InstrumentRows::kNotes; ++k)
+            QCOMPARE(editor.noteFrequency(k), 0.0);
     }
 
     void deleteRow()
@@ -430,14 +496,34 @@ private slots:
         QCOMPARE(InstrumentData::ref().ListBox1->RowCount(), ok ? 0 : 28);
     }
 
+    void useDefaultData_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel keeps the user's rows") << false;
+        QTest::newRow("OK puts in the default set") << true;
+    }
     void useDefaultData()
     {
+        QFETCH(bool, ok);
         writeFile("Zither\tC4\t261.63\t \nAlto\tA4\t440\t \n");
+        const QByteArray before = fileBytes();
         InstrumentData& editor = InstrumentData::ref();
-        QCOMPARE(listRows(editor.ListBox1), (QStringList{"Zither|C4|261.63| ", "Alto|A4|440| "}));
+        const QStringList mine{"Zither|C4|261.63| ", "Alto|A4|440| "};
+        QCOMPARE(listRows(editor.ListBox1), mine);
+        editor.ListBox1->setListIndex(1);
+        m_platform->confirmAnswer = ok;
         editor.UseDefaultData->click();
-        QVERIFY(m_platform->messages.isEmpty() && m_platform->confirmations.isEmpty());
-        QCOMPARE(listRows(editor.ListBox1), defaultRows());
+        QVERIFY(m_platform->messages.isEmpty());
+        QCOMPARE(m_platform->confirmations,
+                 QStringList{"Last chance - I'm going to replace the table with the default data!"});
+        QCOMPARE(listRows(editor.ListBox1), ok ? defaultRows() : mine);
+        if (!ok)
+            QCOMPARE(editor.ListBox1->ListIndex(), 1);
+
+        closeWindow(&editor);
+        QCOMPARE(fileBytes().count('\n'), ok ? 28 : 2);
+        if (!ok)
+            QCOMPARE(fileBytes(), before);
     }
 
     // ---- The note picker and preview
@@ -446,14 +532,11 @@ private slots:
     {
         InstrumentData& editor = InstrumentData::ref();
         QCOMPARE(editor.FreqChoices->count(), 101);
-        QCOMPARE(editor.FreqChoices1->RowCount(), 101);
         QCOMPARE(editor.FreqChoices->currentIndex(), 0);
         QCOMPARE(editor.FreqChoices->itemText(0), QString());
         QCOMPARE(editor.FreqChoices->itemText(1), QStringLiteral("C0"));
+        QCOMPARE(editor.FreqChoices->itemText(58), QStringLiteral("A4"));
         QCOMPARE(editor.FreqChoices->itemText(100), QStringLiteral("D#8 / Eb8"));
-        QCOMPARE(editor.FreqChoices1->Cell(58, 0), QStringLiteral("A4"));
-        QCOMPARE(editor.FreqChoices1->Cell(58, 1), QStringLiteral("440.00"));
-        QCOMPARE(editor.FreqChoices1->Cell(100, 1), QStringLiteral("4978.03"));
     }
 
     void useNote_data()
@@ -477,25 +560,27 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, frequency);
         InstrumentData& editor = InstrumentData::ref();
-        Module1::Tone4Freq = 999.0;
+        editor.setNoteFrequency(3, 999.0);
         editor.Tone4->setText(QStringLiteral("G4"));
         ::pickNote(editor, 4, item, flat);
         QCOMPARE(!editor.SharpFlat->isHidden(), sharpFlatShown);
         QCOMPARE(editor.Tone4->text(), text);
-        QCOMPARE(Module1::Tone4Freq, frequency);
-        QCOMPARE(Module1::S1, text);
-        QCOMPARE(Module1::S2, item);
+        QCOMPARE(editor.noteFrequency(3), frequency);
         QCOMPARE(editor.Tone1->text(), QString());
+        QCOMPARE(editor.noteFrequency(0), 0.0);
     }
 
-    void choosingMovesTheFocusAway()
+    // The arrow keys step on through the notes: a choice leaves the focus on the picker.
+    void choosingKeepsTheFocus()
     {
         InstrumentData& editor = InstrumentData::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         editor.FreqChoices->setFocus();
-        choose(editor, QStringLiteral("A4"));
-        QTRY_COMPARE(QApplication::focusWidget(), editor.ComboBox1);
+        QTest::keyClick(editor.FreqChoices, Qt::Key_Down);
+        QTest::keyClick(editor.FreqChoices, Qt::Key_Down);
+        QCOMPARE(editor.FreqChoices->currentIndex(), 2);
+        QCOMPARE(QApplication::focusWidget(), editor.FreqChoices);
     }
 
     void hearNote_data()
@@ -525,7 +610,6 @@ private slots:
         QCOMPARE(note.sampleRate, 44100.0);
         QVERIFY(qAbs(measuredFrequency(note.bytes) - frequency) < 0.05);
         QCOMPARE(editor.frequency2, frequency);
-        QCOMPARE(Module1::Duration, 1.0);
         // Back 100 ms after the note.
         QVERIFY(!editor.HearNote->isEnabled());
         QVERIFY(editor.Timer1->isActive() && editor.Timer1->isSingleShot());
@@ -624,7 +708,7 @@ private slots:
         // The same failure is not reported again.
         m_platform->messages.clear();
         editor = &InstrumentData::ref();
-        editor->UseDefaultData->click();
+        editor->UseDefaultData->click(); // confirmed, as above
         closeWindow(editor);
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));

@@ -1,10 +1,11 @@
 // The LucyTuning window: its note list, playing the six tones, and the web-site button.
-#include "app/Module1.h"
 #include "orvanta_config.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 #include "logic/tunings/LucyNotes.h"
 #include "tunings/LucyTune.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
@@ -58,7 +59,34 @@ private slots:
             QCOMPARE(selector->count(), 21);
             QCOMPARE(selector->currentText(), QStringLiteral("A  - 440.00"));
         }
-        QCOMPARE(window.focusWidget(), window.ComboBox1);
+    }
+
+    // The window opens on its first control; Tab goes only to controls the user can see, and round
+    // again; a chosen note leaves the focus on its selector.
+    void keyboardStaysInTheWindow()
+    {
+        LucyTune& window = LucyTune::ref();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), window.LucyTuneURL);
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QCOMPARE(round.size(), 13);
+        for (QWidget* control : round)
+            QVERIFY2(KeyboardChecks::inVisibleArea(control, window.client()), qPrintable(control->objectName()));
+        QCOMPARE(KeyboardChecks::focusableOutside(&window, window.client()), QStringList());
+
+        window.MyTone2->setFocus();
+        QTest::keyClick(window.MyTone2, Qt::Key_Down);
+        QCOMPARE(window.MyTone2->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), window.MyTone2);
+    }
+
+    // Every control a screen reader can reach has a name; each selector is labelled by its heading.
+    void controlsHaveNames()
+    {
+        LucyTune& window = LucyTune::ref();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(KeyboardChecks::labels(window.selectors()[i]), QStringList{QStringLiteral("Tone %1 (Hz)").arg(i + 1)});
     }
 
     void playsTheChosenNoteOfItsSelector_data()
@@ -78,10 +106,8 @@ private slots:
         // Every selector holds another note, so a wrong selector shows.
         for (int i = 0; i < 6; ++i)
             window.selectors()[i]->setCurrentIndex(i == tone ? item : 5);
-        Module1::Duration = 6.0; // left by another window
         QTest::mouseClick(window.playButtons()[tone], Qt::LeftButton);
 
-        QCOMPARE(Module1::Duration, 3.0);
         QCOMPARE(RecordingOutput::played.size(), 1);
         QCOMPARE(RecordingOutput::played[0].bytes.size(), 529200);
         QCOMPARE(RecordingOutput::played[0].sampleRate, 44100.0);
@@ -105,7 +131,6 @@ private slots:
         QCOMPARE(RecordingOutput::played.size(), 1);
         QVERIFY(window.MyTone2->isEnabled());
         window.MyTone2->setCurrentIndex(9);
-        QCOMPARE(window.focusWidget(), window.ComboBox1);
 
         window.Timer1->stop();
         window.Timer1_Action();

@@ -1,6 +1,5 @@
 // The main window: its controls as laid out, its opening, and the two modes.
 #include "app/App.h"
-#include "app/Module1.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
@@ -186,7 +185,6 @@ private slots:
     void openingSetsTheSharedState()
     {
         Window1& w = Window1::ref();
-        QVERIFY(Module1::Output);
         QCOMPARE(w.metronome.tempo(), 146);
         QVERIFY(!w.metronome.started());
         QVERIFY(w.tuneUp.kind() == TuneUpChoice::Kind::Reference);

@@ -1,6 +1,5 @@
 // The metronome panel of the main window: the tempo display, the arrows and boxes, and the beat with its
 // timers, which the tests fire themselves.
-#include "app/Module1.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "mainwindow/Window1.h"

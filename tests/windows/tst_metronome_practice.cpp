@@ -1,6 +1,5 @@
 // The metronome's practice aids: beats per bar and the accented first beat, tap tempo, the keys of the
 // main window, Tab order and focus, and the tempo boxes as assistive technology sees them.
-#include "app/Module1.h"
 #include "logic/metronome/MetronomeState.h"
 #include "mainwindow/TimeTheBeat.h"
 #include "mainwindow/Window1.h"
@@ -201,7 +200,7 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    // The metronome object alone: a list of steps → whether it runs, Module1's flag and tempo, the bar.
+    // The metronome object alone: a list of steps → whether it runs, its tempo, the bar.
     // Steps: start, stop, silence, up, down, box<n>, beat, tap<ms>.
     void stateSteps_data()
     {

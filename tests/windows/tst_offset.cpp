@@ -1,8 +1,8 @@
 // The offset-by-cents window: its note list and ratio table, the pulled frequency, the duration
 // buttons and playing, and the file that brings the window back as it was left.
-#include "app/Module1.h"
 #include "platform/Controls.h"
 #include "logic/text/TextNumbers.h"
+#include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 #include "tunings/OffsetByCents.h"
 #include "logic/tunings/OffsetFile.h"
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -138,7 +139,7 @@ private slots:
         }
         QCOMPARE(window.PulledFreq->text(), pulled);
         QCOMPARE(window.MyCount->text(), count);
-        QCOMPARE(Module1::PlusMinus, sign);
+        QCOMPARE(window.state().sign, sign);
         QCOMPARE(window.frequency4, numericValue(pulled));
     }
 
@@ -174,6 +175,46 @@ private slots:
         QCOMPARE(RecordingOutput::played.size(), 1);
     }
 
+    // The window opens on its note list; Tab goes only to controls the user can see, and round again.
+    void keyboardStaysInTheWindow()
+    {
+        OffsetByCents& window = OffsetByCents::ref();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), window.MyTone);
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QVERIFY2(round.size() >= 3 && round.size() < 20, qPrintable(QString::number(round.size())));
+        for (QWidget* control : round)
+            QVERIFY2(KeyboardChecks::inVisibleArea(control, window.client()), qPrintable(control->objectName()));
+        QCOMPARE(KeyboardChecks::focusableOutside(&window, window.client()), QStringList());
+        QVERIFY(round.contains(window.Tone1));
+
+        // A chosen note leaves the focus on the list.
+        QTest::keyClick(window.MyTone, Qt::Key_Down);
+        QCOMPARE(window.MyTone->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), window.MyTone);
+    }
+
+    // Every control a screen reader can reach has a name: the list and the field their labels, the
+    // cents arrows their own, and the arrows are in the Tab round.
+    void controlsHaveNames()
+    {
+        OffsetByCents& window = OffsetByCents::ref();
+        QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
+        QCOMPARE(KeyboardChecks::labels(window.MyTone), QStringList{"Named Notes (Hz)"});
+        QCOMPARE(KeyboardChecks::labels(window.PulledFreq), QStringList{"Pulled Freq (Hz)"});
+        QCOMPARE(KeyboardChecks::accessibleName(window.PulledFreq), QStringLiteral("Pulled Freq (Hz)"));
+        QToolButton* up = window.UpDownArrows1->upButton();
+        QCOMPARE(KeyboardChecks::accessibleName(up), QStringLiteral("Cents up"));
+        QCOMPARE(KeyboardChecks::accessibleName(window.UpDownArrows1->downButton()), QStringLiteral("Cents down"));
+
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
+        QVERIFY(round.contains(up) && round.contains(window.UpDownArrows1->downButton()));
+        up->setFocus();
+        QTest::keyClick(up, Qt::Key_Space);
+        QCOMPARE(window.MyCount->text(), QStringLiteral("+ 1"));
+    }
+
     void firstUseWithoutFile()
     {
         OffsetByCents& window = OffsetByCents::ref();
@@ -181,7 +222,7 @@ private slots:
         QCOMPARE(window.MyCount->text(), QStringLiteral("0"));
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("220.00"));
         QVERIFY(window.RB3->isChecked());
-        QCOMPARE(Module1::Duration, 3.0);
+        QCOMPARE(window.noteSeconds(), 3.0);
 
         window.Tone1->click();
         for (QWidget* control : {static_cast<QWidget*>(window.Tone1), static_cast<QWidget*>(window.UpDownArrows1),
@@ -221,11 +262,9 @@ private slots:
         // Start from another button so that the click is a change.
         (radio == window.RB2 ? window.RB6 : window.RB2)->click();
         radio->click();
-        QCOMPARE(Module1::Duration, double(seconds));
+        QCOMPARE(window.noteSeconds(), double(seconds));
         QCOMPARE(window.Timer1->interval(), seconds * 1000 + 100);
 
-        // Another window's note length does not change this window's.
-        Module1::Duration = 3.0;
         window.Tone1->click();
         QCOMPARE(RecordingOutput::played.last().bytes.size(), qsizetype(seconds) * 176400);
     }
@@ -242,11 +281,10 @@ private slots:
         closeWindow();
         QCOMPARE(readFile(OffsetFile::path()), QByteArray("3\n-7\n- \nRB5\n"));
 
-        Module1::resetAll();
         OffsetByCents& window = OffsetByCents::ref();
         QCOMPARE(window.MyTone->currentIndex(), 3);
         QCOMPARE(window.MyCount->text(), QStringLiteral("- 7"));
-        QCOMPARE(Module1::Count, -7);
+        QCOMPARE(window.state().count, -7);
         QCOMPARE(window.PulledFreq->text(), shown);
         QVERIFY(window.RB5->isChecked());
         QCOMPARE(window.Timer1->interval(), 5100);
@@ -281,11 +319,11 @@ private slots:
     {
         QFETCH(QByteArray, content);
         writeFile(OffsetFile::path(), content);
-        OffsetFile::getOffsetData();
-        QTEST(Module1::LastNote, "note");
-        QTEST(Module1::ThisCount, "offset");
-        QTEST(Module1::MyDirection, "sign");
-        QTEST(Module1::MyTime, "time");
+        const OffsetFile::State state = OffsetFile::getOffsetData();
+        QTEST(state.note, "note");
+        QTEST(state.count, "offset");
+        QTEST(state.sign, "sign");
+        QTEST(state.durationButton, "time");
     }
 
     void savedDurationName_data()
@@ -302,7 +340,6 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, checked);
         writeFile(OffsetFile::path(), "12\n-100\n- \n" + time.toLatin1() + "\n");
-        Module1::Duration = 6.0; // left by another window
         OffsetByCents& window = OffsetByCents::ref();
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("415.30"));
         for (QRadioButton* button : window.durationButtons())
@@ -323,7 +360,7 @@ private slots:
         QFile::remove(OffsetFile::path());
         QVERIFY(QDir().mkpath(OffsetFile::path())); // a folder where the file should be
         QString error;
-        QVERIFY(!OffsetFile::saveOffsetData(&error));
+        QVERIFY(!OffsetFile::saveOffsetData({}, &error));
         QVERIFY(!error.isEmpty());
         OffsetByCents::ref();
         closeWindow();

@@ -1,6 +1,5 @@
 // The tune-up panel: pitch reference, note table, instrument walk-through, waveforms and the end of a
 // note. Notes go to a recording output; timers are checked and fired, never waited for.
-#include "app/Module1.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/PitchReference.h"
 #include "mainwindow/Window1.h"

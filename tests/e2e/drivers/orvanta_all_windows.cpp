@@ -3,7 +3,6 @@
 // does), so that quitting writes all three settings files. The shipped program opens those windows only
 // from its menu, which an end-to-end test without a desktop cannot reach.
 #include "app/App.h"
-#include "app/Module1.h"
 #include "app/QuitSignals.h"
 #include "instruments/InstrumentData.h"
 #include "platform/Controls.h"
@@ -30,6 +29,5 @@ int main(int argc, char** argv)
     });
     const int result = QApplication::exec();
     App::destroy();
-    Module1::resetAll();
     return result;
 }

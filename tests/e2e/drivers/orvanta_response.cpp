@@ -20,7 +20,6 @@
 // the normal scheduling policy, for the figures without realtime scheduling in the same run.
 // The table gives each figure's spread and its median and worst less the reference's median.
 // Needs the test server of scripts/audio-server.sh (PULSE_SERVER, ORVANTA_TEST_SINK).
-#include "app/Module1.h"
 #include "mainwindow/Window1.h"
 #include "logic/metronome/TempoTable.h"
 #include "platform/Controls.h"

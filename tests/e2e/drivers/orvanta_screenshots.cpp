@@ -3,7 +3,6 @@
 // caption that does not fit its control. Exit status 1 when some caption is cut off.
 //   orvanta_screenshots <folder>        (scripts/screenshots.sh runs it at 1x and 2x under Xvfb)
 #include "app/App.h"
-#include "app/Module1.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
 #include "update/selfTest.h"
@@ -64,6 +63,5 @@ int main(int argc, char** argv)
     });
     QApplication::exec();
     App::destroy();
-    Module1::resetAll();
     return clipped ? 1 : 0;
 }
