@@ -132,10 +132,10 @@ QStringList CommandLine::withoutQtOptions(const QStringList& arguments)
     return kept;
 }
 
-bool CommandLine::choosesPlatform(const QStringList& arguments)
+bool CommandLine::givesQtOption(const QStringList& arguments, QLatin1StringView name)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (optionName(arguments.at(i)) == QLatin1String("platform"))
+        if (optionName(arguments.at(i)) == name)
             return true;
     return false;
 }

@@ -40,8 +40,8 @@ public:
 
     // The arguments without Qt's standard options and their values, as QApplication leaves them.
     static QStringList withoutQtOptions(const QStringList& arguments);
-    // True when the arguments choose Qt's platform plug-in (-platform), which may need no display.
-    static bool choosesPlatform(const QStringList& arguments);
+    // True when the arguments hold Qt's option `name` ("platform" for -platform or --platform=xcb).
+    static bool givesQtOption(const QStringList& arguments, QLatin1StringView name);
 
     // The arguments as the C library hands them over.
     static QStringList fromArgv(int argc, const char* const* argv);

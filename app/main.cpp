@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     case CommandLine::Request::Information: {
         // Help and the version are answered on the console, with or without a display. Qt lists its own
         // options (--help-all) only for a GUI application; the off-screen platform needs no display.
-        if (!CommandLine::choosesPlatform(arguments))
+        if (!CommandLine::givesQtOption(arguments, QLatin1StringView("platform")))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         std::optional<QApplication> console;
         openDisplay(console, argc, argv);
@@ -88,8 +88,10 @@ int main(int argc, char** argv)
     case CommandLine::Request::Run:
         break;
     }
+    // A platform chosen (-platform, QT_QPA_PLATFORM) may need no display; one named (-display) is tried.
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")
-                            || CommandLine::choosesPlatform(arguments);
+                            || CommandLine::givesQtOption(arguments, QLatin1StringView("platform"))
+                            || CommandLine::givesQtOption(arguments, QLatin1StringView("display"));
     if (!hasDisplay) {
         std::fputs("orvanta: no display found (DISPLAY and WAYLAND_DISPLAY are not set); it needs a desktop to run\n",
                    stderr);

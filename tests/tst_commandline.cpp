@@ -131,6 +131,8 @@ void TestCommandLine::program_data()
     // A display that is named but not there ends the program the same way, where Qt alone aborts.
     QTest::newRow("display not there") << QStringList{} << QStringList{"DISPLAY=:9731"} << 1 << QString()
                                        << "orvanta: the display could not be opened (could not connect to display :9731)";
+    QTest::newRow("-display not there") << QStringList{"-display", ":9731"} << none << 1 << QString()
+                                        << "orvanta: the display could not be opened (could not connect to display :9731)";
     QTest::newRow("X11 chosen, no display") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << 1 << QString()
                                             << "orvanta: the display could not be opened";
     QTest::newRow("-platform xcb, no display") << QStringList{"-platform", "xcb"} << none << 1 << QString()
