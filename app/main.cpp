@@ -27,7 +27,12 @@ void nameApplication()
 // reinstalling. Qt's reasons from the platform plug-in (qt.qpa.*) are held back until it is known
 // whether the display opened; the first names the display ("could not connect to display :5").
 QtMessageHandler g_previousHandler = nullptr;
-QList<std::pair<QtMsgType, QString>> g_heldBack;
+struct HeldBack {
+    QtMsgType type;
+    QByteArray category;
+    QString message;
+};
+QList<HeldBack> g_heldBack;
 QString g_platformReason;
 
 void messageWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -43,7 +48,7 @@ void messageWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& contex
     if (std::strncmp(category, "qt.qpa", 6) == 0) {
         if (g_platformReason.isEmpty())
             g_platformReason = message;
-        g_heldBack.append({type, message});
+        g_heldBack.append({type, QByteArray(category), message});
         return;
     }
     g_previousHandler(type, context, message);
@@ -51,14 +56,13 @@ void messageWhileOpeningDisplay(QtMsgType type, const QMessageLogContext& contex
 
 // Opens the display (the application object) with the handler above in place; what was held back is
 // said after all when the display opened.
-template <typename Application>
-void openDisplay(std::optional<Application>& application, int& argc, char** argv)
+void openDisplay(std::optional<QApplication>& application, int& argc, char** argv)
 {
     g_previousHandler = qInstallMessageHandler(messageWhileOpeningDisplay);
     application.emplace(argc, argv);
     qInstallMessageHandler(g_previousHandler);
-    for (const auto& [type, message] : std::as_const(g_heldBack))
-        g_previousHandler(type, QMessageLogContext("", 0, "", "qt.qpa"), message);
+    for (const HeldBack& held : std::as_const(g_heldBack))
+        g_previousHandler(held.type, QMessageLogContext(nullptr, 0, nullptr, held.category.constData()), held.message);
     g_heldBack.clear();
 }
 } // namespace
