@@ -104,6 +104,7 @@ void App::bindHandlers()
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
+    connect(m_menuBar->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::quitProgram);
 }
 
 void App::start()

@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
 
+#include "logic/notes/PitchReference.h"
+
 #include <QCoreApplication>
 #include <QSet>
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 namespace {
 // The program's own options, one line each: names, description, and the value's name when it takes one.
@@ -55,32 +57,60 @@ CommandLine::CommandLine()
     m_parser.addOptions(programOptions());
 }
 
-bool CommandLine::parse(const QStringList& arguments)
+CommandLine::Request CommandLine::read(const QStringList& arguments)
 {
     m_error.clear();
-    if (!m_parser.parse(arguments)) {
-        m_error = m_parser.errorText();
-        return false;
-    }
+    m_reference = PitchReference::kDefault;
+    m_own = withoutQtOptions(arguments);
+    const auto mistake = [this](const QString& error) {
+        m_error = error;
+        return Request::Mistake;
+    };
+    if (!m_parser.parse(m_own))
+        return mistake(m_parser.errorText());
     // The program opens no documents; a stray word is most likely a mistyped option.
     const QStringList stray = m_parser.positionalArguments();
-    if (!stray.isEmpty()) {
-        m_error = QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(stray.first());
-        return false;
+    if (!stray.isEmpty())
+        return mistake(QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(stray.first()));
+    const bool listen = m_parser.isSet(QStringLiteral("listen"));
+    if (m_parser.isSet(QStringLiteral("reference"))) {
+        if (!listen)
+            return mistake(QCoreApplication::translate("CommandLine", "--reference is used only with --listen."));
+        const QString text = m_parser.value(QStringLiteral("reference"));
+        const std::optional<int> hz = PitchReference::parse(text);
+        if (!hz)
+            return mistake(QCoreApplication::translate("CommandLine",
+                                                       "--reference takes the pitch of A4 in Hz, from %1 to %2, not '%3'.")
+                               .arg(PitchReference::kMin)
+                               .arg(PitchReference::kMax)
+                               .arg(text));
+        m_reference = *hz;
     }
-    return true;
+    for (const char* name : {"help", "help-all", "version"})
+        if (m_parser.isSet(QString::fromLatin1(name)))
+            return Request::Information;
+    return listen ? Request::Listen : Request::Run;
 }
 
-std::optional<int> CommandLine::handle(const QStringList& arguments)
+int CommandLine::answer()
 {
-    const QStringList own = withoutQtOptions(arguments);
-    if (!parse(own)) {
-        std::fprintf(stderr, "orvanta: %s\nTry 'orvanta --help' for the options.\n", qPrintable(m_error));
-        return 1;
-    }
-    if (isSet(QStringLiteral("help")) || isSet(QStringLiteral("help-all")) || isSet(QStringLiteral("version")))
-        m_parser.process(own);
-    return std::nullopt;
+    // Prints what --help, --help-all or --version ask for and ends the process.
+    m_parser.process(m_own);
+    return 0;
+}
+
+int CommandLine::tellMistake() const
+{
+    std::fprintf(stderr, "orvanta: %s\nTry 'orvanta --help' for the options.\n", qPrintable(m_error));
+    return kMistakeStatus;
+}
+
+QStringList CommandLine::fromArgv(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 QStringList CommandLine::withoutQtOptions(const QStringList& arguments)
@@ -101,19 +131,10 @@ QStringList CommandLine::withoutQtOptions(const QStringList& arguments)
     return kept;
 }
 
-bool CommandLine::asksForInformation(int argc, const char* const* argv)
+bool CommandLine::givesQtOption(const QStringList& arguments, QLatin1StringView name)
 {
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : {"-h", "--help", "-help", "-?", "--help-all", "-help-all", "-v", "--version", "-version"})
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-    return false;
-}
-
-bool CommandLine::choosesPlatform(int argc, const char* const* argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (optionName(QString::fromLocal8Bit(argv[i])) == QLatin1String("platform"))
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (optionName(arguments.at(i)) == name)
             return true;
     return false;
 }

@@ -9,7 +9,7 @@
 MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
 {
     m_menus = {
-        {"FileMenu", "&File", {"FilePageSetup", "FilePrintHelp"}},
+        {"FileMenu", "&File", {"FilePageSetup", "FilePrintHelp", "FileSeparator", "FileQuit"}},
         {"EditMenu", "&Edit",
          {"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste", "EditClear", "UntitledMenu0", "EditSelectAll"}},
         {"InstrumentDataMenu", "Instrument Data", {"InstrumentDataShow"}},
@@ -21,6 +21,15 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     };
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
+    add("FileSeparator", QString(), {})->setSeparator(true);
+    // Quit closes every window in order, as closing the main window does. Its key is the desktop's (Ctrl+Q;
+    // themes with a Windows key scheme, the off-screen one among them, name none, and Ctrl+Q it is then)
+    // and works in every window of the program, those without a menu bar too, unless a dialog waits for
+    // an answer.
+    const QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    QAction* quit = add("FileQuit", "Quit", quitKeys.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quitKeys.first());
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     add("EditUndo", "&Undo", QKeySequence::Undo);
     // Separators carry no caption: the style would draw it beside the line.
     add("UntitledMenu1", QString(), {})->setSeparator(true);

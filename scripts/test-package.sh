@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the desktop file and the AppStream metadata, makes the Debian package with CPack, installs it
-# with apt, starts the installed `orvanta` on a private Xvfb display and waits for its window, then
-# purges the package and checks that none of its files is left.
+# Checks the desktop file and the AppStream metadata, makes the Debian package with CPack, checks it with
+# lintian (a warning fails: among them a program or module built without hardening, or a maintainer
+# script calling ldconfig for the private modules), installs it with apt, starts the installed `orvanta`
+# on a private Xvfb display and waits for its window, then purges the package and checks that none of
+# its files is left.
 #   scripts/test-package.sh [build-dir]     (the build dir must be configured and built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +21,9 @@ rm -f "$build"/orvanta_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package="$(ls "$PWD/$build"/orvanta_*.deb)"
 dpkg-deb -f "$package" Depends
-# Lintian's findings are shown, not enforced: a few are about Debian's own archive rules.
-if command -v lintian >/dev/null; then lintian "$package" 2>/dev/null || true; fi
+# Lintian must find nothing it calls a warning or an error; what it finds is shown with its explanation.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+lintian --info --fail-on error,warning "$package" || fail "lintian finds warnings or errors in the package (above)"
 
 if dpkg-query -W -f='${Status}' orvanta 2>/dev/null | grep -q 'install ok installed'; then
   echo "test-package: an orvanta package is already installed on this machine; not replacing it (skipped)"

@@ -28,6 +28,14 @@ Closings& closings()
     static Closings instance;
     return instance;
 }
+
+// Why the server refused, in its words. libpulse keeps no error code when the server itself ends a stream
+// (its code is then 0, whose text is "OK"): `otherwise` says what happened instead.
+QString failureReason(pa_context* context, const char* otherwise)
+{
+    const int error = context ? pa_context_errno(context) : PA_OK;
+    return QString::fromUtf8(error == PA_OK ? otherwise : pa_strerror(error));
+}
 } // namespace
 
 // Everything here but start() and stop() runs on the loop's thread, with the loop's lock held.
@@ -63,7 +71,7 @@ struct AudioInput::Pulse {
         // NOFAIL: without a server, wait for one instead of failing; never start one of our own.
         const auto flags = pa_context_flags_t(PA_CONTEXT_NOFAIL | PA_CONTEXT_NOAUTOSPAWN);
         if (pa_context_connect(context, nullptr, flags, nullptr) < 0) {
-            retryLater(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+            retryLater(failureReason(context, "the sound server could not be reached"));
             return;
         }
         // A server that has not answered within a second is not there (yet): say so, keep waiting.
@@ -205,7 +213,7 @@ struct AudioInput::Pulse {
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kSampleRate, 1};
         stream = pa_stream_new(context, "Tuner input", &format, nullptr);
         if (!stream) {
-            retryLater(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+            retryLater(failureReason(context, "the input stream could not be made"));
             return;
         }
         deviceDescription = description;
@@ -217,7 +225,7 @@ struct AudioInput::Pulse {
         attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream, device, &attr, flags) < 0) {
-            const QString reason = QString::fromUtf8(pa_strerror(pa_context_errno(context)));
+            const QString reason = failureReason(context, "the input could not be connected");
             dropStream();
             retryLater(reason);
         }
@@ -232,7 +240,7 @@ struct AudioInput::Pulse {
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED: { // refused, or the device went away
-            const QString reason = QString::fromUtf8(pa_strerror(pa_context_errno(self->context)));
+            const QString reason = failureReason(self->context, "the sound server closed the input");
             self->dropStream();
             self->report(State::Refused, reason);
             self->retryLater({});

@@ -1,27 +1,16 @@
 #include "tuner/ListenFeed.h"
 
-#include "logic/notes/PitchReference.h"
 #include "logic/text/TextNumbers.h"
 #include "logic/tuner/TunerEngine.h"
 #include "logic/tuner/TunerNotes.h"
 #include "sound/SoundModule.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace ListenFeed {
-
-bool requested(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--listen") == 0)
-            return true;
-    return false;
-}
 
 QString line(double seconds, double frequency, int reference)
 {
@@ -31,26 +20,10 @@ QString line(double seconds, double frequency, int reference)
            + (tenths > 0 ? QStringLiteral("+") : QString()) + fixedText(tenths == 0 ? 0.0 : tenths, 1);
 }
 
-int run(int argc, char** argv)
+int run(int argc, char** argv, int reference)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QCommandLineParser parser;
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Print what the tuner hears, one reading a line, until interrupted."));
-    const QCommandLineOption reference(QStringLiteral("reference"),
-                                       QStringLiteral("The pitch of A4 in Hz, 398 to 445 (default 440)."),
-                                       QStringLiteral("HZ"), QStringLiteral("440"));
-    parser.addOptions({listen, reference});
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "orvanta: %s\n", qPrintable(parser.errorText()));
-        return 2;
-    }
-    int a4 = 0;
-    if (!PitchReference::read(parser.value(reference), &a4)) {
-        std::fprintf(stderr, "orvanta: %s\n", qPrintable(PitchReference::message()));
-        return 2;
-    }
 
     TunerEngine engine(SoundModule::newInput());
     double lastLine = -1;
@@ -58,7 +31,7 @@ int run(int argc, char** argv)
         if (stale || frequency <= 0 || (lastLine >= 0 && time - lastLine < kLineSeconds - 1e-9))
             return;
         lastLine = time;
-        std::fputs(qPrintable(line(time, frequency, a4) + u'\n'), stdout);
+        std::fputs(qPrintable(line(time, frequency, reference) + u'\n'), stdout);
         std::fflush(stdout);
     });
     QObject::connect(&engine, &TunerEngine::inputStateChanged, &engine,

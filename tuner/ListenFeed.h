@@ -8,16 +8,13 @@
 #include <QString>
 #include <QTextStream>
 
-class QCommandLineParser;
-
 namespace ListenFeed {
 
 constexpr double kLineSeconds = 0.025;
 
-// True when the command line asks for the feed.
-bool requested(int argc, char** argv);
-// Runs the feed; returns the exit status (2 for a bad command line).
-int run(int argc, char** argv);
+// Runs the feed with A4 at `reference` Hz until the process is ended; the command line has been read
+// and checked before (app/CommandLine).
+int run(int argc, char** argv, int reference);
 
 // The line for a reading.
 QString line(double seconds, double frequency, int reference);

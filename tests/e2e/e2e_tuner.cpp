@@ -148,8 +148,8 @@ private slots:
         QProcess feed;
         feed.start(RunningProgram::path(), {"--listen", "--reference", "446"});
         QVERIFY(feed.waitForFinished(5000));
-        QCOMPARE(feed.exitCode(), 2);
-        QVERIFY(feed.readAllStandardError().contains("Frequency must be greater than 397 and less than 446 Hz!"));
+        QCOMPARE(feed.exitCode(), 1);
+        QVERIFY(feed.readAllStandardError().contains("--reference takes the pitch of A4 in Hz, from 398 to 445, not '446'."));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "tunings/LucyTune.h"
 #include "tunings/OffsetByCents.h"
+#include "tunings/prefModule.h"
 #include "update/updateWindow.h"
 
 #include <QAction>
@@ -77,6 +78,7 @@ private slots:
         const auto ctrl = [](int key) { return QKeySequence(Qt::CTRL | key); };
         QTest::newRow("page setup") << "FilePageSetup" << "FileMenu|&File" << "Page Setup" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
         QTest::newRow("print") << "FilePrintHelp" << "FileMenu|&File" << "Print Help" << ctrl(Qt::Key_P);
+        QTest::newRow("quit") << "FileQuit" << "FileMenu|&File" << "Quit" << ctrl(Qt::Key_Q);
         QTest::newRow("undo") << "EditUndo" << "EditMenu|&Edit" << "&Undo" << ctrl(Qt::Key_Z);
         QTest::newRow("cut") << "EditCut" << "EditMenu|&Edit" << "Cu&t" << ctrl(Qt::Key_X);
         QTest::newRow("copy") << "EditCopy" << "EditMenu|&Edit" << "&Copy" << ctrl(Qt::Key_C);
@@ -114,11 +116,16 @@ private slots:
             menus << top->text();
         QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
                                      "Check For Update", "Orvanta Help", "Tuner"}));
-        QStringList edit;
-        for (QAction* a : main.menuBar()->actions().at(1)->menu()->actions())
-            edit << (a->isSeparator() ? "-" + a->text() : a->objectName());
+        const auto items = [&main](int menu) {
+            QStringList names;
+            for (QAction* a : main.menuBar()->actions().at(menu)->menu()->actions())
+                names << (a->isSeparator() ? "-" + a->text() : a->objectName());
+            return names;
+        };
         // A separator's caption would be drawn beside its line: they have none.
-        QCOMPARE(edit, QStringList({"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
+        QCOMPARE(items(0), QStringList({"FilePageSetup", "FilePrintHelp", "-", "FileQuit"}));
+        QCOMPARE(items(1), QStringList({"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
+        QCOMPARE(App::instance().menuBar1().item("FileQuit")->menuRole(), QAction::QuitRole);
     }
 
     // Every window's title is its own: the desktop appends an application display name, when one is
@@ -283,15 +290,40 @@ private slots:
         QVERIFY(InstrumentData::existing()->isVisible());
     }
 
-    // Quit closes every window, hidden ones too, with the main window still there while they close.
+    // Quit closes every window, hidden ones too, with the main window still there while they close, and
+    // each saves what it keeps: closing the main window, File > Quit and its key, from any window.
+    void quitClosesEveryWindowMainLast_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("main window closed") << "close";
+        QTest::newRow("File > Quit") << "menu";
+        QTest::newRow("Ctrl+Q in the main window") << "key in main";
+        QTest::newRow("Ctrl+Q in a window without menus") << "key in LucyTuning";
+    }
     void quitClosesEveryWindowMainLast()
     {
+        QFETCH(QString, way);
+        CleanPreferences prefs;
         App::instance().start();
         HiddenProbe::ref();
         ShownProbe::ref();
+        LucyTune::ref();
         QVERIFY(!HiddenProbe::existing()->isVisible());
+        QVERIFY(!LucyTune::existing()->menuBar()->isVisible());
         QPointer<Window1> main = Window1::existing();
-        main->close(); // the user closes the main window
+        const auto pressQuitKey = [](QWidget* window) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        };
+        if (way == "close")
+            main->close(); // the user closes the main window
+        else if (way == "menu")
+            App::instance().menuBar1().item("FileQuit")->trigger();
+        else if (way == "key in main")
+            pressQuitKey(main);
+        else
+            pressQuitKey(LucyTune::existing());
         QCOMPARE(g_closed.size(), 2);
         QVERIFY(g_closed.contains("hidden, main alive"));
         QVERIFY(g_closed.contains("shown, main alive"));
@@ -299,6 +331,8 @@ private slots:
         QTRY_VERIFY(!main);
         QVERIFY(!HiddenProbe::existing());
         QVERIFY(!ShownProbe::existing());
+        QVERIFY(!LucyTune::existing());
+        QVERIFY(QFile::exists(prefs.folder() + "/" + prefModule::kFileName));
     }
 
     void quitProgramIsIdempotent()

@@ -1,5 +1,5 @@
 // The command line: the program's own options, Qt's standard options passed through, and what the
-// installed program answers for --help, --version and a mistake.
+// built program answers for --help, --version, a mistake and a missing display, with its exit status.
 #include "app/CommandLine.h"
 
 #include <QProcess>
@@ -41,57 +41,121 @@ void TestCommandLine::qtOptionsAreLeftToQt()
 void TestCommandLine::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<int>("reference");
     QTest::addColumn<QString>("error");
-    QTest::newRow("nothing") << QStringList{"orvanta"} << true << QString();
-    QTest::newRow("version") << QStringList{"orvanta", "--version"} << true << QString();
-    QTest::newRow("unknown option") << QStringList{"orvanta", "--bogus"} << false << "Unknown option 'bogus'.";
-    QTest::newRow("a document") << QStringList{"orvanta", "song.txt"} << false << "Unexpected argument 'song.txt'.";
+    const int run = int(CommandLine::Request::Run);
+    const int listen = int(CommandLine::Request::Listen);
+    const int information = int(CommandLine::Request::Information);
+    const int mistake = int(CommandLine::Request::Mistake);
+    QTest::newRow("nothing") << QStringList{"orvanta"} << run << 440 << QString();
+    QTest::newRow("version") << QStringList{"orvanta", "--version"} << information << 440 << QString();
+    QTest::newRow("listen") << QStringList{"orvanta", "--listen"} << listen << 440 << QString();
+    QTest::newRow("listen, reference") << QStringList{"orvanta", "--listen", "--reference", "442"} << listen << 442
+                                       << QString();
+    QTest::newRow("reference first, joined") << QStringList{"orvanta", "--reference=398", "--listen"} << listen << 398
+                                             << QString();
+    QTest::newRow("as the A4 box takes it") << QStringList{"orvanta", "--listen", "--reference", "442.5 Hz"} << listen
+                                            << 442 << QString();
+    QTest::newRow("spaces around the number") << QStringList{"orvanta", "--listen", "--reference", " 445 "} << listen
+                                              << 445 << QString();
+    QTest::newRow("listen, help") << QStringList{"orvanta", "--listen", "--help"} << information << 440 << QString();
+    QTest::newRow("Qt's options are Qt's") << QStringList{"orvanta", "-platform", "xcb", "--listen"} << listen << 440
+                                           << QString();
+    QTest::newRow("unknown option") << QStringList{"orvanta", "--bogus"} << mistake << 440 << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option wins over help")
+        << QStringList{"orvanta", "--help", "--bogus"} << mistake << 440 << "Unknown option 'bogus'.";
+    QTest::newRow("a document") << QStringList{"orvanta", "song.txt"} << mistake << 440
+                                << "Unexpected argument 'song.txt'.";
+    QTest::newRow("a word after --listen") << QStringList{"orvanta", "--listen", "now"} << mistake << 440
+                                           << "Unexpected argument 'now'.";
+    QTest::newRow("reference without listen") << QStringList{"orvanta", "--reference", "442"} << mistake << 440
+                                              << "--reference is used only with --listen.";
+    QTest::newRow("reference without value") << QStringList{"orvanta", "--listen", "--reference"} << mistake << 440
+                                             << "Missing value after '--reference'.";
+    const QString range = QStringLiteral("--reference takes the pitch of A4 in Hz, from 398 to 445, not '%1'.");
+    for (const char* bad : {"4400", "442abc", "397", "446", "-440", "", "4 40", "99999999999"})
+        QTest::addRow("reference '%s'", bad) << QStringList{"orvanta", "--listen", "--reference", bad} << mistake << 440
+                                             << range.arg(QLatin1String(bad));
 }
 
 void TestCommandLine::parse()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, valid);
+    QFETCH(int, request);
+    QFETCH(int, reference);
     QFETCH(QString, error);
     CommandLine commandLine;
-    QCOMPARE(commandLine.parse(arguments), valid);
+    QCOMPARE(int(commandLine.read(arguments)), request);
     QCOMPARE(commandLine.errorText(), error);
+    if (request == int(CommandLine::Request::Listen))
+        QCOMPARE(commandLine.reference(), reference);
 }
 
-// The built program itself, with no display: what it prints and its exit status.
+// The built program itself, with no display unless a row gives one: what it prints and its exit status.
+// Every mistake is told, with the hint, before any display or sound is looked for.
 void TestCommandLine::program_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     const QString version = QStringLiteral("Orvanta " ORVANTA_VERSION_STRING);
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Metronome and tune-up tones for musicians." << QString();
-    QTest::newRow("--help-all lists Qt's options") << QStringList{"--help-all"} << 0 << "--platform" << QString();
-    QTest::newRow("Qt option before --version") << QStringList{"-platform", "offscreen", "--version"} << 0 << version
-                                                << QString();
-    QTest::newRow("unknown option") << QStringList{"--bogus", "--version"} << 1 << QString()
-                                    << "orvanta: Unknown option 'bogus'.\nTry 'orvanta --help' for the options.\n";
+    const QString hint = QStringLiteral("\nTry 'orvanta --help' for the options.\n");
+    const QStringList none;
+    QTest::newRow("--version") << QStringList{"--version"} << none << 0 << version << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << none << 0 << version << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << none << 0 << "Metronome and tune-up tones for musicians." << QString();
+    QTest::newRow("--listen --help") << QStringList{"--listen", "--help"} << none << 0 << "--reference <Hz>" << QString();
+    QTest::newRow("--help-all lists Qt's options") << QStringList{"--help-all"} << none << 0 << "--platform" << QString();
+    QTest::newRow("Qt option before --version") << QStringList{"-platform", "offscreen", "--version"} << none << 0
+                                                << version << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus", "--version"} << none << 1 << QString()
+                                    << "orvanta: Unknown option 'bogus'." + hint;
+    QTest::newRow("unknown option, not the display") << QStringList{"--bogus"} << none << 1 << QString()
+                                                     << "orvanta: Unknown option 'bogus'." + hint;
+    QTest::newRow("unknown option with --listen") << QStringList{"--listen", "--bogus"} << none << 1 << QString()
+                                                  << "orvanta: Unknown option 'bogus'." + hint;
     // QApplication takes -platform and -style; only the unknown option is left to complain about.
-    QTest::newRow("Qt options pass through") << QStringList{"-platform", "offscreen", "-style", "fusion", "--bogus"} << 1
-                                             << QString() << "Unknown option 'bogus'.";
+    QTest::newRow("Qt options pass through") << QStringList{"-platform", "offscreen", "-style", "fusion", "--bogus"}
+                                             << none << 1 << QString() << "Unknown option 'bogus'.";
+    QTest::newRow("stray word") << QStringList{"song.txt"} << none << 1 << QString()
+                                << "orvanta: Unexpected argument 'song.txt'." + hint;
+    QTest::newRow("--reference without --listen") << QStringList{"--reference", "442"} << none << 1 << QString()
+                                                  << "orvanta: --reference is used only with --listen." + hint;
+    QTest::newRow("--reference 4400") << QStringList{"--listen", "--reference", "4400"} << none << 1 << QString()
+                                      << "orvanta: --reference takes the pitch of A4 in Hz, from 398 to 445, not '4400'."
+                                             + hint;
+    QTest::newRow("--reference 442abc") << QStringList{"--listen", "--reference", "442abc"} << none << 1 << QString()
+                                        << "not '442abc'." + hint;
+    QTest::newRow("no display") << QStringList{} << none << 1 << QString() << "orvanta: no display found";
+    // A display that is named but not there ends the program the same way, where Qt alone aborts.
+    QTest::newRow("display not there") << QStringList{} << QStringList{"DISPLAY=:9731"} << 1 << QString()
+                                       << "orvanta: the display could not be opened (could not connect to display :9731)";
+    QTest::newRow("-display not there") << QStringList{"-display", ":9731"} << none << 1 << QString()
+                                        << "orvanta: the display could not be opened (could not connect to display :9731)";
+    QTest::newRow("X11 chosen, no display") << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << 1 << QString()
+                                            << "orvanta: the display could not be opened";
+    QTest::newRow("-platform xcb, no display") << QStringList{"-platform", "xcb"} << none << 1 << QString()
+                                               << "orvanta: the display could not be opened";
 }
 
 void TestCommandLine::program()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir::tempPath() + QStringLiteral("/orvanta-commandline"));
-    process.setProcessEnvironment(environment);
+        variables.remove(QString::fromLatin1(name));
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir::tempPath() + QStringLiteral("/orvanta-commandline"));
+    for (const QString& setting : environment)
+        variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
     QVERIFY(process.waitForFinished(20000));
     const QString stdOut = QString::fromLocal8Bit(process.readAllStandardOutput());
