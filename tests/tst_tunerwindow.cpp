@@ -37,15 +37,32 @@ public:
     }
 };
 
-void play(double frequency, double seconds, float amplitude = 0.4f)
+// `from`: the tone goes on from that many seconds in, with no jump.
+void play(double frequency, double seconds, float amplitude = 0.4f, double from = 0)
 {
     std::vector<float> samples(std::size_t(seconds * 44100));
+    const double first = std::round(from * 44100);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * double(i) / 44100));
+        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * (first + double(i)) / 44100));
     QVERIFY(g_source.listener);
     for (std::size_t at = 0; at < samples.size(); at += 441)
         g_source.listener->inputSamples(samples.data() + at, std::min<std::size_t>(441, samples.size() - at));
 }
+
+// Counts the times each watched widget is restyled (polished again).
+class RestyleCounter : public QObject {
+public:
+    int restyles = 0;
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++restyles;
+        return false;
+    }
+};
 } // namespace
 
 class TestTunerWindow : public QObject {
@@ -246,6 +263,29 @@ private slots:
         TunerWindow& tuner = TunerWindow::ref();
         g_source.listener->inputState(AudioSource::State(state), detail);
         QCOMPARE(tuner.InputStatus->text(), text);
+    }
+
+    // Readings come up to 40 times a second: one that changes no colour restyles nothing (Qt polishes a
+    // widget again on every style sheet it is given, the same or not).
+    void steadyReadingRestylesNothing()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        RestyleCounter counter;
+        for (QLabel* l : QList<QLabel*>{tuner.NoteName, tuner.Frequency, tuner.Cents} + tuner.Strings)
+            counter.watch(l);
+        play(111.0, 0.3); // A2, sharp: the nearest string lights up
+        QVERIFY(counter.restyles > 0);
+        counter.restyles = 0;
+        QSignalSpy readings(&tuner.engine(), &TunerEngine::needleChanged);
+        play(111.0, 0.6, 0.4f, 0.3);
+        QVERIFY(readings.size() >= 10);
+        QCOMPARE(counter.restyles, 0);
+        play(0, 0.3); // it fades: dimmed, once
+        QVERIFY(tuner.Meter->isStale());
+        QVERIFY(counter.restyles > 0);
     }
 
     // The needle glides to a new reading frame by frame; a first reading appears in place.

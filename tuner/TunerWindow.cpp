@@ -34,6 +34,17 @@ QLabel* label(QWidget* w, const char* name, QRect place, int pointSize, Qt::Alig
 const QString kWhite = QStringLiteral("color: white;");
 const QString kDim = QStringLiteral("color: rgb(120, 120, 120);");
 const QString kInTune = QStringLiteral("color: rgb(80, 255, 120);");
+const QString kString = QStringLiteral("color: white; border: 2px solid rgb(90,90,90);");
+const QString kNearestString = QStringLiteral("color: black; background: rgb(80,255,120);");
+const QString kNearestStringStale = QStringLiteral("color: black; background: rgb(120,120,120);");
+
+// Qt polishes a widget again on every setStyleSheet, the same sheet or not; readings come up to 40 times
+// a second, and most leave every colour as it was.
+void restyle(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 } // namespace
 
 void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()> factory)
@@ -165,12 +176,8 @@ void TunerWindow::showReading(double frequency, bool stale)
             cents = best;
         }
     }
-    for (int i = 0; i < Strings.size(); ++i) {
-        const bool nearest = i == m_nearestString;
-        Strings[i]->setStyleSheet(nearest ? (stale ? QStringLiteral("color: black; background: rgb(120,120,120);")
-                                                   : QStringLiteral("color: black; background: rgb(80,255,120);"))
-                                          : QStringLiteral("color: white; border: 2px solid rgb(90,90,90);"));
-    }
+    for (int i = 0; i < Strings.size(); ++i)
+        restyle(Strings[i], i != m_nearestString ? kString : stale ? kNearestStringStale : kNearestString);
     if (note.semitone < 0) {
         NoteName->setText(QStringLiteral("–"));
         Frequency->clear();
@@ -180,13 +187,13 @@ void TunerWindow::showReading(double frequency, bool stale)
     }
     const bool inTune = std::abs(cents) <= CentsMeter::kInTuneCents;
     NoteName->setText(name);
-    NoteName->setStyleSheet(stale ? kDim : inTune ? kInTune : kWhite);
+    restyle(NoteName, stale ? kDim : inTune ? kInTune : kWhite);
     Frequency->setText(fixedText(frequency, 2) + QStringLiteral(" Hz"));
     const double tenths = std::round(cents * 10) / 10 + 0.0; // + 0.0: no "-0.0"
     Cents->setText((tenths > 0 ? QStringLiteral("+") : QString()) + fixedText(tenths == 0 ? 0.0 : tenths, 1)
                    + QStringLiteral(" cents"));
-    Frequency->setStyleSheet(stale ? kDim : kWhite);
-    Cents->setStyleSheet(stale ? kDim : kWhite);
+    restyle(Frequency, stale ? kDim : kWhite);
+    restyle(Cents, stale ? kDim : kWhite);
     Meter->setReading(cents, stale);
 }
 
