@@ -3,9 +3,12 @@
 #include "app/App.h"
 #include "instruments/InstrumentModel.h"
 #include "instruments/InstrumentRows.h"
+#include "platform/Controls.h"
+#include "platform/TextNumbers.h"
 #include "support/TestSupport.h"
 #include "tuner/CentsMeter.h"
 #include "tuner/TunerEngine.h"
+#include "tuner/TunerNotes.h"
 #include "tuner/TunerWindow.h"
 
 #include <QComboBox>
@@ -146,32 +149,65 @@ private slots:
         QVERIFY(tuner.NoteName->styleSheet().contains("120, 120, 120"));
     }
 
-    // The reference follows the main window's rules and message; a refused one keeps the last good one.
-    void referenceRules_data()
+    // What the reference box shows once it is left is the reference in use: Return, Tab and a click on
+    // another control all apply a valid value, or refuse an invalid one with the main window's message and
+    // show the reference in use again. Starts from 445 chosen in the list, a 440 Hz tone sounding.
+    void referenceShownIsUsed_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave");
         QTest::addColumn<int>("reference");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("typed 442") << "442" << 442 << "442 Hz";
-        QTest::newRow("decimals cut") << "441.7 Hz" << 441 << "441 Hz";
-        QTest::newRow("397 refused") << "397" << 440 << "397";
-        QTest::newRow("446 refused") << "446" << 440 << "446";
-        QTest::newRow("word refused") << "abc" << 440 << "abc";
+        QTest::newRow("432 Tab") << "432" << "Tab" << 432;
+        QTest::newRow("432 click") << "432" << "click" << 432;
+        QTest::newRow("432 Return") << "432" << "Return" << 432;
+        QTest::newRow("398 Shift+Tab") << "398" << "Backtab" << 398;
+        QTest::newRow("decimals cut") << "441.7 Hz" << "Return" << 441;
+        QTest::newRow("spaces and unit") << " 415 hz " << "Tab" << 415;
+        QTest::newRow("500 Return refused") << "500" << "Return" << 445;
+        QTest::newRow("397 Tab refused") << "397" << "Tab" << 445;
+        QTest::newRow("446 click refused") << "446" << "click" << 445;
+        QTest::newRow("abc Tab refused") << "abc" << "Tab" << 445;
+        QTest::newRow("abc click refused") << "abc" << "click" << 445;
+        QTest::newRow("emptied, Tab refused") << "" << "Tab" << 445;
     }
-    void referenceRules()
+    void referenceShownIsUsed()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, leave);
         QFETCH(int, reference);
-        QFETCH(QString, shown);
         FakePlatform platform;
         TunerWindow& tuner = TunerWindow::ref();
-        tuner.Reference->setCurrentText(typed);
-        emit tuner.Reference->lineEdit()->returnPressed();
-        QCOMPARE(tuner.reference(), reference);
-        QCOMPARE(tuner.Reference->currentText(), shown);
-        const bool refused = reference == 440;
+        tuner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tuner));
+        const int listed = tuner.Reference->findText(QStringLiteral("445 Hz"));
+        tuner.Reference->setCurrentIndex(listed);
+        emit tuner.Reference->activated(listed);
+        play(440.0, 0.5);
+
+        tuner.Reference->setFocus(Qt::MouseFocusReason);
+        QVERIFY(tuner.Reference->hasFocus());
+        tuner.Reference->lineEdit()->selectAll();
+        QTest::keyClick(tuner.Reference, Qt::Key_Delete);
+        QTest::keyClicks(tuner.Reference, typed);
+        if (leave == QLatin1String("Return"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Return);
+        else if (leave == QLatin1String("Tab"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Tab);
+        else if (leave == QLatin1String("Backtab"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            tuner.Instrument->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(tuner.Reference->hasFocus(), leave == QLatin1String("Return"));
+
+        const bool refused = reference == 445;
         QCOMPARE(platform.messages,
                  refused ? QStringList{"Frequency must be greater than 397 and less than 446 Hz!"} : QStringList{});
+        QCOMPARE(tuner.reference(), reference);
+        QCOMPARE(tuner.Reference->currentText(), QString::number(reference) + QStringLiteral(" Hz"));
+        // … and the tone is measured against it.
+        const TunerNotes::NearestNote heard = TunerNotes::nearestNote(440.0, reference);
+        QCOMPARE(tuner.NoteName->text(), heard.name);
+        QCOMPARE(numericValue(tuner.Cents->text()), std::round(heard.cents * 10) / 10);
     }
 
     // Choosing a listed reference takes it at once.

@@ -9,8 +9,10 @@
 #include "tuner/TunerEngine.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -92,6 +94,8 @@ TunerWindow::TunerWindow()
 
     connect(Reference, &QComboBox::activated, this, [this] { applyReference(); });
     connect(Reference->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyReference(); });
+    // The box holds the focus for its text field (its focus proxy), so it is the box that loses it.
+    Reference->installEventFilter(this);
     connect(Instrument, &QComboBox::currentIndexChanged, this, [this] { showStrings(); });
     const InstrumentModel* instruments = &InstrumentModel::instance();
     connect(instruments, &InstrumentModel::rowsReplaced, this, &TunerWindow::fillInstruments);
@@ -113,16 +117,38 @@ void TunerWindow::Event_Close() { m_engine->stop(); }
 
 bool TunerWindow::applyReference()
 {
-    const QString s = Reference->currentText().left(3);
+    // The message takes the focus from the box: that is no second edit.
+    if (m_refusing)
+        return false;
+    // "442", "442 Hz", " 442 hz ": the unit the box writes back may stay.
+    QString text = Reference->currentText().trimmed();
+    if (text.endsWith(QLatin1String("hz"), Qt::CaseInsensitive))
+        text = text.chopped(2).trimmed();
     int value = 0;
-    if (!PitchReference::read(s, &value)) {
+    if (!PitchReference::read(text, &value)) {
+        const QScopedValueRollback refusing(m_refusing, true);
+        showReference();
         Platform::message(this, PitchReference::message());
         return false;
     }
     m_reference = value;
-    Reference->setCurrentText(s + QStringLiteral(" Hz"));
+    showReference();
     showReading(m_lastFrequency, m_lastStale);
     return true;
+}
+
+void TunerWindow::showReference() { setComboText(Reference, QString::number(m_reference) + QStringLiteral(" Hz")); }
+
+bool TunerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Reference && event->type() == QEvent::FocusOut) {
+        // Left by Tab or a click; not when the window itself goes to the background or the box's own
+        // list opens (the focus comes back to it as it was).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            applyReference();
+    }
+    return AppWindow::eventFilter(watched, event);
 }
 
 void TunerWindow::fillInstruments()
