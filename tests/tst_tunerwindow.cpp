@@ -12,8 +12,10 @@
 #include "tuner/TunerWindow.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -252,6 +254,44 @@ private slots:
         play(155.0, 0.6); // between D3 (146.83) and G3 (196.00)
         QCOMPARE(tuner.nearestString(), 2);
         QCOMPARE(tuner.Meter->targetCents(), 50.0);
+    }
+
+    // Instruments of one name are told apart by their lowest and highest string; a long name ends in "…"
+    // where the box cuts it, and its tooltip gives the whole name.
+    void instrumentNames()
+    {
+        FakePlatform platform;
+        QList<InstrumentModel::Row> rows = InstrumentRows::defaultSet();
+        InstrumentModel::Row longName = rows.at(0);
+        longName[0] = QStringLiteral("Twelve-string guitar in open D, tuned a whole step down for a singer");
+        rows.append(longName);
+        rows.append(rows.at(0)); // the same name and strings again
+        InstrumentModel::instance().setRows(rows);
+        TunerWindow& tuner = TunerWindow::ref();
+        QStringList items;
+        for (int i = 0; i < tuner.Instrument->count(); ++i)
+            items << tuner.Instrument->itemText(i);
+        const QString dash = QString(QChar(0x2013));
+        QVERIFY2(items.contains("Baritone (B1" + dash + "A3)"), qPrintable(items.join('|')));
+        QVERIFY(items.contains("Baritone (B1" + dash + "B3)"));
+        QVERIFY(items.contains("Cittern (C3" + dash + "D5)"));
+        QVERIFY(items.contains("Cittern (C3" + dash + "G5)"));
+        QVERIFY(items.contains("Guitar")); // a name of its own stays as it is
+        // The same name and strings twice: numbered.
+        QVERIFY2(items.at(1).startsWith(rows.at(0)[0] + " (") && items.last() == items.at(1).chopped(1) + ", 2)",
+                 qPrintable(items.at(1) + '|' + items.last()));
+        QCOMPARE(items.removeDuplicates(), 0);
+
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        QCOMPARE(tuner.Instrument->shownText(), QStringLiteral("Guitar"));
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(longName[0]));
+        QCOMPARE(tuner.Instrument->currentText(), longName[0]);
+        const QString shown = tuner.Instrument->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < longName[0].size(), qPrintable(shown));
+        QVERIFY(longName[0].startsWith(shown.chopped(1)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), tuner.Instrument->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QCoreApplication::sendEvent(tuner.Instrument, &help));
+        QCOMPARE(QToolTip::text(), longName[0]);
     }
 
     // The window follows the instrument model: a changed row and a cleared table.

@@ -7,6 +7,7 @@
 #include "platform/TextNumbers.h"
 #include "tuner/CentsMeter.h"
 #include "tuner/TunerEngine.h"
+#include "tuner/TunerTexts.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -74,7 +75,7 @@ TunerWindow::TunerWindow()
     Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
     Reference->setCurrentText(QStringLiteral("440 Hz"));
     label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
-    Instrument = placeControl<QComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
+    Instrument = placeControl<ElidedComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
 
     NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);
     Frequency = label(w, "Frequency", {20, 136, 250, 34}, 20);
@@ -158,8 +159,7 @@ void TunerWindow::fillInstruments()
     const QSignalBlocker block(Instrument);
     Instrument->clear();
     Instrument->addItem(QStringLiteral("All notes"));
-    for (int r = 0; r < model.rowCount(); ++r)
-        Instrument->addItem(model.cell(r, 0));
+    Instrument->addItems(TunerTexts::instrumentChoices(model));
     Instrument->setCurrentIndex(chosen > 0 && chosen < Instrument->count() ? chosen : 0);
     showStrings();
 }

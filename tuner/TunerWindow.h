@@ -14,6 +14,7 @@
 #include <memory>
 
 class CentsMeter;
+class ElidedComboBox;
 class QComboBox;
 class QLabel;
 class TunerEngine;
@@ -35,7 +36,9 @@ public:
     QLabel* Cents;
     CentsMeter* Meter;
     QComboBox* Reference;
-    QComboBox* Instrument;
+    // Long names end in "…" where they are cut, the whole name in a tooltip; instruments of one name
+    // are told apart by their lowest and highest string.
+    ElidedComboBox* Instrument;
     QList<QLabel*> Strings;
     QLabel* InputStatus;
 
