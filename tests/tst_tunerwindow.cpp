@@ -11,6 +11,7 @@
 #include "tuner/TunerNotes.h"
 #include "tuner/TunerWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -68,6 +69,18 @@ protected:
         return false;
     }
 };
+
+QList<QAccessibleEvent*>* g_events = nullptr;
+void recordAccessibleEvent(QAccessibleEvent& event)
+{
+    if (!g_events)
+        return;
+    if (event.type() == QAccessible::ValueChanged)
+        g_events->append(new QAccessibleValueChangeEvent(event.object(),
+                                                         static_cast<QAccessibleValueChangeEvent&>(event).value()));
+    else
+        g_events->append(new QAccessibleEvent(event.object(), event.type()));
+}
 } // namespace
 
 class TestTunerWindow : public QObject {
@@ -362,6 +375,55 @@ private slots:
         play(0, 0.3); // it fades: dimmed, once
         QVERIFY(tuner.Meter->isStale());
         QVERIFY(counter.restyles > 0);
+    }
+
+    // To a screen reader: the boxes are labelled by their captions, every control that takes the focus
+    // has a name, and the meter is named and reads out the note and how far off it is.
+    void accessibility()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        QCOMPARE(tuner.findChild<QLabel*>("ReferenceLabel")->buddy(), tuner.Reference);
+        QCOMPARE(tuner.findChild<QLabel*>("InstrumentLabel")->buddy(), tuner.Instrument);
+        for (QComboBox* box : {tuner.Reference, static_cast<QComboBox*>(tuner.Instrument)}) {
+            const auto labels = QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->object()->objectName(), box->objectName() + QStringLiteral("Label"));
+        }
+        QStringList nameless;
+        int focusable = 0;
+        for (QWidget* w : tuner.findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&tuner) || w->focusProxy())
+                continue;
+            ++focusable;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).isEmpty())
+                nameless << QString::fromLatin1(w->metaObject()->className()) + ' ' + w->objectName();
+        }
+        QVERIFY(focusable >= 2);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+        QAccessibleInterface* meter = QAccessible::queryAccessibleInterface(tuner.Meter);
+        QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Tuning meter"));
+        QVERIFY(meter->valueInterface());
+        QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("No note"));
+        QList<QAccessibleEvent*> events;
+        g_events = &events;
+        setAccessibleAnnouncer(&recordAccessibleEvent);
+        play(440.0 * std::pow(2, 3.2 / 1200), 0.6);
+        setAccessibleAnnouncer(nullptr);
+        g_events = nullptr;
+        QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("A4, 3 cents sharp"));
+        QCOMPARE(meter->valueInterface()->currentValue().toDouble(), tuner.Meter->targetCents());
+        QVERIFY(!events.isEmpty());
+        for (QAccessibleEvent* e : events) {
+            QCOMPARE(e->type(), QAccessible::ValueChanged);
+            QCOMPARE(e->object(), tuner.Meter);
+        }
+        // Only a change of what is said is announced, not every reading.
+        QVERIFY2(events.size() <= 3, qPrintable(QString::number(events.size())));
+        qDeleteAll(events);
     }
 
     // The needle glides to a new reading frame by frame; a first reading appears in place.

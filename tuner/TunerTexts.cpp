@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace TunerTexts {
 
 namespace {
@@ -47,5 +49,25 @@ QStringList instrumentChoices(const InstrumentModel& instruments)
     }
     return choices;
 }
+
+QString meterReading(const QString& note, double cents, bool inTune, bool stale)
+{
+    const long whole = std::lround(cents);
+    QString text = note.isEmpty() ? QString() : note + QStringLiteral(", ");
+    if (whole == 0)
+        text += QStringLiteral("in tune");
+    else {
+        const long size = std::labs(whole);
+        text += QString::number(size) + (size == 1 ? QStringLiteral(" cent ") : QStringLiteral(" cents "))
+                + (whole > 0 ? QStringLiteral("sharp") : QStringLiteral("flat"));
+        if (inTune)
+            text += QStringLiteral(", in tune");
+    }
+    if (stale)
+        text += QStringLiteral(" (faded)");
+    return text;
+}
+
+QString meterWithoutReading() { return QStringLiteral("No note"); }
 
 } // namespace TunerTexts

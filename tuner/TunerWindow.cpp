@@ -68,14 +68,21 @@ TunerWindow::TunerWindow()
     palette.setColor(QPalette::WindowText, Qt::white);
     w->setPalette(palette);
 
-    label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("A4 ="));
+    QLabel* referenceLabel = label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
+    referenceLabel->setText(QStringLiteral("A4 ="));
     Reference = placeControl<QComboBox>(w, w, "Reference", {76, 14, 90, 24}, false);
     Reference->setEditable(true);
     Reference->setInsertPolicy(QComboBox::NoInsert);
     Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
     Reference->setCurrentText(QStringLiteral("440 Hz"));
-    label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
+    Reference->setAccessibleName(QStringLiteral("A4 pitch reference"));
+    Reference->lineEdit()->setAccessibleName(Reference->accessibleName());
+    referenceLabel->setBuddy(Reference);
+    QLabel* instrumentLabel = label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
+    instrumentLabel->setText(QStringLiteral("Instrument"));
     Instrument = placeControl<ElidedComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
+    Instrument->setAccessibleName(QStringLiteral("Instrument"));
+    instrumentLabel->setBuddy(Instrument);
 
     NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);
     Frequency = label(w, "Frequency", {20, 136, 250, 34}, 20);
@@ -220,7 +227,7 @@ void TunerWindow::showReading(double frequency, bool stale)
                    + QStringLiteral(" cents"));
     restyle(Frequency, stale ? kDim : kWhite);
     restyle(Cents, stale ? kDim : kWhite);
-    Meter->setReading(cents, stale);
+    Meter->setReading(cents, stale, name);
 }
 
 void TunerWindow::showInputState(AudioSource::State state, const QString& detail)
