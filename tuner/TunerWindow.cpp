@@ -117,7 +117,11 @@ TunerWindow::TunerWindow()
     showInputState(AudioSource::State::Starting, {});
 }
 
-TunerWindow::~TunerWindow() = default;
+TunerWindow::~TunerWindow()
+{
+    // The box outlives this part of the window as it is taken down: it must not call back into it.
+    Reference->removeEventFilter(this);
+}
 
 void TunerWindow::Event_Open() { m_engine->start(); }
 
