@@ -41,14 +41,17 @@ void runEvents(int milliseconds, const std::function<bool()>& done = {})
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void openAndClose()
+// Returns what the input said before the window closed.
+QString openAndClose()
 {
     TunerWindow& tuner = TunerWindow::ref();
     // Until the input says where it listens, or that it cannot yet (no server, no device).
     runEvents(3000, [&] { return !tuner.InputStatus->text().startsWith(QStringLiteral("Looking")); });
+    const QString said = tuner.InputStatus->text();
     tuner.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runEvents(50);
+    return said;
 }
 } // namespace
 
@@ -59,7 +62,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
-    openAndClose();
+    std::printf("The input said: %s\n", qPrintable(openAndClose()));
     AudioInput::waitForClosings();
     const long size = statusKb("VmSize:"), resident = statusKb("VmRSS:");
     const int threadsBefore = threads();
