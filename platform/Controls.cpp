@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -45,6 +47,41 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
                           foregroundRole());
+}
+
+QRect ElidedComboBox::textRect() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The label is drawn a pixel in from each side of the edit field.
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).adjusted(1, 0, -1, 0);
+}
+
+QString ElidedComboBox::shownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect().width());
+}
+
+bool ElidedComboBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && !isEditable())
+        return showToolTipIfCut(event, this, shownText() != currentText(), currentText());
+    return QComboBox::event(event);
+}
+
+void ElidedComboBox::paintEvent(QPaintEvent* event)
+{
+    if (isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 Rectangle::Rectangle(QWidget* parent) : QWidget(parent) {}

@@ -3,6 +3,7 @@
 // created at its place in window coordinates, whatever group box it sits in.
 
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QStringList>
@@ -11,7 +12,6 @@
 
 #include <functional>
 
-class QComboBox;
 class QPainter;
 class QToolButton;
 
@@ -78,6 +78,23 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
+};
+
+// A combo box whose shown text, when it does not fit, ends in "…" where it is cut, and whose tooltip then
+// shows the whole text (as ElidedLabel does). currentText() is always the whole text.
+class ElidedComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    // The current text as it is drawn.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QRect textRect() const;
 };
 
 // A filled rectangle with a 1-pixel black border.

@@ -2,26 +2,76 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include <pthread.h>
 
 namespace {
-// Closings still running; the program waits for them as it ends, so none is cut off half-way.
-struct Closings {
-    std::mutex mutex;
-    std::vector<std::thread> threads;
-    void add(std::thread thread)
+// Closing inputs runs off the caller's thread, one closing after another, on one thread that lives only
+// while there is something to close. A closing asked for while it runs is queued for it; one asked for
+// after it has ended starts a new thread, which first joins the old one, so an ended thread never keeps
+// its stack. The program waits for the last one as it ends, so no closing is cut off half-way.
+class Closings {
+public:
+    void add(std::function<void()> closing)
     {
-        const std::lock_guard lock(mutex);
-        threads.push_back(std::move(thread));
+        std::unique_lock lock(m_mutex);
+        m_queue.push_back(std::move(closing));
+        if (m_running)
+            return;
+        std::thread ended = std::move(m_thread);
+        m_running = true;
+        m_thread = std::thread([this] { run(); });
+        lock.unlock();
+        if (ended.joinable())
+            ended.join(); // it has left run(): this returns at once
     }
-    ~Closings()
+
+    void waitForAll()
     {
-        for (std::thread& thread : threads)
-            if (thread.joinable())
-                thread.join();
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_running; });
+        std::thread ended = std::move(m_thread);
+        lock.unlock();
+        if (ended.joinable())
+            ended.join();
     }
+
+    int threads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_thread.joinable() ? 1 : 0;
+    }
+
+    ~Closings() { waitForAll(); }
+
+private:
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "orvanta-close");
+        std::unique_lock lock(m_mutex);
+        while (!m_queue.empty()) {
+            {
+                std::function<void()> closing = std::move(m_queue.front());
+                m_queue.pop_front();
+                lock.unlock();
+                closing();
+            } // what it held goes here, still off the lock
+            lock.lock();
+        }
+        m_running = false;
+        m_idle.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_queue;
+    std::thread m_thread;
+    bool m_running = false;
 };
 Closings& closings()
 {
@@ -308,7 +358,7 @@ void AudioInput::stop()
     pulse->closing = true;
     pa_threaded_mainloop_unlock(pulse->loop);
     // Closing the stream and the connection, and ending the loop, happen off this thread.
-    closings().add(std::thread([pulse] {
+    closings().add([pulse] {
         pa_threaded_mainloop_lock(pulse->loop);
         for (pa_time_event** timer : {&pulse->retry, &pulse->patience}) {
             if (*timer)
@@ -319,5 +369,9 @@ void AudioInput::stop()
         pa_threaded_mainloop_unlock(pulse->loop);
         pa_threaded_mainloop_stop(pulse->loop);
         pa_threaded_mainloop_free(pulse->loop);
-    }));
+    });
 }
+
+void AudioInput::waitForClosings() { closings().waitForAll(); }
+
+int AudioInput::closingThreads() { return closings().threads(); }

@@ -25,7 +25,15 @@ public:
     AudioInput();
     ~AudioInput() override;
     void start(Listener* listener) override;
+    // Returns at once; the stream, the connection and the loop's thread are closed on a closing thread
+    // of the program's, which ends when nothing is left to close.
     void stop() override;
+
+    // Waits until every input stopped so far has closed and the closing thread has ended and been joined
+    // (tests, measurements; the program waits the same way as it ends).
+    static void waitForClosings();
+    // Closing threads that exist (running, or ended and not yet joined): never more than one.
+    static int closingThreads();
 
     struct Pulse; // the loop, the context and the stream, shared with the loop's callbacks
 

@@ -1,19 +1,66 @@
 #include "tuner/CentsMeter.h"
 
+#include "platform/Controls.h"
+#include "logic/tuner/TunerTexts.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-CentsMeter::CentsMeter(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+namespace {
+class CentsMeterAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit CentsMeterAccessible(CentsMeter* meter) : QAccessibleWidget(meter, QAccessible::Indicator) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return meter()->spokenReading();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return meter()->hasReading() ? meter()->targetCents() : 0.0; }
+    void setCurrentValue(const QVariant&) override {} // it shows what is heard
+    QVariant maximumValue() const override { return 50.0; }
+    QVariant minimumValue() const override { return -50.0; }
+    QVariant minimumStepSize() const override { return 0.1; }
+
+private:
+    CentsMeter* meter() const { return static_cast<CentsMeter*>(widget()); }
+};
+
+QAccessibleInterface* centsMeterAccessible(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("CentsMeter") && object && object->isWidgetType())
+        return new CentsMeterAccessible(static_cast<CentsMeter*>(object));
+    return nullptr;
+}
+} // namespace
+
+CentsMeter::CentsMeter(QWidget* parent)
+    : QWidget(parent), m_timer(new QTimer(this)), m_spoken(TunerTexts::meterWithoutReading())
+{
+    static const bool accessible = [] {
+        QAccessible::installFactory(&centsMeterAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("CentsMeter"));
+    setAccessibleName(QStringLiteral("Tuning meter"));
     m_timer->setInterval(kFrameMilliseconds);
     connect(m_timer, &QTimer::timeout, this, &CentsMeter::step);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CentsMeter::setReading(double cents, bool stale)
+void CentsMeter::setReading(double cents, bool stale, const QString& note)
 {
     const double clamped = std::clamp(cents, -50.0, 50.0);
     if (!m_hasReading)
@@ -24,6 +71,7 @@ void CentsMeter::setReading(double cents, bool stale)
     if (std::abs(m_target - m_shown) > 0.01 && !m_timer->isActive())
         m_timer->start();
     update();
+    speak(TunerTexts::meterReading(note, cents, std::abs(cents) <= kInTuneCents, stale));
 }
 
 void CentsMeter::clearReading()
@@ -32,6 +80,16 @@ void CentsMeter::clearReading()
     m_stale = false;
     m_timer->stop();
     update();
+    speak(TunerTexts::meterWithoutReading());
+}
+
+void CentsMeter::speak(const QString& text)
+{
+    if (text == m_spoken)
+        return;
+    m_spoken = text;
+    QAccessibleValueChangeEvent changed(this, m_hasReading ? m_target : 0.0);
+    announceAccessibly(changed);
 }
 
 void CentsMeter::step()

@@ -2,6 +2,8 @@
 // The tuner's meter: a scale from -50 to +50 cents, wide and high-contrast so it reads from a music
 // stand, with a green band for "in tune" (within ±2 cents) and a needle that glides to each new reading.
 // A stale reading (the note has faded) is drawn grey; with no reading the needle is not drawn.
+// To assistive technology it is an indicator named "Tuning meter" whose value is the reading in cents and
+// reads as the note and how far off it is ("A4, 3 cents sharp"); each change of that text is announced.
 
 #include <QTimer>
 #include <QWidget>
@@ -16,9 +18,11 @@ public:
 
     explicit CentsMeter(QWidget* parent = nullptr);
 
-    // The reading to show, in cents (clamped to ±50 for drawing); `stale` dims it.
-    void setReading(double cents, bool stale);
+    // The reading to show, in cents (clamped to ±50 for drawing), from `note`; `stale` dims it.
+    void setReading(double cents, bool stale, const QString& note = {});
     void clearReading();
+    // The reading in words, as assistive technology is given it.
+    QString spokenReading() const { return m_spoken; }
 
     bool hasReading() const { return m_hasReading; }
     bool isStale() const { return m_stale; }
@@ -34,7 +38,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void speak(const QString& text);
+
     QTimer* m_timer;
+    QString m_spoken;
     bool m_hasReading = false;
     bool m_stale = false;
     double m_target = 0;

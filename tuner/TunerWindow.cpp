@@ -8,10 +8,13 @@
 #include "sound/SoundModule.h"
 #include "tuner/CentsMeter.h"
 #include "logic/tuner/TunerEngine.h"
+#include "logic/tuner/TunerTexts.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -35,6 +38,17 @@ QLabel* label(QWidget* w, const char* name, QRect place, int pointSize, Qt::Alig
 const QString kWhite = QStringLiteral("color: white;");
 const QString kDim = QStringLiteral("color: rgb(120, 120, 120);");
 const QString kInTune = QStringLiteral("color: rgb(80, 255, 120);");
+const QString kString = QStringLiteral("color: white; border: 2px solid rgb(90,90,90);");
+const QString kNearestString = QStringLiteral("color: black; background: rgb(80,255,120);");
+const QString kNearestStringStale = QStringLiteral("color: black; background: rgb(120,120,120);");
+
+// Qt polishes a widget again on every setStyleSheet, the same sheet or not; readings come up to 40 times
+// a second, and most leave every colour as it was.
+void restyle(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 } // namespace
 
 void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()> factory)
@@ -55,14 +69,21 @@ TunerWindow::TunerWindow()
     palette.setColor(QPalette::WindowText, Qt::white);
     w->setPalette(palette);
 
-    label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("A4 ="));
+    QLabel* referenceLabel = label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
+    referenceLabel->setText(QStringLiteral("A4 ="));
     Reference = placeControl<QComboBox>(w, w, "Reference", {76, 14, 90, 24}, false);
     Reference->setEditable(true);
     Reference->setInsertPolicy(QComboBox::NoInsert);
     Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
     Reference->setCurrentText(QStringLiteral("440 Hz"));
-    label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter)->setText(QStringLiteral("Instrument"));
-    Instrument = placeControl<QComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
+    Reference->setAccessibleName(QStringLiteral("A4 pitch reference"));
+    Reference->lineEdit()->setAccessibleName(Reference->accessibleName());
+    referenceLabel->setBuddy(Reference);
+    QLabel* instrumentLabel = label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
+    instrumentLabel->setText(QStringLiteral("Instrument"));
+    Instrument = placeControl<ElidedComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
+    Instrument->setAccessibleName(QStringLiteral("Instrument"));
+    instrumentLabel->setBuddy(Instrument);
 
     NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);
     Frequency = label(w, "Frequency", {20, 136, 250, 34}, 20);
@@ -82,6 +103,8 @@ TunerWindow::TunerWindow()
 
     connect(Reference, &QComboBox::activated, this, [this] { applyReference(); });
     connect(Reference->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyReference(); });
+    // The box holds the focus for its text field (its focus proxy), so it is the box that loses it.
+    Reference->installEventFilter(this);
     connect(Instrument, &QComboBox::currentIndexChanged, this, [this] { showStrings(); });
     const InstrumentModel* instruments = &InstrumentModel::instance();
     connect(instruments, &InstrumentModel::rowsReplaced, this, &TunerWindow::fillInstruments);
@@ -95,7 +118,11 @@ TunerWindow::TunerWindow()
     showInputState(AudioSource::State::Starting, {});
 }
 
-TunerWindow::~TunerWindow() = default;
+TunerWindow::~TunerWindow()
+{
+    // The box outlives this part of the window as it is taken down: it must not call back into it.
+    Reference->removeEventFilter(this);
+}
 
 void TunerWindow::Event_Open() { m_engine->start(); }
 
@@ -103,16 +130,38 @@ void TunerWindow::Event_Close() { m_engine->stop(); }
 
 bool TunerWindow::applyReference()
 {
-    const QString s = Reference->currentText().left(3);
+    // The message takes the focus from the box: that is no second edit.
+    if (m_refusing)
+        return false;
+    // "442", "442 Hz", " 442 hz ": the unit the box writes back may stay.
+    QString text = Reference->currentText().trimmed();
+    if (text.endsWith(QLatin1String("hz"), Qt::CaseInsensitive))
+        text = text.chopped(2).trimmed();
     int value = 0;
-    if (!PitchReference::read(s, &value)) {
+    if (!PitchReference::read(text, &value)) {
+        const QScopedValueRollback refusing(m_refusing, true);
+        showReference();
         Platform::message(this, PitchReference::message());
         return false;
     }
     m_reference = value;
-    Reference->setCurrentText(s + QStringLiteral(" Hz"));
+    showReference();
     showReading(m_lastFrequency, m_lastStale);
     return true;
+}
+
+void TunerWindow::showReference() { setComboText(Reference, QString::number(m_reference) + QStringLiteral(" Hz")); }
+
+bool TunerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Reference && event->type() == QEvent::FocusOut) {
+        // Left by Tab or a click; not when the window itself goes to the background or the box's own
+        // list opens (the focus comes back to it as it was).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            applyReference();
+    }
+    return AppWindow::eventFilter(watched, event);
 }
 
 void TunerWindow::fillInstruments()
@@ -122,8 +171,7 @@ void TunerWindow::fillInstruments()
     const QSignalBlocker block(Instrument);
     Instrument->clear();
     Instrument->addItem(QStringLiteral("All notes"));
-    for (int r = 0; r < model.rowCount(); ++r)
-        Instrument->addItem(model.cell(r, 0));
+    Instrument->addItems(TunerTexts::instrumentChoices(model));
     Instrument->setCurrentIndex(chosen > 0 && chosen < Instrument->count() ? chosen : 0);
     showStrings();
 }
@@ -166,12 +214,8 @@ void TunerWindow::showReading(double frequency, bool stale)
             cents = best;
         }
     }
-    for (int i = 0; i < Strings.size(); ++i) {
-        const bool nearest = i == m_nearestString;
-        Strings[i]->setStyleSheet(nearest ? (stale ? QStringLiteral("color: black; background: rgb(120,120,120);")
-                                                   : QStringLiteral("color: black; background: rgb(80,255,120);"))
-                                          : QStringLiteral("color: white; border: 2px solid rgb(90,90,90);"));
-    }
+    for (int i = 0; i < Strings.size(); ++i)
+        restyle(Strings[i], i != m_nearestString ? kString : stale ? kNearestStringStale : kNearestString);
     if (note.semitone < 0) {
         NoteName->setText(QStringLiteral("–"));
         Frequency->clear();
@@ -181,14 +225,14 @@ void TunerWindow::showReading(double frequency, bool stale)
     }
     const bool inTune = std::abs(cents) <= CentsMeter::kInTuneCents;
     NoteName->setText(name);
-    NoteName->setStyleSheet(stale ? kDim : inTune ? kInTune : kWhite);
+    restyle(NoteName, stale ? kDim : inTune ? kInTune : kWhite);
     Frequency->setText(fixedText(frequency, 2) + QStringLiteral(" Hz"));
     const double tenths = std::round(cents * 10) / 10 + 0.0; // + 0.0: no "-0.0"
     Cents->setText((tenths > 0 ? QStringLiteral("+") : QString()) + fixedText(tenths == 0 ? 0.0 : tenths, 1)
                    + QStringLiteral(" cents"));
-    Frequency->setStyleSheet(stale ? kDim : kWhite);
-    Cents->setStyleSheet(stale ? kDim : kWhite);
-    Meter->setReading(cents, stale);
+    restyle(Frequency, stale ? kDim : kWhite);
+    restyle(Cents, stale ? kDim : kWhite);
+    Meter->setReading(cents, stale, name);
 }
 
 void TunerWindow::showInputState(AudioSource::State state, const QString& detail)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CentsMeter;
+class ElidedComboBox;
 class QComboBox;
 class QLabel;
 class TunerEngine;
@@ -35,7 +36,9 @@ public:
     QLabel* Cents;
     CentsMeter* Meter;
     QComboBox* Reference;
-    QComboBox* Instrument;
+    // Long names end in "…" where they are cut, the whole name in a tooltip; instruments of one name
+    // are told apart by their lowest and highest string.
+    ElidedComboBox* Instrument;
     QList<QLabel*> Strings;
     QLabel* InputStatus;
 
@@ -47,19 +50,26 @@ public:
     void Event_Open() override;
     void Event_Close() override;
 
-    // Reads the reference box: a valid reference is taken and written back as "NNN Hz"; an invalid
-    // one gives the message and leaves the last good reference in force.
+    // Reads the reference box (on Return, on a choice from its list, and when the focus leaves it by
+    // Tab or a click): a valid reference is taken and written back as "NNN Hz"; an invalid one gives
+    // the message and the box shows the reference in force again. What the box shows once it is left
+    // is always the reference used.
     bool applyReference();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showReading(double frequency, bool stale);
     void showInputState(AudioSource::State state, const QString& detail);
     void fillInstruments();
     void showStrings();
+    void showReference();
 
     std::unique_ptr<TunerEngine> m_engine;
     int m_reference = 440;
     int m_nearestString = -1;
     double m_lastFrequency = 0;
     bool m_lastStale = false;
+    bool m_refusing = false; // the refusal's message is up
 };

@@ -15,8 +15,11 @@
 
 
 struct PitchSettings {
-    // Chosen by measurement (bench/tuner-figures.sh): yinfft found every note E1 … C7 of sine, square
-    // and sawtooth tones and of the rendered instruments, and none in noise or in two-note chords.
+    // Chosen by measurement (build/bench/tuner_methods, these settings): yinfast named every note E1 … C7
+    // of sine, square and sawtooth tones right (within 0.1 cent after half a second, the first reading
+    // within 70 ms) and the rendered instruments, and nothing in noise; two generated notes at once give
+    // it at most two stray readings, which the needle does not show, but two of the three rendered chords
+    // are shown as a note. yinfft, with the same windows, named 192 of those tones wrong.
     QByteArray method = "yinfast";
     // 4096 samples hold four periods of E1 (41.2 Hz); a hop of 512 gives 86 readings a second.
     unsigned bufferSize = 4096;

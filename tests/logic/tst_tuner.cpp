@@ -1,11 +1,12 @@
 // The tuner's arithmetic and its detector: naming a frequency, reading the pitch reference, what the
 // detector hears in generated tones and rendered instruments, and what it refuses to name.
 #include "logic/notes/PitchReference.h"
-#include "logic/sound/AudioSource.h"
 #include "logic/sound/Generators.h"
 #include "logic/sound/SampleBuffer.h"
 #include "logic/tuner/PitchDetector.h"
 #include "logic/tuner/TunerNotes.h"
+#include "logic/tuner/TunerTexts.h"
+#include "logic/sound/AudioSource.h"
 
 #include <QtTest>
 
@@ -351,6 +352,31 @@ private slots:
             pair.update(heard(f));
         QVERIFY(pair.frequency() > 439 && pair.frequency() < 448);
     }
+
+    // The meter's reading as a screen reader speaks it.
+    void meterReading_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<bool>("inTune");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("sharp") << "A4" << 3.2 << false << false << "A4, 3 cents sharp";
+        QTest::newRow("one cent flat, in tune") << "E2" << -0.6 << true << false << "E2, 1 cent flat, in tune";
+        QTest::newRow("on the note, faded") << "G3" << 0.4 << true << true << "G3, in tune (faded)";
+        QTest::newRow("far off a string") << "A2" << 62.3 << false << false << "A2, 62 cents sharp";
+        QTest::newRow("no name") << "" << -12.0 << false << false << "12 cents flat";
+    }
+    void meterReading()
+    {
+        QFETCH(QString, note);
+        QFETCH(double, cents);
+        QFETCH(bool, inTune);
+        QFETCH(bool, stale);
+        QFETCH(QString, said);
+        QCOMPARE(TunerTexts::meterReading(note, cents, inTune, stale), said);
+    }
+
 };
 
 QTEST_APPLESS_MAIN(TestTuner)

@@ -3,14 +3,20 @@
 #include "app/App.h"
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/instruments/InstrumentRows.h"
+#include "platform/Controls.h"
+#include "logic/text/TextNumbers.h"
 #include "support/TestSupport.h"
 #include "tuner/CentsMeter.h"
 #include "logic/tuner/TunerEngine.h"
+#include "logic/tuner/TunerNotes.h"
 #include "tuner/TunerWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -37,14 +43,43 @@ public:
     }
 };
 
-void play(double frequency, double seconds, float amplitude = 0.4f)
+// `from`: the tone goes on from that many seconds in, with no jump.
+void play(double frequency, double seconds, float amplitude = 0.4f, double from = 0)
 {
     std::vector<float> samples(std::size_t(seconds * 44100));
+    const double first = std::round(from * 44100);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * double(i) / 44100));
+        samples[i] = amplitude * float(std::sin(2 * M_PI * frequency * (first + double(i)) / 44100));
     QVERIFY(g_source.listener);
     for (std::size_t at = 0; at < samples.size(); at += 441)
         g_source.listener->inputSamples(samples.data() + at, std::min<std::size_t>(441, samples.size() - at));
+}
+
+// Counts the times each watched widget is restyled (polished again).
+class RestyleCounter : public QObject {
+public:
+    int restyles = 0;
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++restyles;
+        return false;
+    }
+};
+
+QList<QAccessibleEvent*>* g_events = nullptr;
+void recordAccessibleEvent(QAccessibleEvent& event)
+{
+    if (!g_events)
+        return;
+    if (event.type() == QAccessible::ValueChanged)
+        g_events->append(new QAccessibleValueChangeEvent(event.object(),
+                                                         static_cast<QAccessibleValueChangeEvent&>(event).value()));
+    else
+        g_events->append(new QAccessibleEvent(event.object(), event.type()));
 }
 } // namespace
 
@@ -129,32 +164,65 @@ private slots:
         QVERIFY(tuner.NoteName->styleSheet().contains("120, 120, 120"));
     }
 
-    // The reference follows the main window's rules and message; a refused one keeps the last good one.
-    void referenceRules_data()
+    // What the reference box shows once it is left is the reference in use: Return, Tab and a click on
+    // another control all apply a valid value, or refuse an invalid one with the main window's message and
+    // show the reference in use again. Starts from 445 chosen in the list, a 440 Hz tone sounding.
+    void referenceShownIsUsed_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave");
         QTest::addColumn<int>("reference");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("typed 442") << "442" << 442 << "442 Hz";
-        QTest::newRow("decimals cut") << "441.7 Hz" << 441 << "441 Hz";
-        QTest::newRow("397 refused") << "397" << 440 << "397";
-        QTest::newRow("446 refused") << "446" << 440 << "446";
-        QTest::newRow("word refused") << "abc" << 440 << "abc";
+        QTest::newRow("432 Tab") << "432" << "Tab" << 432;
+        QTest::newRow("432 click") << "432" << "click" << 432;
+        QTest::newRow("432 Return") << "432" << "Return" << 432;
+        QTest::newRow("398 Shift+Tab") << "398" << "Backtab" << 398;
+        QTest::newRow("decimals cut") << "441.7 Hz" << "Return" << 441;
+        QTest::newRow("spaces and unit") << " 415 hz " << "Tab" << 415;
+        QTest::newRow("500 Return refused") << "500" << "Return" << 445;
+        QTest::newRow("397 Tab refused") << "397" << "Tab" << 445;
+        QTest::newRow("446 click refused") << "446" << "click" << 445;
+        QTest::newRow("abc Tab refused") << "abc" << "Tab" << 445;
+        QTest::newRow("abc click refused") << "abc" << "click" << 445;
+        QTest::newRow("emptied, Tab refused") << "" << "Tab" << 445;
     }
-    void referenceRules()
+    void referenceShownIsUsed()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, leave);
         QFETCH(int, reference);
-        QFETCH(QString, shown);
         FakePlatform platform;
         TunerWindow& tuner = TunerWindow::ref();
-        tuner.Reference->setCurrentText(typed);
-        emit tuner.Reference->lineEdit()->returnPressed();
-        QCOMPARE(tuner.reference(), reference);
-        QCOMPARE(tuner.Reference->currentText(), shown);
-        const bool refused = reference == 440;
+        tuner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tuner));
+        const int listed = tuner.Reference->findText(QStringLiteral("445 Hz"));
+        tuner.Reference->setCurrentIndex(listed);
+        emit tuner.Reference->activated(listed);
+        play(440.0, 0.5);
+
+        tuner.Reference->setFocus(Qt::MouseFocusReason);
+        QVERIFY(tuner.Reference->hasFocus());
+        tuner.Reference->lineEdit()->selectAll();
+        QTest::keyClick(tuner.Reference, Qt::Key_Delete);
+        QTest::keyClicks(tuner.Reference, typed);
+        if (leave == QLatin1String("Return"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Return);
+        else if (leave == QLatin1String("Tab"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Tab);
+        else if (leave == QLatin1String("Backtab"))
+            QTest::keyClick(tuner.Reference, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            tuner.Instrument->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(tuner.Reference->hasFocus(), leave == QLatin1String("Return"));
+
+        const bool refused = reference == 445;
         QCOMPARE(platform.messages,
                  refused ? QStringList{"Frequency must be greater than 397 and less than 446 Hz!"} : QStringList{});
+        QCOMPARE(tuner.reference(), reference);
+        QCOMPARE(tuner.Reference->currentText(), QString::number(reference) + QStringLiteral(" Hz"));
+        // … and the tone is measured against it.
+        const TunerNotes::NearestNote heard = TunerNotes::nearestNote(440.0, reference);
+        QCOMPARE(tuner.NoteName->text(), heard.name);
+        QCOMPARE(numericValue(tuner.Cents->text()), std::round(heard.cents * 10) / 10);
     }
 
     // Choosing a listed reference takes it at once.
@@ -199,6 +267,44 @@ private slots:
         play(155.0, 0.6); // between D3 (146.83) and G3 (196.00)
         QCOMPARE(tuner.nearestString(), 2);
         QCOMPARE(tuner.Meter->targetCents(), 50.0);
+    }
+
+    // Instruments of one name are told apart by their lowest and highest string; a long name ends in "…"
+    // where the box cuts it, and its tooltip gives the whole name.
+    void instrumentNames()
+    {
+        FakePlatform platform;
+        QList<InstrumentModel::Row> rows = InstrumentRows::defaultSet();
+        InstrumentModel::Row longName = rows.at(0);
+        longName[0] = QStringLiteral("Twelve-string guitar in open D, tuned a whole step down for a singer");
+        rows.append(longName);
+        rows.append(rows.at(0)); // the same name and strings again
+        InstrumentModel::instance().setRows(rows);
+        TunerWindow& tuner = TunerWindow::ref();
+        QStringList items;
+        for (int i = 0; i < tuner.Instrument->count(); ++i)
+            items << tuner.Instrument->itemText(i);
+        const QString dash = QString(QChar(0x2013));
+        QVERIFY2(items.contains("Baritone (B1" + dash + "A3)"), qPrintable(items.join('|')));
+        QVERIFY(items.contains("Baritone (B1" + dash + "B3)"));
+        QVERIFY(items.contains("Cittern (C3" + dash + "D5)"));
+        QVERIFY(items.contains("Cittern (C3" + dash + "G5)"));
+        QVERIFY(items.contains("Guitar")); // a name of its own stays as it is
+        // The same name and strings twice: numbered.
+        QVERIFY2(items.at(1).startsWith(rows.at(0)[0] + " (") && items.last() == items.at(1).chopped(1) + ", 2)",
+                 qPrintable(items.at(1) + '|' + items.last()));
+        QCOMPARE(items.removeDuplicates(), 0);
+
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        QCOMPARE(tuner.Instrument->shownText(), QStringLiteral("Guitar"));
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(longName[0]));
+        QCOMPARE(tuner.Instrument->currentText(), longName[0]);
+        const QString shown = tuner.Instrument->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < longName[0].size(), qPrintable(shown));
+        QVERIFY(longName[0].startsWith(shown.chopped(1)));
+        QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), tuner.Instrument->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QCoreApplication::sendEvent(tuner.Instrument, &help));
+        QCOMPARE(QToolTip::text(), longName[0]);
     }
 
     // The window follows the instrument model: a changed row and a cleared table.
@@ -246,6 +352,78 @@ private slots:
         TunerWindow& tuner = TunerWindow::ref();
         g_source.listener->inputState(AudioSource::State(state), detail);
         QCOMPARE(tuner.InputStatus->text(), text);
+    }
+
+    // Readings come up to 40 times a second: one that changes no colour restyles nothing (Qt polishes a
+    // widget again on every style sheet it is given, the same or not).
+    void steadyReadingRestylesNothing()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        RestyleCounter counter;
+        for (QLabel* l : QList<QLabel*>{tuner.NoteName, tuner.Frequency, tuner.Cents} + tuner.Strings)
+            counter.watch(l);
+        play(111.0, 0.3); // A2, sharp: the nearest string lights up
+        QVERIFY(counter.restyles > 0);
+        counter.restyles = 0;
+        QSignalSpy readings(&tuner.engine(), &TunerEngine::needleChanged);
+        play(111.0, 0.6, 0.4f, 0.3);
+        QVERIFY(readings.size() >= 10);
+        QCOMPARE(counter.restyles, 0);
+        play(0, 0.3); // it fades: dimmed, once
+        QVERIFY(tuner.Meter->isStale());
+        QVERIFY(counter.restyles > 0);
+    }
+
+    // To a screen reader: the boxes are labelled by their captions, every control that takes the focus
+    // has a name, and the meter is named and reads out the note and how far off it is.
+    void accessibility()
+    {
+        FakePlatform platform;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        QCOMPARE(tuner.findChild<QLabel*>("ReferenceLabel")->buddy(), tuner.Reference);
+        QCOMPARE(tuner.findChild<QLabel*>("InstrumentLabel")->buddy(), tuner.Instrument);
+        for (QComboBox* box : {tuner.Reference, static_cast<QComboBox*>(tuner.Instrument)}) {
+            const auto labels = QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first().first->object()->objectName(), box->objectName() + QStringLiteral("Label"));
+        }
+        QStringList nameless;
+        int focusable = 0;
+        for (QWidget* w : tuner.findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&tuner) || w->focusProxy())
+                continue;
+            ++focusable;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            if (!a || a->text(QAccessible::Name).isEmpty())
+                nameless << QString::fromLatin1(w->metaObject()->className()) + ' ' + w->objectName();
+        }
+        QVERIFY(focusable >= 2);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+        QAccessibleInterface* meter = QAccessible::queryAccessibleInterface(tuner.Meter);
+        QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Tuning meter"));
+        QVERIFY(meter->valueInterface());
+        QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("No note"));
+        QList<QAccessibleEvent*> events;
+        g_events = &events;
+        setAccessibleAnnouncer(&recordAccessibleEvent);
+        play(440.0 * std::pow(2, 3.2 / 1200), 0.6);
+        setAccessibleAnnouncer(nullptr);
+        g_events = nullptr;
+        QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("A4, 3 cents sharp"));
+        QCOMPARE(meter->valueInterface()->currentValue().toDouble(), tuner.Meter->targetCents());
+        QVERIFY(!events.isEmpty());
+        for (QAccessibleEvent* e : events) {
+            QCOMPARE(e->type(), QAccessible::ValueChanged);
+            QCOMPARE(e->object(), tuner.Meter);
+        }
+        // Only a change of what is said is announced, not every reading.
+        QVERIFY2(events.size() <= 3, qPrintable(QString::number(events.size())));
+        qDeleteAll(events);
     }
 
     // The needle glides to a new reading frame by frame; a first reading appears in place.
