@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -257,6 +258,37 @@ private slots:
         QTest::newRow("About") << "About" << QString() << QString();
         QTest::newRow("Self Test") << "Self Test" << QString() << QString();
         QTest::newRow("Update") << "Update" << QString() << QString();
+    }
+
+    // Every menu of a window's menu bar, in whichever row it shows, is in the window's accessibility tree,
+    // so a screen reader can find and open it.
+    void everyMenuIsInTheTree_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("main window") << "main window";
+        QTest::newRow("Instrument Data") << "Instrument Data";
+        QTest::newRow("Help") << "Help";
+    }
+    void everyMenuIsInTheTree()
+    {
+        QFETCH(QString, window);
+        QWidget* opened = openWindow(window);
+        QVERIFY(opened);
+        QStringList menus;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                if (node->role() == QAccessible::MenuBar && child->role() == QAccessible::MenuItem)
+                    menus << child->text(QAccessible::Name);
+                else if (child->role() != QAccessible::PopupMenu)
+                    walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(opened));
+        QCOMPARE(menus, QStringList({"File", "Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
+                                     "Check For Update", "Orvanta Help", "Tuner"}));
     }
 
     // A control nothing names takes the label a reader pairs it with: beside it on its row or just above,
