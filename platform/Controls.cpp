@@ -393,20 +393,23 @@ void setBold(QWidget* widget, bool bold)
 
 namespace {
 
+// A field, combo box, spin box, list, text or button: a kind of control that may need a label.
+bool mayNeedLabel(QWidget* control)
+{
+    return qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)
+           || qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)
+           || qobject_cast<QAbstractItemView*>(control) || qobject_cast<QTextEdit*>(control)
+           || qobject_cast<QPlainTextEdit*>(control);
+}
+
 // Whether `control` is one a screen reader needs a label for, and has none: no accessible name, no
 // caption of its own, no label tied to it.
 bool needsLabel(QWidget* control)
 {
-    if (control->focusPolicy() == Qt::NoFocus || !control->accessibleName().isEmpty())
+    if (!mayNeedLabel(control) || control->focusPolicy() == Qt::NoFocus || !control->accessibleName().isEmpty())
         return false;
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        if (!button->text().isEmpty())
-            return false;
-    } else if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control)
-               && !qobject_cast<QAbstractSpinBox*>(control) && !qobject_cast<QAbstractItemView*>(control)
-               && !qobject_cast<QTextEdit*>(control) && !qobject_cast<QPlainTextEdit*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
         return false;
-    }
     if (QWidget* parent = control->parentWidget())
         for (QObject* sibling : parent->children())
             if (auto* label = qobject_cast<QLabel*>(sibling); label && label->buddy() == control)
@@ -497,6 +500,8 @@ QLabel* nameFromNeighbouringLabel(QWidget* control)
 
 void nameFromLabelWhenShown(QWidget* control)
 {
+    if (!mayNeedLabel(control))
+        return;
     static NameOnShow* const watcher = new NameOnShow(qApp);
     control->installEventFilter(watcher);
 }
