@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
@@ -106,8 +107,11 @@ void MenuBarRows::placeRows(int width)
         QMenuBar::clear();
         for (QMenuBar* row : std::as_const(m_rows))
             row->clear();
+        // The further rows lie over the lower part of this bar but belong to its window, as menu bars of
+        // their own: assistive technology lists a window's menu bars, not bars inside a menu bar.
+        QWidget* holder = parentWidget() ? parentWidget() : this;
         while (m_rows.size() < lengths.size() - 1)
-            m_rows << new FurtherRow(this);
+            m_rows << new FurtherRow(holder);
         int next = 0;
         for (int r = 0; r < lengths.size(); ++r) {
             QMenuBar* row = r == 0 ? static_cast<QMenuBar*>(this) : m_rows[r - 1];
@@ -116,8 +120,10 @@ void MenuBarRows::placeRows(int width)
         }
     }
     const int height = rowHeight();
+    const QPoint origin = m_rows.isEmpty() || m_rows[0]->parentWidget() == this ? QPoint(0, 0) : pos();
     for (int r = 0; r < m_rows.size(); ++r) {
-        m_rows[r]->setGeometry(0, height * (r + 1), width, height);
+        m_rows[r]->setGeometry(QRect(origin + QPoint(0, height * (r + 1)), QSize(width, height)));
+        m_rows[r]->raise();
         m_rows[r]->setVisible(r + 1 < lengths.size());
         static_cast<FurtherRow*>(m_rows[r])->last = r + 2 >= lengths.size();
     }
@@ -134,4 +140,12 @@ void MenuBarRows::resizeEvent(QResizeEvent* event)
 {
     placeRows(event->size().width());
     QMenuBar::resizeEvent(event);
+}
+
+void MenuBarRows::moveEvent(QMoveEvent* event)
+{
+    QMenuBar::moveEvent(event);
+    // The further rows follow; before the first resize there are none.
+    if (!m_placed.isEmpty())
+        placeRows(width());
 }

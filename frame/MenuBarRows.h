@@ -4,8 +4,9 @@
 // button). The window grows downward by the rows; its client area keeps its size. A window wide enough
 // for all its menus shows one row, as any menu bar.
 //
-// The first row is this bar; the further rows are menu bars inside it. The Alt key and the arrow keys
-// move through the first row.
+// The first row is this bar; the further rows are menu bars of the same window laid over its lower part,
+// so assistive technology finds each as a menu bar. The Alt key and the arrow keys move through the
+// first row.
 
 #include <QFont>
 #include <QList>
@@ -28,6 +29,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

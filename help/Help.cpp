@@ -17,6 +17,7 @@ Help::Help() : AppWindow(QStringLiteral("Help"), 350, 348, true)
     EditField1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EditField1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     EditField1->setHtml(helpText());
+    EditField1->setAccessibleName(QStringLiteral("Help text"));
 }
 
 QString Help::helpText()

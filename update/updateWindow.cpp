@@ -43,6 +43,8 @@ updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, fal
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // Shows no text, so a screen reader has only this to say what it measures.
+    ProgressBar1->setAccessibleName(QStringLiteral("Update check progress"));
 
     PushButton1 = placeControl<QPushButton>(w, w, "PushButton1", {208, 80, 72, 20});
     PushButton1->setText(QStringLiteral("Cancel"));

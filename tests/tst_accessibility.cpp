@@ -1,0 +1,410 @@
+// What a screen reader finds in every window: each window is opened the way the program opens it and
+// its accessibility tree walked. Every control that can take the keyboard focus must have a name, and
+// none may lie outside the part of its window that shows.
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "help/selfTest.h"
+#include "mainwindow/Window1.h"
+#include "platform/Controls.h"
+#include "support/TestSupport.h"
+#include "tuner/TunerWindow.h"
+#include "update/updateWindow.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+// The tuner hears nothing here.
+class SilentSource : public AudioSource {
+public:
+    void start(Listener*) override {}
+    void stop() override {}
+};
+
+QString roleName(QAccessible::Role role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+// Where a control sits: its object name, or its nearest named ancestor's followed by its class.
+QString describe(QAccessibleInterface* control)
+{
+    QObject* object = control->object();
+    QString name = object ? object->objectName() : QString();
+    if (name.isEmpty() && object) {
+        QObject* named = object->parent();
+        while (named && named->objectName().isEmpty())
+            named = named->parent();
+        name = QStringLiteral("%1 in %2").arg(QString::fromLatin1(object->metaObject()->className()),
+                                               named ? named->objectName() : QStringLiteral("?"));
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("(no object)");
+    return QStringLiteral("%1 (%2)").arg(name, roleName(control->role()));
+}
+
+// Rows and cells of a list or table are its content, read out with it; their names are their text.
+bool isContent(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Cell:
+    case QAccessible::Row:
+    case QAccessible::ListItem:
+    case QAccessible::TreeItem:
+    case QAccessible::ColumnHeader:
+    case QAccessible::RowHeader:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The controls of a window's accessibility tree that are shown and can take the focus or be pressed
+// (assistive technology presses a button the keyboard does not reach); a table, a list or a combo box
+// counts as one control, whose rows, cells, list and edit field are read out as its content.
+void collectControls(QAccessibleInterface* node, QList<QAccessibleInterface*>& found)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child || child->state().invisible || isContent(child->role()))
+            continue;
+        const bool pressable = child->role() != QAccessible::MenuItem
+                               && child->actionInterface()
+                               && child->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+        if (child->state().focusable || pressable)
+            found << child;
+        if (child->role() != QAccessible::ComboBox)
+            collectControls(child, found);
+    }
+}
+
+QList<QAccessibleInterface*> controlsOf(QWidget* window)
+{
+    QList<QAccessibleInterface*> found;
+    if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window))
+        collectControls(root, found);
+    return found;
+}
+
+// Controls whose name says what goes in them; it comes from a label, never from what they hold.
+bool isInput(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Table:
+    case QAccessible::List:
+    case QAccessible::Tree:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The name a screen reader says for a control. A button says its caption; an input its own accessible
+// name or the label tied to it. The title of a group box an input sits in does not count: it names the
+// group, not which of its controls this is (and on this desktop a combo box's name is the item it shows).
+QString spokenName(QAccessibleInterface* control)
+{
+    if (!isInput(control->role()))
+        return control->text(QAccessible::Name).trimmed();
+    auto* widget = qobject_cast<QWidget*>(control->object());
+    if (widget && !widget->accessibleName().trimmed().isEmpty())
+        return widget->accessibleName().trimmed();
+    const auto labels = control->relations(QAccessible::Label);
+    for (const auto& [label, relation] : labels)
+        if (qobject_cast<QLabel*>(label->object()) && !label->text(QAccessible::Name).trimmed().isEmpty())
+            return label->text(QAccessible::Name).trimmed();
+    return {};
+}
+
+// The part of `widget` that shows inside its window: clipped by every parent up to the window.
+QRect shownPart(QWidget* widget)
+{
+    QRect shown(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QPoint origin = parent->isWindow() ? QPoint(0, 0) : parent->mapTo(widget->window(), QPoint(0, 0));
+        shown &= QRect(origin, parent->size());
+        if (parent->isWindow())
+            break;
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+    // Never answers: the update window stays checking, as the user sees it while the server is asked.
+    QTcpServer m_silentServer;
+    std::optional<CleanPreferences> m_preferences;
+    std::optional<FakePlatform> m_platform;
+
+    // Opens the window named in the row as the program does, with the main window open beneath it, and
+    // waits until it shows.
+    QWidget* openWindow(const QString& window)
+    {
+        App::instance().start();
+        Window1& main = Window1::ref();
+        QWidget* opened = &main;
+        const auto menuItem = [](const char* item) { App::instance().menuBar1().item(QString::fromLatin1(item))->trigger(); };
+        const auto topLevel = [](const QString& name) -> QWidget* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == name && w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        if (window == u"main window, A4") {
+            main.TuneUpMode->click();
+        } else if (window == u"main window, note table") {
+            main.TuneUpMode->click();
+            main.SelectNote->click();
+        } else if (window == u"main window, instrument list") {
+            main.TuneUpMode->click();
+            main.SelectInstrument->click();
+        } else if (window == u"Instrument Data") {
+            menuItem("InstrumentDataShow");
+            opened = topLevel(QStringLiteral("InstrumentData"));
+        } else if (window == u"Offset by Cents") {
+            menuItem("OffsetbyCentsShowOffsetbyCentsWindow");
+            opened = topLevel(QStringLiteral("OffsetByCents"));
+        } else if (window == u"LucyTuning") {
+            menuItem("LucyTuningShowLucyTuningWindow");
+            opened = topLevel(QStringLiteral("LucyTune"));
+        } else if (window == u"Tuner") {
+            menuItem("TunerShowTuner");
+            opened = topLevel(QStringLiteral("TunerWindow"));
+        } else if (window == u"Help") {
+            menuItem("HelpShow");
+            opened = topLevel(QStringLiteral("Help"));
+        } else if (window == u"About") {
+            menuItem("OrvantaHelpAbout");
+            opened = topLevel(QStringLiteral("AboutBox"));
+        } else if (window == u"Self Test") {
+            menuItem("CheckForUpdateCheckNow");
+            opened = topLevel(QStringLiteral("selfTest"));
+        } else if (window == u"Update") {
+            updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(m_silentServer.serverPort()));
+            menuItem("CheckForUpdateCheckNow");
+            selfTest::ref().PushButton1->click();
+            opened = topLevel(QStringLiteral("updateWindow"));
+        }
+        if (!opened || !QTest::qWaitForWindowExposed(opened))
+            return nullptr;
+        return opened;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_silentServer.listen(QHostAddress::LocalHost, 0));
+        TunerWindow::setSourceFactory([] { return std::make_unique<SilentSource>(); });
+    }
+    void init()
+    {
+        RecordingOutput::install();
+        m_preferences.emplace();
+        m_platform.emplace();
+    }
+    void cleanup()
+    {
+        // Closed as at quit, every window before the main window, while the doubles are still there.
+        App::instance().quitProgram();
+        resetProgram();
+        m_platform.reset();
+        m_preferences.reset();
+        updateWindow::setServerAddress({});
+    }
+
+    // One row per window (the main window in each state that shows other controls). A row's marks say
+    // what that window still lacks, while its fixes are on their way; they go when the fixes are in.
+    void windows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("namesMissing");
+        QTest::addColumn<QString>("offWindow");
+        const QString comboBox1 = QStringLiteral("the hidden ComboBox1 below the window takes the focus");
+        const QString unnamedComboBox1 = QStringLiteral("the hidden ComboBox1 below the window has no name");
+        QTest::newRow("main window") << "main window"
+                                     << "the tempo arrow buttons, the A4 box and the hidden ComboBox1 have no name"
+                                     << comboBox1;
+        QTest::newRow("main window, A4") << "main window, A4" << "the A4 box and the hidden ComboBox1 have no name"
+                                         << comboBox1;
+        QTest::newRow("main window, note table") << "main window, note table" << unnamedComboBox1 << comboBox1;
+        QTest::newRow("main window, instrument list")
+            << "main window, instrument list" << "the instrument list and the hidden ComboBox1 have no name" << comboBox1;
+        QTest::newRow("Instrument Data") << "Instrument Data" << unnamedComboBox1 << comboBox1;
+        QTest::newRow("Offset by Cents")
+            << "Offset by Cents" << "the cents arrow buttons and the hidden ComboBox1 and ListBox1 have no name"
+            << "the hidden ComboBox1 and ListBox1 beside the window take the focus";
+        QTest::newRow("LucyTuning") << "LucyTuning" << "the hidden ComboBox1 beside the window has no name"
+                                    << "the hidden ComboBox1 beside the window takes the focus";
+        QTest::newRow("Tuner") << "Tuner" << QString() << QString();
+        QTest::newRow("Help") << "Help" << QString() << QString();
+        QTest::newRow("About") << "About" << QString() << QString();
+        QTest::newRow("Self Test") << "Self Test" << QString() << QString();
+        QTest::newRow("Update") << "Update" << QString() << QString();
+    }
+
+    // Every menu of a window's menu bar, in whichever row it shows, is in the window's accessibility tree,
+    // so a screen reader can find and open it.
+    void everyMenuIsInTheTree_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("main window") << "main window";
+        QTest::newRow("Instrument Data") << "Instrument Data";
+        QTest::newRow("Help") << "Help";
+    }
+    void everyMenuIsInTheTree()
+    {
+        QFETCH(QString, window);
+        QWidget* opened = openWindow(window);
+        QVERIFY(opened);
+        QStringList menus;
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                if (node->role() == QAccessible::MenuBar && child->role() == QAccessible::MenuItem)
+                    menus << child->text(QAccessible::Name);
+                else if (child->role() != QAccessible::PopupMenu)
+                    walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(opened));
+        QCOMPARE(menus, QStringList({"File", "Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
+                                     "Check For Update", "Orvanta Help", "Tuner"}));
+    }
+
+    // A control nothing names takes the label a reader pairs it with: beside it on its row or just above,
+    // or under a button without a caption. A label farther off, a hidden label, or a control named
+    // already leaves it as it was; a label with an ampersand keeps showing it, and lists and tables take
+    // the label's words as their name.
+    void labelsNameTheControlsBesideThem_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("labelPlace");
+        QTest::addColumn<QString>("labelText");
+        QTest::addColumn<bool>("labelShown");
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<bool>("tied");
+        const QRect beside(20, 41, 60, 20), above(100, 14, 80, 20);
+        QTest::newRow("field, label beside") << "field" << beside << "Instrument" << true << "" << "Instrument" << true;
+        QTest::newRow("combo box, label above") << "combo" << above << "Choose Note" << true << "" << "Choose Note" << true;
+        QTest::newRow("label too far to the left") << "field" << QRect(0, 41, 60, 20) << "Far" << true << "" << "" << false;
+        QTest::newRow("label too far above") << "combo" << QRect(100, 0, 80, 20) << "Far" << true << "" << "" << false;
+        QTest::newRow("hidden label") << "field" << beside << "Instrument" << false << "" << "" << false;
+        QTest::newRow("named already") << "field" << beside << "Instrument" << true << "Own" << "Own" << false;
+        QTest::newRow("ampersand stays shown") << "field" << beside << "Sharp & Flat" << true << "" << "Sharp & Flat" << false;
+        QTest::newRow("button under its label") << "button" << QRect(90, 100, 74, 20) << "Note 1" << true << "" << "Note 1" << true;
+        QTest::newRow("table, rule in its heading") << "table" << QRect(100, 130, 200, 20) << "Notes ------ (Hz)" << true << ""
+                                                    << "Notes (Hz)" << false;
+    }
+    void labelsNameTheControlsBesideThem()
+    {
+        QFETCH(QString, control);
+        QFETCH(QRect, labelPlace);
+        QFETCH(QString, labelText);
+        QFETCH(bool, labelShown);
+        QFETCH(QString, ownName);
+        QFETCH(QString, spoken);
+        QFETCH(bool, tied);
+        QWidget window;
+        window.resize(400, 300);
+        auto* label = placeControl<QLabel>(&window, &window, "label", labelPlace);
+        label->setText(labelText);
+        label->setVisible(labelShown);
+        QWidget* made = nullptr;
+        if (control == u"field")
+            made = placeControl<QLineEdit>(&window, &window, "field", {90, 40, 100, 22});
+        else if (control == u"combo")
+            made = placeControl<QComboBox>(&window, &window, "combo", {100, 38, 80, 20});
+        else if (control == u"button")
+            made = placeControl<QRadioButton>(&window, &window, "button", {92, 100, 21, 20});
+        else
+            made = placeControl<ListBox>(&window, &window, "table", {100, 154, 200, 100});
+        made->setAccessibleName(ownName);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(made);
+        QCOMPARE(spokenName(shown), spoken);
+        QCOMPARE(label->buddy() == made, tied);
+        QCOMPARE(label->text(), labelText);
+    }
+
+    // Every control that takes the focus or can be pressed has a name a screen reader can say.
+    void everyFocusableControlIsNamed_data() { windows_data(); }
+    void everyFocusableControlIsNamed()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, namesMissing);
+        QWidget* opened = openWindow(window);
+        QVERIFY2(opened, qPrintable(window + QStringLiteral(" did not open")));
+        const QList<QAccessibleInterface*> controls = controlsOf(opened);
+        QVERIFY(!controls.isEmpty());
+        QStringList nameless;
+        for (QAccessibleInterface* control : controls)
+            if (spokenName(control).isEmpty())
+                nameless << describe(control);
+        const QString found = QStringLiteral("%1: %2 nameless focusable control(s): %3")
+                                  .arg(window)
+                                  .arg(nameless.size())
+                                  .arg(nameless.join(u", "));
+        if (!namesMissing.isEmpty()) {
+            qInfo("%s", qPrintable(found));
+            QEXPECT_FAIL("", qPrintable(namesMissing), Continue);
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(found));
+    }
+
+    // No control the keyboard can reach lies, wholly or in part, outside its window.
+    void focusableControlsLieInsideTheirWindow_data() { windows_data(); }
+    void focusableControlsLieInsideTheirWindow()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, offWindow);
+        QWidget* opened = openWindow(window);
+        QVERIFY2(opened, qPrintable(window + QStringLiteral(" did not open")));
+        QStringList outside;
+        for (QAccessibleInterface* control : controlsOf(opened)) {
+            auto* widget = qobject_cast<QWidget*>(control->object());
+            if (!control->state().focusable || !widget || !widget->isVisibleTo(opened))
+                continue;
+            const QRect whole(widget->mapTo(opened, QPoint(0, 0)), widget->size());
+            if (shownPart(widget) != whole)
+                outside << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                               .arg(describe(control))
+                               .arg(whole.x())
+                               .arg(whole.y())
+                               .arg(whole.width())
+                               .arg(whole.height())
+                               .arg(opened->width())
+                               .arg(opened->height());
+        }
+        const QString found = QStringLiteral("%1: focusable outside the window: %2").arg(window, outside.join(u", "));
+        if (!offWindow.isEmpty()) {
+            qInfo("%s", qPrintable(found));
+            QEXPECT_FAIL("", qPrintable(offWindow), Continue);
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(found));
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
