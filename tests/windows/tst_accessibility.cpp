@@ -2,8 +2,8 @@
 // its accessibility tree walked. Every control that can take the keyboard focus must have a name, and
 // none may lie outside the part of its window that shows.
 #include "app/App.h"
-#include "app/MenuBar1.h"
-#include "help/selfTest.h"
+#include "frame/MenuBar1.h"
+#include "update/selfTest.h"
 #include "mainwindow/Window1.h"
 #include "platform/Controls.h"
 #include "support/TestSupport.h"
@@ -230,34 +230,22 @@ private slots:
         updateWindow::setServerAddress({});
     }
 
-    // One row per window (the main window in each state that shows other controls). A row's marks say
-    // what that window still lacks, while its fixes are on their way; they go when the fixes are in.
+    // One row per window (the main window in each state that shows other controls).
     void windows_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("namesMissing");
-        QTest::addColumn<QString>("offWindow");
-        const QString comboBox1 = QStringLiteral("the hidden ComboBox1 below the window takes the focus");
-        const QString unnamedComboBox1 = QStringLiteral("the hidden ComboBox1 below the window has no name");
-        QTest::newRow("main window") << "main window"
-                                     << "the tempo arrow buttons, the A4 box and the hidden ComboBox1 have no name"
-                                     << comboBox1;
-        QTest::newRow("main window, A4") << "main window, A4" << "the A4 box and the hidden ComboBox1 have no name"
-                                         << comboBox1;
-        QTest::newRow("main window, note table") << "main window, note table" << unnamedComboBox1 << comboBox1;
-        QTest::newRow("main window, instrument list")
-            << "main window, instrument list" << "the instrument list and the hidden ComboBox1 have no name" << comboBox1;
-        QTest::newRow("Instrument Data") << "Instrument Data" << unnamedComboBox1 << comboBox1;
-        QTest::newRow("Offset by Cents")
-            << "Offset by Cents" << "the cents arrow buttons and the hidden ComboBox1 and ListBox1 have no name"
-            << "the hidden ComboBox1 and ListBox1 beside the window take the focus";
-        QTest::newRow("LucyTuning") << "LucyTuning" << "the hidden ComboBox1 beside the window has no name"
-                                    << "the hidden ComboBox1 beside the window takes the focus";
-        QTest::newRow("Tuner") << "Tuner" << QString() << QString();
-        QTest::newRow("Help") << "Help" << QString() << QString();
-        QTest::newRow("About") << "About" << QString() << QString();
-        QTest::newRow("Self Test") << "Self Test" << QString() << QString();
-        QTest::newRow("Update") << "Update" << QString() << QString();
+        QTest::newRow("main window") << "main window";
+        QTest::newRow("main window, A4") << "main window, A4";
+        QTest::newRow("main window, note table") << "main window, note table";
+        QTest::newRow("main window, instrument list") << "main window, instrument list";
+        QTest::newRow("Instrument Data") << "Instrument Data";
+        QTest::newRow("Offset by Cents") << "Offset by Cents";
+        QTest::newRow("LucyTuning") << "LucyTuning";
+        QTest::newRow("Tuner") << "Tuner";
+        QTest::newRow("Help") << "Help";
+        QTest::newRow("About") << "About";
+        QTest::newRow("Self Test") << "Self Test";
+        QTest::newRow("Update") << "Update";
     }
 
     // Every menu of a window's menu bar, in whichever row it shows, is in the window's accessibility tree,
@@ -353,7 +341,6 @@ private slots:
     void everyFocusableControlIsNamed()
     {
         QFETCH(QString, window);
-        QFETCH(QString, namesMissing);
         QWidget* opened = openWindow(window);
         QVERIFY2(opened, qPrintable(window + QStringLiteral(" did not open")));
         const QList<QAccessibleInterface*> controls = controlsOf(opened);
@@ -366,10 +353,6 @@ private slots:
                                   .arg(window)
                                   .arg(nameless.size())
                                   .arg(nameless.join(u", "));
-        if (!namesMissing.isEmpty()) {
-            qInfo("%s", qPrintable(found));
-            QEXPECT_FAIL("", qPrintable(namesMissing), Continue);
-        }
         QVERIFY2(nameless.isEmpty(), qPrintable(found));
     }
 
@@ -378,7 +361,6 @@ private slots:
     void focusableControlsLieInsideTheirWindow()
     {
         QFETCH(QString, window);
-        QFETCH(QString, offWindow);
         QWidget* opened = openWindow(window);
         QVERIFY2(opened, qPrintable(window + QStringLiteral(" did not open")));
         QStringList outside;
@@ -398,10 +380,6 @@ private slots:
                                .arg(opened->height());
         }
         const QString found = QStringLiteral("%1: focusable outside the window: %2").arg(window, outside.join(u", "));
-        if (!offWindow.isEmpty()) {
-            qInfo("%s", qPrintable(found));
-            QEXPECT_FAIL("", qPrintable(offWindow), Continue);
-        }
         QVERIFY2(outside.isEmpty(), qPrintable(found));
     }
 };
