@@ -98,12 +98,11 @@ void Window1::tempoStepped()
 {
     BeatDisplay->setText(QString::number(Module1::MyBeat));
     BeatDisplay->update();
-    // A running train takes the new period from its last beat on: no restart, no extra click.
-    const int period = TempoTable::beatPeriodMs(Module1::MyBeat);
-    Timer1->setInterval(period);
+    // A running train takes the new tempo from its last beat on: no restart, no extra click.
+    Timer1->setInterval(TempoTable::beatPeriodMs(Module1::MyBeat));
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
-        driver.mixer().retempo(period);
+        driver.mixer().retempo(Module1::MyBeat);
         driver.wake();
     }
     CheckTempo();
@@ -165,7 +164,7 @@ void Window1::StartL_Action()
     metronome.start();
     SoundDriver& driver = SoundDriver::current();
     driver.prepareClick();
-    driver.mixer().startTrain(TempoTable::beatPeriodMs(Module1::MyBeat), metronome.beatsPerBar(), FlashCk->isChecked());
+    driver.mixer().startTrain(Module1::MyBeat, metronome.beatsPerBar(), FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-std::int64_t Mixer::beatOffset(std::int64_t k, int periodMs)
+std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
-    return (k * periodMs * (kRate / 100) + 5) / 10;
+    constexpr std::int64_t kFramesPerMinute = std::int64_t(kRate) * 60;
+    return (2 * k * kFramesPerMinute + bpm) / (2 * std::int64_t(bpm));
 }
 
 std::int64_t Mixer::Note::end() const
@@ -52,13 +53,13 @@ void Mixer::playNote(std::vector<float> samples, double sampleRate)
 
 void Mixer::quiet() { pushCommand({Command::Quiet}); }
 
-void Mixer::startTrain(int periodMs, int beatsPerBar, bool silent)
+void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
 {
     pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar});
-    pushCommand({Command::Start, nullptr, periodMs, silent});
+    pushCommand({Command::Start, nullptr, bpm, silent});
 }
 
-void Mixer::retempo(int periodMs) { pushCommand({Command::Retempo, nullptr, periodMs}); }
+void Mixer::retempo(int bpm) { pushCommand({Command::Retempo, nullptr, bpm}); }
 
 void Mixer::setBeatsPerBar(int beatsPerBar) { pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar}); }
 
@@ -102,7 +103,7 @@ void Mixer::apply(const Command& command)
         m_train.running = true;
         m_train.silent = command.flag;
         m_train.anchor = now;
-        m_train.periodMs = std::max(command.value, 1);
+        m_train.bpm = std::max(command.value, 1);
         m_train.firstCount = 0;
         break;
     case Command::Retempo: {
@@ -111,8 +112,8 @@ void Mixer::apply(const Command& command)
         const std::int64_t k = lastBeatAtOrBefore(now);
         const std::int64_t last = beatFrame(k);
         const std::int64_t count = m_train.firstCount + k;
-        const int period = std::max(command.value, 1);
-        if (last + beatOffset(1, period) >= now) {
+        const int bpm = std::max(command.value, 1);
+        if (last + framesToBeat(1, bpm) >= now) {
             m_train.anchor = last;
             m_train.firstCount = count;
         } else {
@@ -121,7 +122,7 @@ void Mixer::apply(const Command& command)
             m_train.anchor = now;
             m_train.firstCount = count + 1;
         }
-        m_train.periodMs = period;
+        m_train.bpm = bpm;
         break;
     }
     case Command::BeatsPerBar: {
@@ -168,7 +169,7 @@ std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
 {
     if (frame <= m_train.anchor)
         return 0;
-    std::int64_t k = (frame - m_train.anchor) * 10 / (std::int64_t(m_train.periodMs) * (kRate / 100));
+    std::int64_t k = (frame - m_train.anchor) * m_train.bpm / (std::int64_t(kRate) * 60);
     while (beatFrame(k + 1) <= frame)
         ++k;
     while (k > 0 && beatFrame(k) > frame)

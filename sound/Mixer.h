@@ -4,7 +4,8 @@
 // queue; the driver's thread applies them at a frame of its choosing and renders blocks of frames.
 //
 // Everything the mixer sounds is a function of the frame: the note from the frame it started, beat k of
-// the train at start + k × period × 44.1 frames (whole numbers, rounded half up). So the driver can
+// the train at anchor + k × 60/bpm seconds, rounded to the nearest frame from the anchor (whole numbers,
+// so the tempo is exact and nothing drifts however long it runs). So the driver can
 // render far ahead, and when the user changes something, go back to the frame about to be heard, apply
 // the change there and render again from it; the beats stay on their frames whatever the timing of the
 // threads.
@@ -26,9 +27,9 @@ public:
     static constexpr int kRate = 44100;
     static constexpr int kMaxBeatsPerBar = 12;
 
-    // Frames from a beat to the k-th beat after it at `periodMs`: k × periodMs × 44.1, rounded half up,
-    // in whole numbers so that no error builds up over a long run.
-    static std::int64_t beatOffset(std::int64_t k, int periodMs);
+    // Frames from a beat to the k-th beat after it at `bpm` beats a minute: k × 60 × 44100 / bpm, rounded
+    // half up, in whole numbers so that no error builds up over a long run.
+    static std::int64_t framesToBeat(std::int64_t k, int bpm);
 
     struct BeatEvent {
         enum Kind { Beat, Forget } kind = Beat;
@@ -52,11 +53,12 @@ public:
     // note that sounds.
     void playNote(std::vector<float> samples, double sampleRate);
     void quiet();
-    // A new train: a beat at once, the first of a bar. `silent` publishes beats without a click.
-    void startTrain(int periodMs, int beatsPerBar = 1, bool silent = false);
-    // A new period for a running train: the next beat comes one new period after the last one, or at
-    // once when that moment has passed. The bar count goes on.
-    void retempo(int periodMs);
+    // A new train at `bpm` beats a minute: a beat at once, the first of a bar. `silent` publishes beats
+    // without a click.
+    void startTrain(int bpm, int beatsPerBar = 1, bool silent = false);
+    // A new tempo for a running train: the next beat comes one new period after the last one, or at once
+    // when that moment has passed; the beats count from there. The bar count goes on.
+    void retempo(int bpm);
     // A running train's next beat keeps its place in the bar when the new bar still holds it, and
     // otherwise starts a bar.
     void setBeatsPerBar(int beatsPerBar);
@@ -103,7 +105,7 @@ private:
         bool running = false;
         bool silent = false;
         std::int64_t anchor = 0; // the frame of beat 0
-        int periodMs = 1000;
+        int bpm = 60;
         std::int64_t firstCount = 0; // the bar count of beat 0
         int beatsPerBar = 1;
     };
@@ -112,7 +114,7 @@ private:
     void keepTail();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
-    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + beatOffset(k, m_train.periodMs); }
+    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + framesToBeat(k, m_train.bpm); }
     bool accentOn(std::int64_t k) const;
     // The accent on a bar's first beat when one is set, the click otherwise.
     const std::vector<float>* clickSound(bool accent) const;
