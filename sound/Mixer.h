@@ -13,9 +13,17 @@
 // The beats rendered are published (frame, and whether it is a bar's first beat) so that the interface
 // can show them when they are heard; going back publishes a note that the beats from that frame on are
 // to be forgotten, since they are rendered (and published) again.
+//
+// No command is lost when the driver does not come for them for a long while and the queue fills: the
+// commands that find it full are merged into one waiting set, where the latest of each kind stands
+// (a new tempo replaces a waiting one, a Stop cancels a waiting Start or tempo, a new note the waiting
+// note), and the driver applies that set after the queue. A note that beats are to be forgotten that
+// finds the beat queue full waits, and no beat is published before it goes. What is dropped after all
+// is counted.
 
 #include "sound/SpscQueue.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -68,9 +76,16 @@ public:
     std::optional<BeatEvent> takeBeatEvent() { return m_beats.pop(); }
     // Frees the notes the driver no longer needs.
     void collectGarbage();
+    // Commands lost because even the waiting set had no room (never expected), and beats not published
+    // because the beat queue was full (the interface had not taken them): for tests and diagnostics.
+    std::uint64_t droppedCommands() const { return m_droppedCommands.load(std::memory_order_relaxed); }
+    std::uint64_t droppedBeats() const { return m_droppedBeats.load(std::memory_order_relaxed); }
 
     // ---- The driver's thread --------------------------------------------------------------------------
-    bool hasCommands() const { return !m_commands.empty(); }
+    bool hasCommands() const
+    {
+        return !m_commands.empty() || m_waiting.load(std::memory_order_acquire) != nullptr;
+    }
     // Applies every queued command at the current position.
     void applyCommands();
     // The next frame render() writes.
@@ -110,7 +125,29 @@ private:
         int beatsPerBar = 1;
     };
 
+    // Commands that found the queue full, merged: what each kind last asked for. Applied in this order,
+    // which gives what the commands in their own order would have given.
+    struct Merged {
+        bool hasNote = false; // a note to play (`note`), or a Quiet (no note)
+        Note* note = nullptr;
+        bool stop = false;
+        int beatsPerBar = 0; // 0: not asked
+        bool start = false;
+        int startBpm = 0;
+        bool startSilent = false;
+        int retempoBpm = 0; // 0: not asked
+        int silent = -1;    // -1: not asked
+        std::uint64_t after = 0; // the commands queued before these
+    };
+    static constexpr int kMergedSets = 4;
+
     void apply(const Command& command);
+    void merge(Merged& into, const Command& command);
+    void applyMerged(Merged& merged);
+    void publishBeat(const BeatEvent& beat);
+    // Tells the interface that the beats from `frame` on are void, now or as soon as there is room.
+    void forgetFrom(std::int64_t frame);
+    bool sayForget();
     void keepTail();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
@@ -124,6 +161,15 @@ private:
     SpscQueue<Command, 512> m_commands;
     SpscQueue<Note*, 512> m_spent;
     SpscQueue<BeatEvent, 1024> m_beats;
+    // A merged set waiting for the driver; the sets go back to the interface thread once applied.
+    std::array<Merged, kMergedSets> m_mergedSets;
+    std::atomic<Merged*> m_waiting{nullptr};
+    SpscQueue<Merged*, kMergedSets> m_freeSets; // the driver's thread gives, the interface thread takes
+    bool m_merging = false;                      // the interface thread sends to the waiting set
+    std::uint64_t m_queued = 0;                  // commands queued, counted by the interface thread
+    std::uint64_t m_taken = 0;                   // commands taken, counted by the driver's thread
+    std::atomic<std::uint64_t> m_droppedCommands{0};
+    std::atomic<std::uint64_t> m_droppedBeats{0};
     std::atomic<const std::vector<float>*> m_click{nullptr};
     std::atomic<const std::vector<float>*> m_accent{nullptr};
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
@@ -135,4 +181,6 @@ private:
     std::optional<std::pair<std::int64_t, bool>> m_tail;
     std::int64_t m_position = 0;
     std::int64_t m_settled = 0;
+    // Beats from this frame on are to be forgotten, and the beat queue had no room to say so yet.
+    std::optional<std::int64_t> m_forgetWaiting;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -269,6 +270,112 @@ private slots:
             worst = std::max(worst, std::abs(double(frame) - exact));
         }
         QVERIFY2(worst <= 0.5, qPrintable(QStringLiteral("%1 frames off").arg(worst)));
+    }
+
+    // The driver does not come for its commands for a long while and the queue fills (600 commands at
+    // once): what the commands ask for still sounds, exactly as when the driver keeps up with them, and
+    // none is counted lost. The train runs at 146 from frame 0, written a second ahead; the commands
+    // are applied at frame 30000.
+    void aFullQueueLosesNoCommand_data()
+    {
+        QTest::addColumn<QString>("fill"); // sent 600 times, odd and even alternating where it says "%1"
+        QTest::addColumn<QStringList>("last");
+        QTest::newRow("the last Stop wins") << "retempo 15%1" << QStringList{"stop"};
+        QTest::newRow("a Stop after a Start") << "start 20%1" << QStringList{"bars 3", "start 189 3", "stop"};
+        QTest::newRow("a Start after a Stop") << "retempo 15%1" << QStringList{"stop", "bars 4", "start 189 4"};
+        QTest::newRow("the last tempo wins") << "retempo 12%1" << QStringList{"retempo 207"};
+        QTest::newRow("a tempo after a Stop is none") << "silent %1" << QStringList{"stop", "retempo 207"};
+        QTest::newRow("a tempo after a Start is its tempo") << "bars %1" << QStringList{"start 146 4", "retempo 207"};
+        QTest::newRow("beats a bar and flash") << "bars %1" << QStringList{"bars 5", "silent 1", "silent 0"};
+        QTest::newRow("the last note wins, the train runs on") << "note 3000 1%1" << QStringList{"note 9000 30"};
+        QTest::newRow("a Quiet after notes") << "note 3000 1%1" << QStringList{"note 9000 30", "quiet"};
+    }
+    void aFullQueueLosesNoCommand()
+    {
+        QFETCH(QString, fill);
+        QFETCH(QStringList, last);
+        constexpr qint64 kLength = 5 * 44100;
+        constexpr qint64 kAt = 30000;
+        QStringList steps;
+        for (int i = 0; i < 600; ++i)
+            steps << (fill.contains(u'%') ? fill.arg(i % 2 ? 1 : 2) : fill);
+        steps << last;
+
+        // `applyEvery`: how many commands the driver lets queue up before it applies them (0: all at once).
+        auto play = [&](int applyEvery, Frames* beats) {
+            auto mixer = std::make_unique<Mixer>();
+            mixer->setClick(clickSound(0.5f, 0.01f));
+            mixer->setAccent(clickSound(0.8f, 0.02f));
+            std::vector<float> out(std::size_t(kLength), 0.0f);
+            send(*mixer, "start 146 4");
+            mixer->applyCommands();
+            mixer->render(out.data(), int(44100));
+            mixer->rewindTo(kAt);
+            for (qsizetype i = 0; i < steps.size(); ++i) {
+                send(*mixer, steps[i]);
+                if (applyEvery > 0 && (i + 1) % applyEvery == 0)
+                    mixer->applyCommands();
+            }
+            mixer->applyCommands();
+            mixer->render(out.data() + kAt, int(kLength - kAt));
+            while (auto event = mixer->takeBeatEvent()) {
+                if (event->kind == Mixer::BeatEvent::Forget)
+                    beats->removeIf([&](qint64 f) { return f >= event->frame; });
+                else
+                    *beats << event->frame;
+            }
+            [&] { QCOMPARE(mixer->droppedCommands(), 0u); }();
+            return out;
+        };
+        Frames keptUp, filled;
+        const std::vector<float> expected = play(100, &keptUp);
+        const std::vector<float> out = play(0, &filled);
+        QCOMPARE(filled, keptUp);
+        for (qint64 f = 0; f < kLength; ++f)
+            if (out[std::size_t(f)] != expected[std::size_t(f)])
+                QFAIL(qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                     .arg(f)
+                                     .arg(out[std::size_t(f)])
+                                     .arg(expected[std::size_t(f)])));
+        if (last.last() == u"stop") {
+            QVERIFY(std::all_of(out.begin() + kAt + 2 * kClickLength, out.end(), [](float v) { return v == 0.0f; }));
+            QVERIFY(std::all_of(filled.begin(), filled.end(), [](qint64 f) { return f < kAt; }));
+        }
+    }
+
+    // The interface has not taken the beats for a while and the beat queue is full when the driver goes
+    // back: the note that the beats from there on are void is not lost, so no beat that never sounds is
+    // shown. The beats that found no room are counted.
+    void aFullBeatQueueStillForgets()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        mixer.startTrain(210);
+        mixer.applyCommands();
+        std::vector<float> out(44100);
+        const qint64 rendered = Mixer::framesToBeat(1100, 210);
+        while (mixer.position() < rendered)
+            mixer.render(out.data(), int(std::min<qint64>(44100, rendered - mixer.position())));
+        QVERIFY(mixer.droppedBeats() > 0);
+        const qint64 stopAt = Mixer::framesToBeat(1000, 210) - 100;
+        mixer.rewindTo(stopAt);
+        mixer.stopTrain();
+        mixer.applyCommands();
+
+        Frames shown;
+        auto take = [&] {
+            while (auto event = mixer.takeBeatEvent()) {
+                if (event->kind == Mixer::BeatEvent::Forget)
+                    shown.removeIf([&](qint64 f) { return f >= event->frame; });
+                else
+                    shown << event->frame;
+            }
+        };
+        take();
+        mixer.render(out.data(), 44100);
+        take();
+        QCOMPARE(shown.size(), 1000);
+        QCOMPARE(shown.last(), Mixer::framesToBeat(999, 210));
     }
 
     // What the driver asks before letting the stream go: a train, or a note not yet over, sounds on.
