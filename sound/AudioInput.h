@@ -7,6 +7,8 @@
 // device, or when the input is refused, it says so and opens the stream once a device appears. Samples
 // and states reach the listener on the loop's thread. Nothing is written to disk.
 
+#include "sound/SampleRate.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -30,7 +32,7 @@ public:
         virtual void inputState(State state, const QString& detail) = 0;
     };
 
-    static constexpr unsigned kSampleRate = 44100;
+    static constexpr unsigned kSampleRate = Sound::kSampleRate;
 
     virtual ~AudioSource() = default;
     // Starts listening; returns at once.

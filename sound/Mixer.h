@@ -21,6 +21,7 @@
 // finds the beat queue full waits, and no beat is published before it goes. What is dropped after all
 // is counted.
 
+#include "sound/SampleRate.h"
 #include "sound/SpscQueue.h"
 
 #include <array>
@@ -32,7 +33,7 @@
 
 class Mixer {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = Sound::kSampleRate;
     static constexpr int kMaxBeatsPerBar = 12;
 
     // Frames from a beat to the k-th beat after it at `bpm` beats a minute: k × 60 × 44100 / bpm, rounded
