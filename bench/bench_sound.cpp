@@ -60,12 +60,12 @@ static void BM_MixerRewriteSecond(benchmark::State& state)
     Mixer mixer;
     mixer.setClick(std::vector<float>(900, 0.5f));
     mixer.playNote(std::vector<float>(6 * 44100, 0.25f), 44100);
-    mixer.startTrain(285);
+    mixer.startTrain(210);
     mixer.applyCommands();
     std::vector<float> block(44100);
     for (auto _ : state) {
         const std::int64_t at = mixer.position();
-        mixer.retempo(285);
+        mixer.retempo(210);
         mixer.applyCommands();
         mixer.render(block.data(), 44100);
         mixer.rewindTo(at + 441);

@@ -102,7 +102,7 @@ void Window1::tempoStepped()
     keepBeatTimerPhase(period);
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
-        driver.mixer().retempo(period);
+        driver.mixer().retempo(metronome.tempo());
         driver.wake();
     }
     CheckTempo();
@@ -178,7 +178,7 @@ void Window1::StartL_Action()
     metronome.start();
     SoundDriver& driver = SoundDriver::current();
     driver.prepareClick();
-    driver.mixer().startTrain(TempoTable::beatPeriodMs(metronome.tempo()), metronome.beatsPerBar(), FlashCk->isChecked());
+    driver.mixer().startTrain(metronome.tempo(), metronome.beatsPerBar(), FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orvanta with its tests and benchmarks, and runs every test:
 # the unit tests and the end-to-end tests (real program, real sound driver, a private PulseAudio, and the
-# sound's again against a private PipeWire); the sound tests under ThreadSanitizer (build-tsan/);
+# sound's again against a private PipeWire); the sound and tuner tests under ThreadSanitizer (build-tsan/);
 # then each fuzz target for a bounded number of runs, and the whole suite again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 set -euo pipefail
@@ -31,10 +31,13 @@ bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pulseaudio
 
 # The sound tests under ThreadSanitizer: the mixer, the driver's thread and the interface thread share
-# state. Only these are built with it, to keep the run short.
-sound_tests='^(tst_mixer|tst_metronome|e2e_sound|e2e_metronome)$'
+# state; the tuner's input runs on libpulse's thread and closes on a thread of its own (e2e_tuner); the
+# sound module is loaded on a thread of its own (tst_soundmodule) and the built modules are loaded
+# (tst_featuremodule); `orvanta --listen` runs the input in the program. Only these are built with it, to
+# keep the run short.
+sound_tests='^(tst_mixer|tst_metronome|tst_soundmodule|tst_featuremodule|e2e_sound|e2e_metronome|e2e_tuner)$'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target tst_mixer tst_metronome e2e_sound e2e_metronome
+cmake --build build-tsan -j"$jobs" --target orvanta orvanta-sound tst_mixer tst_metronome tst_soundmodule tst_featuremodule e2e_sound e2e_metronome e2e_tuner
 TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -R "$sound_tests"
 

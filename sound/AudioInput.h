@@ -7,6 +7,7 @@
 // device, or when the input is refused, it says so and opens the stream once a device appears. Samples
 // and states reach the listener on the loop's thread. Nothing is written to disk.
 
+#include "logic/sound/SampleRate.h"
 #include "logic/sound/AudioSource.h"
 
 #include <QString>

@@ -114,10 +114,8 @@ void PulseDriver::service()
     }
     if (m_stream) {
         // While the stream opens, the commands wait: they apply at its first frame. While the server
-        // does not ask for sound (it is stalled) they wait too, rather than pile up rewrites in the
-        // connection; the server's next request applies them.
-        const bool serverAsks = std::chrono::steady_clock::now() - m_lastRequest < kStallTime;
-        if (!m_streamReady || !serverAsks || !m_mixer.hasCommands())
+        // does not ask for sound (it is stalled) they wait too; the server's next request applies them.
+        if (!m_mixer.hasCommands() || !m_decide.applyNow(std::chrono::steady_clock::now(), m_streamReady))
             return;
         if (!startAnew())
             rewrite();
@@ -164,7 +162,7 @@ void PulseDriver::warnOnce(const char* what, const char* why)
 void PulseDriver::connectContext()
 {
     // After a failure, a new try waits for the retry interval.
-    if (m_failed && std::chrono::steady_clock::now() - m_failedAt < kRetryInterval) {
+    if (m_decide.connectWaits(std::chrono::steady_clock::now())) {
         scheduleRetry();
         return;
     }
@@ -185,7 +183,7 @@ void PulseDriver::onContextState(pa_context* context, void* self)
     case PA_CONTEXT_READY:
         driver->m_contextReady = true;
         driver->m_outputMissing.store(false, std::memory_order_release);
-        driver->m_failed = false;
+        driver->m_decide.connected();
         driver->service();
         break;
     case PA_CONTEXT_FAILED:
@@ -209,8 +207,7 @@ void PulseDriver::disconnectContext()
 void PulseDriver::dropContext(const char* why)
 {
     warnOnce("no audio output device found", why);
-    m_failed = true;
-    m_failedAt = std::chrono::steady_clock::now();
+    m_decide.connectionFailed(std::chrono::steady_clock::now());
     disconnectContext();
     if (m_mixer.soundingAfter(m_mixer.position()))
         scheduleRetry();
@@ -268,9 +265,8 @@ void PulseDriver::streamReady()
     m_base = m_mixer.position();
     m_mixer.applyCommands();
     m_startedAt = std::chrono::steady_clock::now();
-    m_lastRequest = m_startedAt;
+    m_decide.streamStarted(m_startedAt);
     m_heardOffset.store(double(m_base) - systemFrames(m_startedAt), std::memory_order_release);
-    m_idle = false;
     writeUpTo(m_base + kAheadFrames);
     if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
@@ -316,7 +312,8 @@ bool PulseDriver::streamClock(std::int64_t* heard, std::int64_t* read)
 bool PulseDriver::startAnew()
 {
     std::int64_t heard = 0, read = 0;
-    if (!streamClock(&heard, &read) || !m_mixer.onlySilenceFrom(heard))
+    const bool clockKnown = streamClock(&heard, &read);
+    if (StreamDecisions::change(clockKnown, m_mixer.onlySilenceFrom(heard)) != StreamDecisions::Change::FromFrameHeard)
         return false;
     // Only silence is heard from here on (a Start or a note after a pause). A change written into
     // the stream would land past what the server has already read, a request's length beyond what is
@@ -325,7 +322,7 @@ bool PulseDriver::startAnew()
     const std::int64_t end = m_mixer.position();
     m_mixer.rewindTo(heard);
     m_mixer.applyCommands();
-    if (!m_mixer.soundingAfter(m_mixer.position())) {
+    if (StreamDecisions::afterChange(m_mixer.soundingAfter(m_mixer.position())) == StreamDecisions::AfterChange::KeepStream) {
         m_mixer.skipTo(end); // silence either way
         return true;
     }
@@ -353,11 +350,11 @@ void PulseDriver::rewrite()
     std::int64_t heard = 0, read = 0;
     streamClock(&heard, &read);
     const std::int64_t end = m_mixer.position();
-    const std::int64_t from = read + m_landingFrames;
-    if (from > end)
-        m_mixer.skipTo(from); // the buffer ran dry: go on from where the server reads
+    const StreamDecisions::Rewrite at = m_decide.rewrite(read, end);
+    if (at.skip)
+        m_mixer.skipTo(at.from); // the buffer ran dry: go on from where the server reads
     else
-        m_mixer.rewindTo(from);
+        m_mixer.rewindTo(at.from);
     m_mixer.applyCommands();
     writeUpTo(std::max(end, m_mixer.position()));
 }
@@ -378,18 +375,14 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
     auto* driver = static_cast<PulseDriver*>(self);
     if (!driver->m_streamReady)
         return;
-    const auto asked = std::chrono::steady_clock::now();
-    if (asked - driver->m_lastRequest > kReopenAfter) {
+    if (driver->m_decide.request(std::chrono::steady_clock::now(), bytes / sizeof(float)) ==
+        StreamDecisions::Request::Reopen) {
         // The server was stalled: its clock for this stream no longer follows ours. A new stream
         // starts where the mixer is; the driver's thread opens it once this callback has returned.
         driver->m_reopen = true;
         driver->wake();
         return;
     }
-    driver->m_lastRequest = asked;
-    // The server takes what it asks for in one go, so a change lands at least that far past what it
-    // has read (PulseAudio asks for 10 ms at a time; PipeWire for its whole processing period).
-    driver->m_landingFrames = std::clamp<std::int64_t>(std::int64_t(bytes / sizeof(float)), kMarginFrames, kRate / 20);
     // Commands that came just before this request are written into this stream by a rewrite, even
     // after a pause: a stream is not let go inside its own callback, so they do not start a new one.
     if (driver->m_mixer.hasCommands())
@@ -400,15 +393,9 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
                                     std::memory_order_release);
     // Keep a second written ahead of what the server reads, by this count rather than the server's
     // requests, which do not follow writes that go back.
-    driver->writeUpTo(read + kAheadFrames);
+    driver->writeUpTo(StreamDecisions::writeEnd(read));
 
-    const auto now = std::chrono::steady_clock::now();
-    if (driver->m_mixer.soundingAfter(heard)) {
-        driver->m_idle = false;
-    } else if (!driver->m_idle) {
-        driver->m_idle = true;
-        driver->m_idleSince = now;
-    } else if (now - driver->m_idleSince > kIdleClose) {
+    if (driver->m_decide.closeWhenIdle(std::chrono::steady_clock::now(), driver->m_mixer.soundingAfter(heard))) {
         // Silent for a while: no stream, no connection, no wake-ups. The next sound connects anew, to
         // whichever server is there then.
         driver->closeStream();

@@ -14,10 +14,13 @@
 // - With nothing sounding for a few seconds the stream and the connection are closed: no wake-ups
 //   while idle.
 // - The driver's thread runs at a modest realtime priority when the system grants it (sound/Realtime).
+// - What to do when (rewrite or start anew, wait for a stalled server, reopen, close when idle, retry)
+//   is decided by StreamDecisions, from the numbers this driver reads off libpulse.
 // - Without a server the program runs on silent; why is said once on stderr. While something is to
 //   sound the driver tries again every second, and sounds once a server is there.
 
 #include "sound/SoundDriver.h"
+#include "logic/sound/StreamDecisions.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,16 +30,11 @@
 
 class PulseDriver final : public SoundDriver {
 public:
-    static constexpr int kRate = Mixer::kRate;
-    static constexpr int kAheadFrames = kRate;           // written ahead: one second
-    static constexpr int kRequestFrames = kRate / 100;   // the server asks for more every 10 ms
-    static constexpr int kMarginFrames = kRequestFrames; // a change lands this far past what the server read
-    static constexpr std::chrono::seconds kIdleClose{4};
-    static constexpr std::chrono::seconds kRetryInterval{1};
-    // The server asks for more every 10 ms; when it has not for this long, it is stalled.
-    static constexpr std::chrono::milliseconds kStallTime{150};
-    // After a stall this long, the stream is opened anew.
-    static constexpr std::chrono::seconds kReopenAfter{1};
+    static constexpr int kRate = StreamDecisions::kRate;
+    static constexpr std::int64_t kAheadFrames = StreamDecisions::kAheadFrames;
+    static constexpr std::int64_t kRequestFrames = StreamDecisions::kRequestFrames;
+    static constexpr std::chrono::seconds kRetryInterval = StreamDecisions::kRetryInterval;
+    static constexpr std::chrono::milliseconds kStallTime = StreamDecisions::kStallTime;
 
     static PulseDriver& instance();
     ~PulseDriver() override;
@@ -96,17 +94,12 @@ private:
     bool m_reopen = false;
     pa_time_event* m_retry = nullptr;
     pa_time_event* m_handoverLate = nullptr; // a new stream taking over is late to play
-    std::chrono::steady_clock::time_point m_failedAt{};
-    bool m_failed = false;
     bool m_warned = false;
     // Set where the missing server is said, cleared when one is reached; read by the interface thread.
     std::atomic<bool> m_outputMissing{false};
     std::int64_t m_base = 0; // the mixer frame at the stream's first frame
-    std::int64_t m_landingFrames = kMarginFrames; // how far past what the server read a change lands
     std::chrono::steady_clock::time_point m_startedAt{};
-    std::chrono::steady_clock::time_point m_idleSince{};
-    std::chrono::steady_clock::time_point m_lastRequest{};
-    bool m_idle = false;
+    StreamDecisions m_decide;
     std::vector<float> m_block;
 
     // Published to the user-interface thread: heard frame = system clock in frames + offset.

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-std::int64_t Mixer::beatOffset(std::int64_t k, int periodMs)
+std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
-    return (k * periodMs * (kRate / 100) + 5) / 10;
+    constexpr std::int64_t kFramesPerMinute = std::int64_t(kRate) * 60;
+    return (2 * k * kFramesPerMinute + bpm) / (2 * std::int64_t(bpm));
 }
 
 std::int64_t Mixer::Note::end() const
@@ -13,12 +14,18 @@ std::int64_t Mixer::Note::end() const
     return start + std::int64_t(std::ceil(double(samples.size()) / step));
 }
 
-Mixer::Mixer() = default;
+Mixer::Mixer()
+{
+    for (Merged& set : m_mergedSets)
+        m_freeSets.push(&set);
+}
 
 Mixer::~Mixer()
 {
     while (auto command = m_commands.pop())
         delete command->note;
+    if (Merged* merged = m_waiting.load())
+        delete merged->note;
     collectGarbage();
     delete m_note;
 }
@@ -40,8 +47,74 @@ void Mixer::setAccent(std::vector<float> samples)
 void Mixer::pushCommand(const Command& command)
 {
     collectGarbage();
-    if (!m_commands.push(command))
-        delete command.note; // the driver has not come for its commands in a long while
+    if (!m_merging && m_commands.push(command)) {
+        ++m_queued;
+        return;
+    }
+    // The queue is full (the driver has not come for its commands in a long while), or commands wait
+    // merged already: this one joins them, so that none overtakes another.
+    Merged* merged = m_waiting.exchange(nullptr, std::memory_order_acq_rel);
+    if (!merged && m_merging) {
+        // The driver took the waiting set, after the commands queued before it: the queue again.
+        m_merging = false;
+        if (m_commands.push(command)) {
+            ++m_queued;
+            return;
+        }
+    }
+    if (!merged) {
+        const std::optional<Merged*> free = m_freeSets.pop();
+        if (!free) {
+            // Every set is with the driver's thread, which gives each back as soon as it has applied it.
+            m_droppedCommands.fetch_add(1, std::memory_order_relaxed);
+            delete command.note;
+            return;
+        }
+        merged = *free;
+        *merged = Merged{};
+        merged->after = m_queued;
+        m_merging = true;
+    }
+    merge(*merged, command);
+    m_waiting.store(merged, std::memory_order_release);
+}
+
+void Mixer::merge(Merged& into, const Command& command)
+{
+    switch (command.kind) {
+    case Command::PlayNote:
+    case Command::Quiet:
+        delete into.note; // cut before it was heard
+        into.hasNote = true;
+        into.note = command.note;
+        break;
+    case Command::Stop:
+        into.stop = true;
+        into.start = false;
+        into.retempoBpm = 0;
+        break;
+    case Command::Start:
+        into.start = true;
+        into.startBpm = command.value;
+        into.startSilent = command.flag;
+        into.retempoBpm = 0;
+        into.silent = -1;
+        break;
+    case Command::Retempo:
+        // A new tempo for a train that starts in the same set is its tempo; a stopped train has none.
+        if (into.start)
+            into.startBpm = command.value;
+        else if (!into.stop)
+            into.retempoBpm = command.value;
+        break;
+    case Command::BeatsPerBar: into.beatsPerBar = command.value; break;
+    case Command::Silent:
+        if (into.start)
+            into.startSilent = command.flag;
+        else
+            into.silent = command.flag ? 1 : 0;
+        break;
+    }
 }
 
 void Mixer::playNote(std::vector<float> samples, double sampleRate)
@@ -52,13 +125,13 @@ void Mixer::playNote(std::vector<float> samples, double sampleRate)
 
 void Mixer::quiet() { pushCommand({Command::Quiet}); }
 
-void Mixer::startTrain(int periodMs, int beatsPerBar, bool silent)
+void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
 {
     pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar});
-    pushCommand({Command::Start, nullptr, periodMs, silent});
+    pushCommand({Command::Start, nullptr, bpm, silent});
 }
 
-void Mixer::retempo(int periodMs) { pushCommand({Command::Retempo, nullptr, periodMs}); }
+void Mixer::retempo(int bpm) { pushCommand({Command::Retempo, nullptr, bpm}); }
 
 void Mixer::setBeatsPerBar(int beatsPerBar) { pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar}); }
 
@@ -77,12 +150,47 @@ void Mixer::collectGarbage()
 void Mixer::applyCommands()
 {
     bool any = false;
-    while (auto command = m_commands.pop()) {
+    auto takeOne = [&] {
+        const std::optional<Command> command = m_commands.pop();
+        if (!command)
+            return false;
         apply(*command);
+        ++m_taken;
+        any = true;
+        return true;
+    };
+    for (;;) {
+        while (takeOne()) {
+        }
+        Merged* merged = m_waiting.exchange(nullptr, std::memory_order_acq_rel);
+        if (!merged)
+            break;
+        // Every command queued before the set is seen by now; the set comes after them.
+        while (m_taken < merged->after && takeOne()) {
+        }
+        applyMerged(*merged);
+        m_freeSets.push(merged);
         any = true;
     }
     if (any)
         m_settled = m_position;
+}
+
+void Mixer::applyMerged(Merged& merged)
+{
+    if (merged.hasNote)
+        apply({Command::PlayNote, merged.note});
+    merged.note = nullptr;
+    if (merged.stop)
+        apply({Command::Stop});
+    if (merged.beatsPerBar > 0)
+        apply({Command::BeatsPerBar, nullptr, merged.beatsPerBar});
+    if (merged.start)
+        apply({Command::Start, nullptr, merged.startBpm, merged.startSilent});
+    if (merged.retempoBpm > 0)
+        apply({Command::Retempo, nullptr, merged.retempoBpm});
+    if (merged.silent >= 0)
+        apply({Command::Silent, nullptr, 0, merged.silent != 0});
 }
 
 void Mixer::apply(const Command& command)
@@ -102,7 +210,7 @@ void Mixer::apply(const Command& command)
         m_train.running = true;
         m_train.silent = command.flag;
         m_train.anchor = now;
-        m_train.periodMs = std::max(command.value, 1);
+        m_train.bpm = std::max(command.value, 1);
         m_train.firstCount = 0;
         break;
     case Command::Retempo: {
@@ -111,8 +219,8 @@ void Mixer::apply(const Command& command)
         const std::int64_t k = lastBeatAtOrBefore(now);
         const std::int64_t last = beatFrame(k);
         const std::int64_t count = m_train.firstCount + k;
-        const int period = std::max(command.value, 1);
-        if (last + beatOffset(1, period) >= now) {
+        const int bpm = std::max(command.value, 1);
+        if (last + framesToBeat(1, bpm) >= now) {
             m_train.anchor = last;
             m_train.firstCount = count;
         } else {
@@ -121,7 +229,7 @@ void Mixer::apply(const Command& command)
             m_train.anchor = now;
             m_train.firstCount = count + 1;
         }
-        m_train.periodMs = period;
+        m_train.bpm = bpm;
         break;
     }
     case Command::BeatsPerBar: {
@@ -168,7 +276,7 @@ std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
 {
     if (frame <= m_train.anchor)
         return 0;
-    std::int64_t k = (frame - m_train.anchor) * 10 / (std::int64_t(m_train.periodMs) * (kRate / 100));
+    std::int64_t k = (frame - m_train.anchor) * m_train.bpm / (std::int64_t(kRate) * 60);
     while (beatFrame(k + 1) <= frame)
         ++k;
     while (k > 0 && beatFrame(k) > frame)
@@ -186,8 +294,30 @@ void Mixer::rewindTo(std::int64_t frame)
     frame = std::clamp(frame, m_settled, m_position);
     if (frame == m_position)
         return;
-    m_beats.push({BeatEvent::Forget, frame, false});
+    forgetFrom(frame);
     m_position = frame;
+}
+
+void Mixer::forgetFrom(std::int64_t frame)
+{
+    if (m_forgetWaiting)
+        m_forgetWaiting = std::min(*m_forgetWaiting, frame);
+    else if (!m_beats.push({BeatEvent::Forget, frame, false}))
+        m_forgetWaiting = frame;
+}
+
+bool Mixer::sayForget()
+{
+    if (m_forgetWaiting && m_beats.push({BeatEvent::Forget, *m_forgetWaiting, false}))
+        m_forgetWaiting.reset();
+    return !m_forgetWaiting;
+}
+
+void Mixer::publishBeat(const BeatEvent& beat)
+{
+    // No beat goes before the note that voids the beats it replaces.
+    if (!sayForget() || !m_beats.push(beat))
+        m_droppedBeats.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Mixer::skipTo(std::int64_t frame)
@@ -216,6 +346,7 @@ void Mixer::addClick(float* out, std::int64_t from, int frames, std::int64_t sta
 void Mixer::render(float* out, int frames)
 {
     std::fill(out, out + frames, 0.0f);
+    sayForget();
     const std::int64_t from = m_position;
     const std::int64_t to = from + frames;
 
@@ -241,7 +372,7 @@ void Mixer::render(float* out, int frames)
             const std::int64_t start = beatFrame(k);
             const bool first = accentOn(k) || m_train.beatsPerBar == 1;
             if (start >= from)
-                m_beats.push({BeatEvent::Beat, start, first});
+                publishBeat({BeatEvent::Beat, start, first});
             if (!m_train.silent)
                 addClick(out, from, frames, start, accentOn(k));
         }

@@ -4,7 +4,8 @@
 // queue; the driver's thread applies them at a frame of its choosing and renders blocks of frames.
 //
 // Everything the mixer sounds is a function of the frame: the note from the frame it started, beat k of
-// the train at start + k × period × 44.1 frames (whole numbers, rounded half up). So the driver can
+// the train at anchor + k × 60/bpm seconds, rounded to the nearest frame from the anchor (whole numbers,
+// so the tempo is exact and nothing drifts however long it runs). So the driver can
 // render far ahead, and when the user changes something, go back to the frame about to be heard, apply
 // the change there and render again from it; the beats stay on their frames whatever the timing of the
 // threads.
@@ -12,9 +13,18 @@
 // The beats rendered are published (frame, and whether it is a bar's first beat) so that the interface
 // can show them when they are heard; going back publishes a note that the beats from that frame on are
 // to be forgotten, since they are rendered (and published) again.
+//
+// No command is lost when the driver does not come for them for a long while and the queue fills: the
+// commands that find it full are merged into one waiting set, where the latest of each kind stands
+// (a new tempo replaces a waiting one, a Stop cancels a waiting Start or tempo, a new note the waiting
+// note), and the driver applies that set after the queue. A note that beats are to be forgotten that
+// finds the beat queue full waits, and no beat is published before it goes. What is dropped after all
+// is counted.
 
+#include "logic/sound/SampleRate.h"
 #include "logic/sound/SpscQueue.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,12 +33,12 @@
 
 class Mixer {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr int kRate = Sound::kSampleRate;
     static constexpr int kMaxBeatsPerBar = 12;
 
-    // Frames from a beat to the k-th beat after it at `periodMs`: k × periodMs × 44.1, rounded half up,
-    // in whole numbers so that no error builds up over a long run.
-    static std::int64_t beatOffset(std::int64_t k, int periodMs);
+    // Frames from a beat to the k-th beat after it at `bpm` beats a minute: k × 60 × 44100 / bpm, rounded
+    // half up, in whole numbers so that no error builds up over a long run.
+    static std::int64_t framesToBeat(std::int64_t k, int bpm);
 
     struct BeatEvent {
         enum Kind { Beat, Forget } kind = Beat;
@@ -52,11 +62,12 @@ public:
     // note that sounds.
     void playNote(std::vector<float> samples, double sampleRate);
     void quiet();
-    // A new train: a beat at once, the first of a bar. `silent` publishes beats without a click.
-    void startTrain(int periodMs, int beatsPerBar = 1, bool silent = false);
-    // A new period for a running train: the next beat comes one new period after the last one, or at
-    // once when that moment has passed. The bar count goes on.
-    void retempo(int periodMs);
+    // A new train at `bpm` beats a minute: a beat at once, the first of a bar. `silent` publishes beats
+    // without a click.
+    void startTrain(int bpm, int beatsPerBar = 1, bool silent = false);
+    // A new tempo for a running train: the next beat comes one new period after the last one, or at once
+    // when that moment has passed; the beats count from there. The bar count goes on.
+    void retempo(int bpm);
     // A running train's next beat keeps its place in the bar when the new bar still holds it, and
     // otherwise starts a bar.
     void setBeatsPerBar(int beatsPerBar);
@@ -66,9 +77,16 @@ public:
     std::optional<BeatEvent> takeBeatEvent() { return m_beats.pop(); }
     // Frees the notes the driver no longer needs.
     void collectGarbage();
+    // Commands lost because even the waiting set had no room (never expected), and beats not published
+    // because the beat queue was full (the interface had not taken them): for tests and diagnostics.
+    std::uint64_t droppedCommands() const { return m_droppedCommands.load(std::memory_order_relaxed); }
+    std::uint64_t droppedBeats() const { return m_droppedBeats.load(std::memory_order_relaxed); }
 
     // ---- The driver's thread --------------------------------------------------------------------------
-    bool hasCommands() const { return !m_commands.empty(); }
+    bool hasCommands() const
+    {
+        return !m_commands.empty() || m_waiting.load(std::memory_order_acquire) != nullptr;
+    }
     // Applies every queued command at the current position.
     void applyCommands();
     // The next frame render() writes.
@@ -103,16 +121,38 @@ private:
         bool running = false;
         bool silent = false;
         std::int64_t anchor = 0; // the frame of beat 0
-        int periodMs = 1000;
+        int bpm = 60;
         std::int64_t firstCount = 0; // the bar count of beat 0
         int beatsPerBar = 1;
     };
 
+    // Commands that found the queue full, merged: what each kind last asked for. Applied in this order,
+    // which gives what the commands in their own order would have given.
+    struct Merged {
+        bool hasNote = false; // a note to play (`note`), or a Quiet (no note)
+        Note* note = nullptr;
+        bool stop = false;
+        int beatsPerBar = 0; // 0: not asked
+        bool start = false;
+        int startBpm = 0;
+        bool startSilent = false;
+        int retempoBpm = 0; // 0: not asked
+        int silent = -1;    // -1: not asked
+        std::uint64_t after = 0; // the commands queued before these
+    };
+    static constexpr int kMergedSets = 4;
+
     void apply(const Command& command);
+    void merge(Merged& into, const Command& command);
+    void applyMerged(Merged& merged);
+    void publishBeat(const BeatEvent& beat);
+    // Tells the interface that the beats from `frame` on are void, now or as soon as there is room.
+    void forgetFrom(std::int64_t frame);
+    bool sayForget();
     void keepTail();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
-    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + beatOffset(k, m_train.periodMs); }
+    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + framesToBeat(k, m_train.bpm); }
     bool accentOn(std::int64_t k) const;
     // The accent on a bar's first beat when one is set, the click otherwise.
     const std::vector<float>* clickSound(bool accent) const;
@@ -122,6 +162,15 @@ private:
     SpscQueue<Command, 512> m_commands;
     SpscQueue<Note*, 512> m_spent;
     SpscQueue<BeatEvent, 1024> m_beats;
+    // A merged set waiting for the driver; the sets go back to the interface thread once applied.
+    std::array<Merged, kMergedSets> m_mergedSets;
+    std::atomic<Merged*> m_waiting{nullptr};
+    SpscQueue<Merged*, kMergedSets> m_freeSets; // the driver's thread gives, the interface thread takes
+    bool m_merging = false;                      // the interface thread sends to the waiting set
+    std::uint64_t m_queued = 0;                  // commands queued, counted by the interface thread
+    std::uint64_t m_taken = 0;                   // commands taken, counted by the driver's thread
+    std::atomic<std::uint64_t> m_droppedCommands{0};
+    std::atomic<std::uint64_t> m_droppedBeats{0};
     std::atomic<const std::vector<float>*> m_click{nullptr};
     std::atomic<const std::vector<float>*> m_accent{nullptr};
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
@@ -133,4 +182,6 @@ private:
     std::optional<std::pair<std::int64_t, bool>> m_tail;
     std::int64_t m_position = 0;
     std::int64_t m_settled = 0;
+    // Beats from this frame on are to be forgotten, and the beat queue had no room to say so yet.
+    std::optional<std::int64_t> m_forgetWaiting;
 };

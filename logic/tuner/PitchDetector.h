@@ -7,6 +7,8 @@
 // steady tone, ignores a single stray reading (a click), reads an octave slip of a decaying string as
 // the note it was, and keeps the last good value, marked stale, once the note has faded.
 
+#include "logic/sound/SampleRate.h"
+
 #include <QByteArray>
 
 #include <cstddef>
@@ -29,7 +31,7 @@ struct PitchSettings {
     // windows that it fills (each holds at least two periods of the lowest note it can name: 1024
     // samples reach down to 86 Hz, 2304 to E1 - 40 cents). Empty: only the full window.
     std::vector<unsigned> youngSizes = {1024, 1536, 2048, 2304, 3072};
-    unsigned sampleRate = 44100;
+    unsigned sampleRate = Sound::kSampleRate;
     double silenceDb = -55;     // quieter hops give no reading
     double minConfidence = 0.85;
     double minFrequency = 30;   // below B0 nothing is named

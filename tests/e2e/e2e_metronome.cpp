@@ -66,15 +66,19 @@ struct Action {
     std::function<void(Window1&)> act;
 };
 
-// The recorded intervals that are not within one sample of one of `periodsMs`.
-QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& periodsMs)
+// Frames between beats at `bpm`: 60/bpm seconds. A beat is placed on the nearest frame, so an interval
+// is this period rounded up or down.
+double beatFrames(int bpm) { return 60.0 * 44100.0 / bpm; }
+
+// The recorded intervals that are not within one sample of the period of one of `tempos`.
+QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& tempos)
 {
     QStringList wrong;
     for (qsizetype i = 1; i < onsets.size(); ++i) {
         const qsizetype interval = onsets[i] - onsets[i - 1];
         bool exact = false;
-        for (int p : periodsMs)
-            exact = exact || std::abs(double(interval) - p * 44.1) <= 1.0;
+        for (int bpm : tempos)
+            exact = exact || std::abs(double(interval) - beatFrames(bpm)) < 1.0;
         if (!exact)
             wrong << QStringLiteral("#%1: %2").arg(i).arg(interval);
     }
@@ -84,16 +88,16 @@ QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& periodsM
 // True when some interval is off and every one that is off is off by whole steps of a PipeWire graph
 // quantum (128 frames at 48 kHz, 117.6 samples here; the test server runs at 256): what the server's
 // own late cycle does to every stream it carries. An interval off by anything else is not the server's.
-bool offByServerQuanta(const QVector<qsizetype>& onsets, const QList<int>& periodsMs)
+bool offByServerQuanta(const QVector<qsizetype>& onsets, const QList<int>& tempos)
 {
     constexpr double kQuantum = 128 * 44100.0 / 48000.0;
     bool off = false;
     for (qsizetype i = 1; i < onsets.size(); ++i) {
         const double interval = double(onsets[i] - onsets[i - 1]);
         double deviation = std::numeric_limits<double>::max();
-        for (int p : periodsMs)
-            deviation = std::min(deviation, std::abs(interval - p * 44.1));
-        if (deviation <= 1.0)
+        for (int bpm : tempos)
+            deviation = std::min(deviation, std::abs(interval - beatFrames(bpm)));
+        if (deviation < 1.0)
             continue;
         const double steps = std::round(deviation / kQuantum);
         if (steps < 1 || steps > 8 || std::abs(deviation - steps * kQuantum) > 2.0)
@@ -179,15 +183,15 @@ class TestMetronomeEndToEnd : public QObject {
     // A run the test server spoiled (its own keep-alive stream ran dry, which leaves a gap in the
     // recording; a PipeWire server ran its graph late; or one of two recorders lost samples the other
     // heard) is repeated, at most three times.
-    // `periodsMs` are the periods the intervals may have (by default the tempo's).
-    Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {}, QList<int> periodsMs = {})
+    // `tempos` are those whose periods the intervals may have (by default the tempo played).
+    Run record(int bpm, double seconds, bool flash, const QList<Action>& actions = {}, QList<int> tempos = {})
     {
-        if (periodsMs.isEmpty())
-            periodsMs = {TempoTable::beatPeriodMs(bpm)};
+        if (tempos.isEmpty())
+            tempos = {bpm};
         Run run;
         for (int attempt = 0; attempt < 4; ++attempt) {
             run = recordOnce(bpm, seconds, flash, actions);
-            run.offByQuanta = offByServerQuanta(run.onsets, periodsMs);
+            run.offByQuanta = offByServerQuanta(run.onsets, tempos);
             if (run.spoiledBy().isEmpty())
                 return run;
             qInfo("%s; recording again", qPrintable(run.spoiledBy()));
@@ -215,6 +219,7 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::newRow("40") << 40 << 4.7;
         QTest::newRow("146") << 146 << 3.0;
+        QTest::newRow("207") << 207 << 3.0;
         QTest::newRow("210") << 210 << 3.0;
     }
     void clicksAreEven()
@@ -229,9 +234,8 @@ private slots:
         QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
         QCOMPARE(run.ourUnderruns, 0);
 
-        const int periodMs = TempoTable::beatPeriodMs(bpm);
         // Beats at 0, P, 2P … up to the Stop; near a boundary either count is right.
-        const double beats = run.seconds * 1000.0 / periodMs;
+        const double beats = run.seconds * bpm / 60.0;
         const int expected = int(std::floor(beats)) + 1;
         const bool nearBoundary = beats - std::floor(beats) < 0.05 || std::ceil(beats) - beats < 0.05;
         QVERIFY2(run.onsets.size() == expected || (nearBoundary && std::abs(run.onsets.size() - expected) <= 1),
@@ -239,7 +243,11 @@ private slots:
                                 .arg(run.onsets.size())
                                 .arg(run.seconds)
                                 .arg(expected)));
-        const QStringList wrong = inexact(run.onsets, {periodMs});
+        QStringList wrong = inexact(run.onsets, {bpm});
+        // And no drift: beat k is heard k periods after the first, to within one sample.
+        for (qsizetype k = 1; k < run.onsets.size(); ++k)
+            if (std::abs(double(run.onsets[k] - run.onsets.first()) - k * beatFrames(bpm)) >= 1.0)
+                wrong << QStringLiteral("beat %1 at %2").arg(k).arg(run.onsets[k] - run.onsets.first());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
@@ -250,15 +258,15 @@ private slots:
         QList<Action> actions{{700, [](Window1& w) { w.UpDownArrows1->up(); }}};
         for (int i = 0; i < 30; ++i)
             actions.append({1500 + 33 * i, [](Window1& w) { w.UpDownArrows1->down(); }});
-        QList<int> periods;
+        QList<int> tempos;
         for (int bpm = 146 - 29; bpm <= 147; ++bpm)
-            periods << TempoTable::beatPeriodMs(bpm);
-        const Run run = record(146, 4.0, false, actions, periods);
+            tempos << bpm;
+        const Run run = record(146, 4.0, false, actions, tempos);
         report(run);
         QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
         QCOMPARE(run.ourUnderruns, 0);
         QVERIFY(run.onsets.size() >= 4000 / TempoTable::beatPeriodMs(146 - 29));
-        const QStringList wrong = inexact(run.onsets, periods);
+        const QStringList wrong = inexact(run.onsets, tempos);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
@@ -284,7 +292,7 @@ private slots:
         for (qsizetype i = 0; i < run.onsets.size(); ++i)
             expected += i % 4 == 0 ? QLatin1Char('A') : QLatin1Char('.');
         QCOMPARE(heard, expected);
-        const QStringList wrong = inexact(run.onsets, {TempoTable::beatPeriodMs(146)});
+        const QStringList wrong = inexact(run.onsets, {146});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
@@ -336,8 +344,8 @@ private slots:
         const Run run = record(146, 1.8, false); // started 700 ms after the Stop just above
         report(run);
         QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
-        QCOMPARE(run.onsets.size(), qsizetype(std::floor(run.seconds * 1000 / 410)) + 1); // the first too
-        const QStringList wrong = inexact(run.onsets, {410});
+        QCOMPARE(run.onsets.size(), qsizetype(std::floor(run.seconds * 146 / 60)) + 1); // the first too
+        const QStringList wrong = inexact(run.onsets, {146});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
@@ -377,7 +385,7 @@ private slots:
         const Run run = record(146, 3.0, false);
         report(run);
         QVERIFY(run.onsets.size() >= 7);
-        const QStringList wrong = inexact(run.onsets, {410});
+        const QStringList wrong = inexact(run.onsets, {146});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
 
@@ -410,7 +418,7 @@ private slots:
         // The new server has a new process id and log; the script exports them for its own shell only.
         QTRY_VERIFY_WITH_TIMEOUT(SoundDriver::current().playing(), 10000);
         // Two recorders, as in record(): a new server's first seconds may cost one of them samples.
-        const QList<int> period{TempoTable::beatPeriodMs(w.metronome.tempo())};
+        const QList<int> tempo{w.metronome.tempo()};
         QVector<qsizetype> onsets;
         for (int attempt = 0; attempt < 4; ++attempt) {
             AudioCapture capture, second;
@@ -420,15 +428,15 @@ private slots:
             onsets = SoundAnalysis::onsets(capture.stop(), 0.1f, 2000);
             // The clicks run before and after: each recorder may hold one more at either end.
             const bool agree = sameIntervals(onsets, SoundAnalysis::onsets(second.stop(), 0.1f, 2000), 1);
-            const bool late = AudioCapture::serverLateCycles() > lateBefore && offByServerQuanta(onsets, period);
+            const bool late = AudioCapture::serverLateCycles() > lateBefore && offByServerQuanta(onsets, tempo);
             if (agree && !late)
                 break;
             qInfo("%s; recording again", agree ? "the test server ran its graph late" : "the two recorders heard different intervals");
         }
         w.StopL->click();
         QVERIFY2(onsets.size() >= 4, qPrintable(QString::number(onsets.size())));
-        const QStringList wrong = inexact(onsets, period);
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at %1 ms: %2").arg(period.first()).arg(wrong.join(u' '))));
+        const QStringList wrong = inexact(onsets, tempo);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at %1 bpm: %2").arg(tempo.first()).arg(wrong.join(u' '))));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -28,16 +30,19 @@ std::vector<float> clickSound(float spike, float ring)
     return s;
 }
 
-// Beats from `first`, `periodMs` apart, before `until`: beat k at first + k × periodMs × 44.1 rounded.
-Frames train(qint64 first, int periodMs, qint64 until, int fromBeat = 0)
+// Frames from a beat to the k-th after it at `bpm`: k × 60/bpm seconds, to the nearest frame.
+qint64 at(qint64 k, int bpm) { return std::llround(double(k) * 60.0 * 44100.0 / bpm); }
+
+// Beats from `first` at `bpm`, before `until`: beat k at first + at(k, bpm).
+Frames train(qint64 first, int bpm, qint64 until, int fromBeat = 0)
 {
     Frames frames;
-    for (qint64 k = fromBeat; first + (k * periodMs * 441 + 5) / 10 < until; ++k)
-        frames << first + (k * periodMs * 441 + 5) / 10;
+    for (qint64 k = fromBeat; first + at(k, bpm) < until; ++k)
+        frames << first + at(k, bpm);
     return frames;
 }
 
-// Applies a step such as "retempo 408" to the mixer.
+// Applies a step such as "retempo 147" (beats a minute) to the mixer.
 void send(Mixer& mixer, const QString& step)
 {
     const QStringList words = step.split(u' ', Qt::SkipEmptyParts);
@@ -100,59 +105,64 @@ private slots:
                                 << (beats.isEmpty() ? clicks : beats) << notes;
         };
 
-        row("40 bpm", {"1000 start 1500"}, 0, {1000, 67150, 133300, 199450});
-        row("146 bpm", {"0 start 410"}, 0, train(0, 410, s5));
-        row("210 bpm", {"7 start 285"}, 0, train(7, 285, s5));
-        row("146 bpm, written ahead", {"500 start 410"}, 44100, train(500, 410, s5));
-        // The next beat one new period after the last: 147 bpm is 408 ms, 145 bpm 413 ms.
-        row("arrow up mid-beat", {"0 start 410", "9000 retempo 408"}, 0, train(0, 408, s5));
-        row("arrow down mid-beat, written ahead", {"0 start 410", "27000 retempo 413"}, 30000,
-            Frames{0} + train(18081, 413, s5));
-        row("retempo when the next beat has passed", {"0 start 410", "17000 retempo 285"}, 0,
-            Frames{0} + train(17000, 285, s5));
-        row("box restart", {"0 start 410", "25000 start 317"}, 0, Frames{0, 18081} + train(25000, 317, s5));
-        row("stop lets the last click ring", {"0 start 410", "18200 stop"}, 0, {0, 18081});
-        row("stop drops what was written ahead", {"0 start 410", "30000 stop"}, 44100, {0, 18081});
-        row("stop on a beat's frame", {"0 start 410", "18081 stop"}, 0, {0});
-        row("flash is silent", {"0 start 410 1 1"}, 0, {}, train(0, 410, s5));
-        row("flash toggled while running", {"0 start 410", "20000 silent 1", "40000 silent 0"}, 22050,
-            {0, 18081, 54243, 72324, 90405, 108486, 126567, 144648, 162729, 180810, 198891, 216972},
-            train(0, 410, s5));
-        row("note and clicks together", {"0 note 30000 10", "100 start 410"}, 0, train(100, 410, s5), {},
+        row("40 bpm", {"1000 start 40"}, 0, {1000, 67150, 133300, 199450});
+        row("146 bpm", {"0 start 146"}, 0, train(0, 146, s5));
+        row("207 bpm, a period of no whole frame", {"7 start 207"}, 0, train(7, 207, s5));
+        row("210 bpm", {"7 start 210"}, 0, train(7, 210, s5));
+        row("146 bpm, written ahead", {"500 start 146"}, 44100, train(500, 146, s5));
+        // The next beat one new period after the last, and the beats counted from there.
+        row("arrow up mid-beat", {"0 start 146", "9000 retempo 147"}, 0, train(0, 147, s5));
+        row("arrow down mid-beat, written ahead", {"0 start 146", "27000 retempo 145"}, 30000,
+            Frames{0} + train(at(1, 146), 145, s5));
+        row("retempo when the next beat has passed", {"0 start 146", "17000 retempo 210"}, 0,
+            Frames{0} + train(17000, 210, s5));
+        row("box restart", {"0 start 146", "25000 start 189"}, 0, Frames{0, at(1, 146)} + train(25000, 189, s5));
+        row("stop lets the last click ring", {"0 start 146", "18200 stop"}, 0, {0, at(1, 146)});
+        row("stop drops what was written ahead", {"0 start 146", "30000 stop"}, 44100, {0, at(1, 146)});
+        row("stop on a beat's frame", {"0 start 146", QStringLiteral("%1 stop").arg(at(1, 146))}, 0, {0});
+        row("flash is silent", {"0 start 146 1 1"}, 0, {}, train(0, 146, s5));
+        Frames flashedOnce = train(0, 146, s5);
+        flashedOnce.removeAt(2); // the one beat between the two toggles
+        row("flash toggled while running", {"0 start 146", "20000 silent 1", "40000 silent 0"}, 22050, flashedOnce,
+            train(0, 146, s5));
+        row("note and clicks together", {"0 note 30000 10", "100 start 146"}, 0, train(100, 146, s5), {},
             {{0, 30000, 0.1f}});
-        row("quiet cuts the note, not the clicks", {"0 start 410", "10 note 50000 10", "20000 quiet"}, 44100,
-            train(0, 410, s5), {}, {{10, 20000, 0.1f}});
+        row("quiet cuts the note, not the clicks", {"0 start 146", "10 note 50000 10", "20000 quiet"}, 44100,
+            train(0, 146, s5), {}, {{10, 20000, 0.1f}});
         row("a new note cuts the one written ahead", {"0 note 30000 10", "10000 note 5000 20"}, 20000, {}, {},
             {{0, 10000, 0.1f}, {10000, 15000, 0.2f}});
-        row("click across a block boundary", {"0 start 410"}, 0, train(0, 410, s5), {}, {}, {}, {18100, 18000});
-        row("4 beats a bar: accent on each bar's first", {"0 start 410 4"}, 0, train(0, 410, s5), {}, {},
-            {0, 72324, 144648, 216972});
-        row("a retempo keeps the bar", {"0 start 410 4", "40000 retempo 300"}, 4410,
-            Frames{0, 18081} + train(36162, 300, s5), {}, {}, {0, 36162 + 2 * 13230, 36162 + 6 * 13230, 36162 + 10 * 13230});
+        row("click across a block boundary", {"0 start 146"}, 0, train(0, 146, s5), {}, {}, {}, {18140, 18000});
+        row("4 beats a bar: accent on each bar's first", {"0 start 146 4"}, 0, train(0, 146, s5), {}, {},
+            {0, at(4, 146), at(8, 146), at(12, 146)});
+        // 200 bpm is 13230 frames a beat.
+        const qint64 third = at(2, 146);
+        row("a retempo keeps the bar", {"0 start 146 4", "40000 retempo 200"}, 4410,
+            Frames{0, at(1, 146)} + train(third, 200, s5), {}, {},
+            {0, third + 2 * 13230, third + 6 * 13230, third + 10 * 13230});
         // n beats a bar across a retempo (the bar goes on) and a box restart (a new bar at once).
-        const Frames acrossTempos = Frames{0, 18081} + train(36162, 300, 150000) + train(150000, 317, s5);
+        const Frames acrossTempos = Frames{0, at(1, 146)} + train(third, 200, 150000) + train(150000, 189, s5);
         const std::pair<int, const char*> bars[] = {
             {1, "..........." "......"}, {3, "A..A..A..A." "A..A.."}, {4, "A...A...A.." "A...A."},
             {7, "A......A..." "A....."}};
         for (auto [n, pattern] : bars) {
-            const QString start = QStringLiteral(" start %1 %2").arg(410).arg(n);
-            const QString restart = QStringLiteral(" start %1 %2").arg(317).arg(n);
+            const QString start = QStringLiteral(" start %1 %2").arg(146).arg(n);
+            const QString restart = QStringLiteral(" start %1 %2").arg(189).arg(n);
             QTest::addRow("%d beats a bar, retempo and restart", n)
-                << QStringList{"0" + start, "40000 retempo 300", "150000" + restart} << 4410 << odd << s5
+                << QStringList{"0" + start, "40000 retempo 200", "150000" + restart} << 4410 << odd << s5
                 << acrossTempos << accentsOf(acrossTempos, QString::fromLatin1(pattern)) << acrossTempos
                 << NoteSpans{};
         }
         // A new number of beats a bar: the next beat keeps its place in the bar (here the fourth) when
         // the bar still holds it, and otherwise starts a bar.
-        const Frames at146 = train(0, 410, s5);
-        row("4 to 5 beats a bar keeps the place", {"0 start 410 4", "110000 bars 5"}, 4410, at146, {}, {},
+        const Frames at146 = train(0, 146, s5);
+        row("4 to 5 beats a bar keeps the place", {"0 start 146 4", "110000 bars 5"}, 4410, at146, {}, {},
             accentsOf(at146, "A...A...." "A..."));
-        row("4 to 3 beats a bar starts a bar", {"0 start 410 4", "110000 bars 3"}, 4410, at146, {}, {},
+        row("4 to 3 beats a bar starts a bar", {"0 start 146 4", "110000 bars 3"}, 4410, at146, {}, {},
             accentsOf(at146, "A...A.." "A..A.."));
-        row("4 to 2 beats a bar starts a bar", {"0 start 410 4", "110000 bars 2"}, 4410, at146, {}, {},
+        row("4 to 2 beats a bar starts a bar", {"0 start 146 4", "110000 bars 2"}, 4410, at146, {}, {},
             accentsOf(at146, "A...A.." "A.A.A."));
-        row("a restart begins a new bar", {"0 start 410 4", "20000 start 410 4"}, 0,
-            Frames{0, 18081} + train(20000, 410, s5), {}, {}, {0, 20000, 92324, 164648});
+        row("a restart begins a new bar", {"0 start 146 4", "20000 start 146 4"}, 0,
+            Frames{0, at(1, 146)} + train(20000, 146, s5), {}, {}, {0, 20000, 20000 + at(4, 146), 20000 + at(8, 146)});
     }
     void render()
     {
@@ -223,6 +233,151 @@ private slots:
             QCOMPARE(firsts, accents);
     }
 
+    // Every tempo the window offers plays at that tempo: beat k of a train started at frame s is heard
+    // at s + k × 60/bpm seconds to within half a frame, with no drift over 1000 beats. The driver with
+    // no stream skips between blocks as here; a beat's click starts on the frame it is published at.
+    void everyTempoIsExact_data()
+    {
+        QTest::addColumn<int>("bpm");
+        for (int bpm = 40; bpm <= 210; ++bpm)
+            QTest::addRow("%d bpm", bpm) << bpm;
+    }
+    void everyTempoIsExact()
+    {
+        QFETCH(int, bpm);
+        constexpr qint64 kStart = 12345;
+        constexpr int kWindow = 64;
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        mixer.skipTo(kStart);
+        mixer.startTrain(bpm, 4);
+        mixer.applyCommands();
+        std::vector<float> out(2 * kWindow);
+        double worst = 0;
+        for (int k = 0; k < 1000; ++k) {
+            const double exact = kStart + k * 60.0 / bpm * 44100.0;
+            const qint64 from = std::max<qint64>(qint64(std::floor(exact)) - kWindow, mixer.position());
+            mixer.skipTo(from);
+            mixer.render(out.data(), 2 * kWindow);
+            Frames beats;
+            while (auto event = mixer.takeBeatEvent())
+                beats << event->frame;
+            QCOMPARE(beats.size(), 1);
+            const qint64 frame = beats.front();
+            QCOMPARE(out[std::size_t(frame - from)], 0.5f);
+            if (frame > from)
+                QCOMPARE(out[std::size_t(frame - from - 1)], 0.0f);
+            worst = std::max(worst, std::abs(double(frame) - exact));
+        }
+        QVERIFY2(worst <= 0.5, qPrintable(QStringLiteral("%1 frames off").arg(worst)));
+    }
+
+    // The driver does not come for its commands for a long while and the queue fills (600 commands at
+    // once): what the commands ask for still sounds, exactly as when the driver keeps up with them, and
+    // none is counted lost. The train runs at 146 from frame 0, written a second ahead; the commands
+    // are applied at frame 30000.
+    void aFullQueueLosesNoCommand_data()
+    {
+        QTest::addColumn<QString>("fill"); // sent 600 times, odd and even alternating where it says "%1"
+        QTest::addColumn<QStringList>("last");
+        QTest::newRow("the last Stop wins") << "retempo 15%1" << QStringList{"stop"};
+        QTest::newRow("a Stop after a Start") << "start 20%1" << QStringList{"bars 3", "start 189 3", "stop"};
+        QTest::newRow("a Start after a Stop") << "retempo 15%1" << QStringList{"stop", "bars 4", "start 189 4"};
+        QTest::newRow("the last tempo wins") << "retempo 12%1" << QStringList{"retempo 207"};
+        QTest::newRow("a tempo after a Stop is none") << "silent %1" << QStringList{"stop", "retempo 207"};
+        QTest::newRow("a tempo after a Start is its tempo") << "bars %1" << QStringList{"start 146 4", "retempo 207"};
+        QTest::newRow("beats a bar and flash") << "bars %1" << QStringList{"bars 5", "silent 1", "silent 0"};
+        QTest::newRow("the last note wins, the train runs on") << "note 3000 1%1" << QStringList{"note 9000 30"};
+        QTest::newRow("a Quiet after notes") << "note 3000 1%1" << QStringList{"note 9000 30", "quiet"};
+    }
+    void aFullQueueLosesNoCommand()
+    {
+        QFETCH(QString, fill);
+        QFETCH(QStringList, last);
+        constexpr qint64 kLength = 5 * 44100;
+        constexpr qint64 kAt = 30000;
+        QStringList steps;
+        for (int i = 0; i < 600; ++i)
+            steps << (fill.contains(u'%') ? fill.arg(i % 2 ? 1 : 2) : fill);
+        steps << last;
+
+        // `applyEvery`: how many commands the driver lets queue up before it applies them (0: all at once).
+        auto play = [&](int applyEvery, Frames* beats) {
+            auto mixer = std::make_unique<Mixer>();
+            mixer->setClick(clickSound(0.5f, 0.01f));
+            mixer->setAccent(clickSound(0.8f, 0.02f));
+            std::vector<float> out(std::size_t(kLength), 0.0f);
+            send(*mixer, "start 146 4");
+            mixer->applyCommands();
+            mixer->render(out.data(), int(44100));
+            mixer->rewindTo(kAt);
+            for (qsizetype i = 0; i < steps.size(); ++i) {
+                send(*mixer, steps[i]);
+                if (applyEvery > 0 && (i + 1) % applyEvery == 0)
+                    mixer->applyCommands();
+            }
+            mixer->applyCommands();
+            mixer->render(out.data() + kAt, int(kLength - kAt));
+            while (auto event = mixer->takeBeatEvent()) {
+                if (event->kind == Mixer::BeatEvent::Forget)
+                    beats->removeIf([&](qint64 f) { return f >= event->frame; });
+                else
+                    *beats << event->frame;
+            }
+            [&] { QCOMPARE(mixer->droppedCommands(), 0u); }();
+            return out;
+        };
+        Frames keptUp, filled;
+        const std::vector<float> expected = play(100, &keptUp);
+        const std::vector<float> out = play(0, &filled);
+        QCOMPARE(filled, keptUp);
+        for (qint64 f = 0; f < kLength; ++f)
+            if (out[std::size_t(f)] != expected[std::size_t(f)])
+                QFAIL(qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                     .arg(f)
+                                     .arg(out[std::size_t(f)])
+                                     .arg(expected[std::size_t(f)])));
+        if (last.last() == u"stop") {
+            QVERIFY(std::all_of(out.begin() + kAt + 2 * kClickLength, out.end(), [](float v) { return v == 0.0f; }));
+            QVERIFY(std::all_of(filled.begin(), filled.end(), [](qint64 f) { return f < kAt; }));
+        }
+    }
+
+    // The interface has not taken the beats for a while and the beat queue is full when the driver goes
+    // back: the note that the beats from there on are void is not lost, so no beat that never sounds is
+    // shown. The beats that found no room are counted.
+    void aFullBeatQueueStillForgets()
+    {
+        Mixer mixer;
+        mixer.setClick(clickSound(0.5f, 0.01f));
+        mixer.startTrain(210);
+        mixer.applyCommands();
+        std::vector<float> out(44100);
+        const qint64 rendered = Mixer::framesToBeat(1100, 210);
+        while (mixer.position() < rendered)
+            mixer.render(out.data(), int(std::min<qint64>(44100, rendered - mixer.position())));
+        QVERIFY(mixer.droppedBeats() > 0);
+        const qint64 stopAt = Mixer::framesToBeat(1000, 210) - 100;
+        mixer.rewindTo(stopAt);
+        mixer.stopTrain();
+        mixer.applyCommands();
+
+        Frames shown;
+        auto take = [&] {
+            while (auto event = mixer.takeBeatEvent()) {
+                if (event->kind == Mixer::BeatEvent::Forget)
+                    shown.removeIf([&](qint64 f) { return f >= event->frame; });
+                else
+                    shown << event->frame;
+            }
+        };
+        take();
+        mixer.render(out.data(), 44100);
+        take();
+        QCOMPARE(shown.size(), 1000);
+        QCOMPARE(shown.last(), Mixer::framesToBeat(999, 210));
+    }
+
     // What the driver asks before letting the stream go: a train, or a note not yet over, sounds on.
     void soundingAfter()
     {
@@ -233,7 +388,7 @@ private slots:
         mixer.applyCommands();
         QVERIFY(mixer.soundingAfter(1999));
         QVERIFY(!mixer.soundingAfter(2000));
-        mixer.startTrain(410);
+        mixer.startTrain(146);
         mixer.applyCommands();
         QVERIFY(mixer.soundingAfter(100000));
         std::vector<float> out(100);
@@ -251,7 +406,7 @@ private slots:
         Mixer mixer;
         mixer.setClick(clickSound(0.5f, 0.01f));
         mixer.setAccent(std::vector<float>(3 * kClickLength, 0.2f));
-        mixer.startTrain(410, 4);
+        mixer.startTrain(146, 4);
         mixer.applyCommands();
         std::vector<float> out(100);
         mixer.render(out.data(), 100);
@@ -278,7 +433,7 @@ private slots:
         mixer.render(out.data(), 4000);
         QVERIFY(!mixer.onlySilenceFrom(3999)); // still the note until the Quiet
         QVERIFY(mixer.onlySilenceFrom(4000));
-        mixer.startTrain(410, 4);
+        mixer.startTrain(146, 4);
         mixer.applyCommands(); // an accented beat at 8000
         mixer.render(out.data(), 100);
         mixer.stopTrain();

@@ -106,6 +106,14 @@ QVector<float> AudioCapture::stop()
     return samples;
 }
 
+QVector<float> AudioCapture::soFar()
+{
+    m_data += m_process.readAllStandardOutput();
+    QVector<float> samples(m_data.size() / 4);
+    std::memcpy(samples.data(), m_data.constData(), size_t(samples.size()) * 4);
+    return samples;
+}
+
 namespace SoundAnalysis {
 
 QVector<Segment> segments(const QVector<float>& samples, float threshold, qsizetype minGap)

@@ -34,6 +34,8 @@ public:
     bool start();
     // Stops and returns the recorded mono samples.
     QVector<float> stop();
+    // What is recorded so far, while the recorder goes on (what has reached this thread's event loop).
+    QVector<float> soFar();
 
 private:
     QProcess m_process;

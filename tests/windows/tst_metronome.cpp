@@ -61,10 +61,11 @@ class TestMetronome : public QObject {
         w.Thread1->runPending();
     }
 
-    // One of the beat timer's periods goes by, and it fires.
+    // One of the beat timer's periods goes by, and it fires, a millisecond late as a timer does: the
+    // beats fall on their exact frames, between whole milliseconds.
     void fireTimer1(Window1& w)
     {
-        driver->advance(w.Timer1->interval());
+        driver->advance(w.Timer1->interval() + 1);
         w.Timer1_Action();
     }
 
@@ -198,17 +199,18 @@ private slots:
     void arrowWhileRunningKeepsTheBeatGoing()
     {
         Window1& w = window();
-        w.metronome.setTempo(209); // 287 ms: 12 657 frames
+        w.metronome.setTempo(209); // 12 660 frames a beat
         start(w);
         fireTimer1(w);
-        QCOMPARE(played(), (QList<std::int64_t>{0, 12657}));
+        QCOMPARE(played(), (QList<std::int64_t>{0, Mixer::framesToBeat(1, 209)}));
         driver->advance(100);
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
         QCOMPARE(played().size(), 2);
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 285 - 100);
         driver->advance(2 * 285);
-        QCOMPARE(played(), (QList<std::int64_t>{0, 12657, 12657 + Mixer::beatOffset(1, 285), 12657 + Mixer::beatOffset(2, 285)}));
+        const std::int64_t last = Mixer::framesToBeat(1, 209);
+        QCOMPARE(played(), (QList<std::int64_t>{0, last, last + Mixer::framesToBeat(1, 210), last + Mixer::framesToBeat(2, 210)}));
     }
 
     // Holding an arrow steps the tempo many times a second; the beat goes on, never further apart than
@@ -223,10 +225,11 @@ private slots:
         }
         QCOMPARE(w.metronome.tempo(), 106);
         driver->advance(1000);
-        const double slowest = TempoTable::beatPeriodMs(106) * 44.1;
+        // An interval is the period rounded to a frame, down or up.
+        const std::int64_t slowest = Mixer::framesToBeat(1, 106) + 1;
         QVERIFY(played().size() >= 5);
         for (qsizetype i = 1; i < played().size(); ++i)
-            QVERIFY2(played()[i] - played()[i - 1] <= slowest + 1 && played()[i] - played()[i - 1] >= 410 * 44.1 - 1,
+            QVERIFY2(played()[i] - played()[i - 1] <= slowest && played()[i] - played()[i - 1] >= Mixer::framesToBeat(1, 146),
                      qPrintable(QString::number(played()[i] - played()[i - 1])));
     }
 
@@ -330,7 +333,7 @@ private slots:
         w.Thread1->runPending();
         QCOMPARE(w.Timer1->interval(), TempoTable::beatPeriodMs(bpm));
         fireTimer1(w);
-        QCOMPARE(played().last(), clickedAt + Mixer::beatOffset(1, TempoTable::beatPeriodMs(bpm)));
+        QCOMPARE(played().last(), clickedAt + Mixer::framesToBeat(1, bpm));
     }
 
     // The boxes do not react in tune-up mode: the disabled panel keeps the clicks from them.
@@ -373,7 +376,7 @@ private slots:
             fireTimer1(w);
         QCOMPARE(played().size(), 21);
         for (int k = 0; k <= 20; ++k)
-            QCOMPARE(played()[k], startedAt + Mixer::beatOffset(k, period));
+            QCOMPARE(played()[k], startedAt + Mixer::framesToBeat(k, bpm));
         w.StopL->click();
         QVERIFY(!w.Timer1->isActive());
         QVERIFY(!w.metronome.started());
@@ -400,7 +403,7 @@ private slots:
         QVERIFY(w.Timer1->isActive());
         QCOMPARE(w.findChildren<QTimer*>(QStringLiteral("Timer1")).size(), 1);
         fireTimer1(w);
-        QCOMPARE(played(), (QList<std::int64_t>{0, 8820, third, third + 12569}));
+        QCOMPARE(played(), (QList<std::int64_t>{0, 8820, third, third + Mixer::framesToBeat(1, 210)}));
     }
 
     // The flash shows when the beat is heard: the stream's clock says so. Without a stream the beat
@@ -447,10 +450,10 @@ private slots:
         driver->advance(10);
         w.FlashCk->setChecked(false);
         QVERIFY(!w.Thread1->isPending());
-        driver->advance(400);
+        driver->advance(402);
         w.Timer1_Action();
         QVERIFY(!w.BlinkRect->isVisible());
-        QCOMPARE(played(), QList<std::int64_t>{Mixer::beatOffset(2, 410)});
+        QCOMPARE(played(), QList<std::int64_t>{Mixer::framesToBeat(2, 146)});
         driver->advance(10);
         w.FlashCk->setChecked(true);
         driver->advance(410);

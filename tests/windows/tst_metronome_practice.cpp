@@ -63,9 +63,11 @@ class TestMetronomePractice : public QObject {
         w.StartL->click();
         w.Thread1->runPending();
     }
+    // A period of the beat timer, a millisecond late as a timer fires: the beats fall on their exact
+    // frames, between whole milliseconds.
     void fireTimer1(Window1& w)
     {
-        driver->advance(w.Timer1->interval());
+        driver->advance(w.Timer1->interval() + 1);
         w.Timer1_Action();
     }
     QList<std::int64_t> played() const { return driver->played(); }
@@ -317,7 +319,7 @@ private slots:
         w.beatsPerBar->setCurrentIndex(2);
         start(w);
         QCOMPARE(w.Blink->interval(), 150);
-        const int period = w.Timer1->interval();
+        const int period = w.Timer1->interval() + 1; // the beat's period, rounded up to a millisecond
         auto heardAfter = [&](double ms) {
             w.Blink_Action();
             driver->advance(ms);

@@ -157,7 +157,7 @@ void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::
 {
     Window1& w = window();
     setTempo(210);
-    const int period = TempoTable::beatPeriodMs(210);
+    const double period = 60000.0 / 210;
     Take take;
     const double start = take.beginAndStart(w);
     if (start < 0)
@@ -175,7 +175,7 @@ void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::
         return;
     f.add(QStringLiteral("start"), first - start);
     *startEstimate = first - start;
-    const double beat3 = first + Mixer::beatOffset(3, period) / kFramesPerMs;
+    const double beat3 = first + Mixer::framesToBeat(3, 210) / kFramesPerMs;
     bool heard = false;
     for (double o : onsets)
         heard = heard || std::abs(o - beat3) < 2.0;
@@ -231,7 +231,7 @@ void arrow(Figures& f)
         f.add(QStringLiteral("arrow pressed late"), next - press); // the old beat came before the press
     else if (std::abs(interval - 1500.0) < 0.1)
         f.add(QStringLiteral("arrow missed"), next - press);
-    else if (std::abs(interval - Mixer::beatOffset(1, TempoTable::beatPeriodMs(41)) / kFramesPerMs) < 0.1)
+    else if (std::abs(interval - Mixer::framesToBeat(1, 41) / kFramesPerMs) < 0.1)
         f.add(QStringLiteral("arrow in time"), next - press);
     else
         f.add(QStringLiteral("arrow"), next - press);
