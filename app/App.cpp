@@ -2,21 +2,21 @@
 
 #include "frame/AppWindow.h"
 #include "frame/EditActions.h"
-#include "frame/MenuBar1.h"
+#include "frame/ProgramMenu.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
 #include "help/HelpPrinting.h"
-#include "update/selfTest.h"
-#include "instruments/InstrumentData.h"
+#include "update/UpdateCheckWindow.h"
+#include "instruments/InstrumentEditor.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
 #include "logic/text/SettingsFile.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
 #include "logic/tunings/OffsetFile.h"
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 #include "tuner/TunerWindow.h"
 
 #include <QAction>
@@ -73,7 +73,7 @@ void App::destroy()
     InstrumentsAtStart::forget();
 }
 
-App::App() : m_menuBar(new MenuBar1(this)), m_edit(new EditActions(*m_menuBar, this))
+App::App() : m_menuBar(new ProgramMenu(this)), m_edit(new EditActions(*m_menuBar, this))
 {
     setObjectName(QStringLiteral("App"));
     AppWindow::setProgramMenu(m_menuBar);
@@ -113,9 +113,9 @@ void App::start()
     // settings file; the settings file itself is whole, so the leftover is only clutter.
     SettingsFile::removeStaleTemporaryFiles(SettingsFile::folder(),
                                             {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
-                                             QString::fromLatin1(prefModule::kFileName)});
+                                             QString::fromLatin1(LucyFile::kFileName)});
     // Closing the main window, by its title bar or from the program, quits.
-    connect(&Window1::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
+    connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     Event_Open();
 }
 
@@ -125,7 +125,7 @@ void App::Event_Open()
     InstrumentsAtStart::load();
 }
 
-InstrumentData& App::instrumentEditor() { return InstrumentData::ref(); }
+InstrumentEditor& App::instrumentEditor() { return InstrumentEditor::ref(); }
 
 void App::Event_Close() { quitProgram(); }
 
@@ -134,7 +134,7 @@ void App::quitProgram()
     if (m_quitting)
         return;
     m_quitting = true;
-    QPointer<Window1> main = Window1::existing();
+    QPointer<MainWindow> main = MainWindow::existing();
     // Every other window first, hidden ones too; closing one may close or open no other. They close in the
     // order of their names, so the settings files are saved in the same order at every quit (the list of
     // top-level widgets comes in no fixed order).
@@ -157,16 +157,16 @@ void App::_FilePrintHelp_Action() { HelpPrinting::printHelp(PageSetup); }
 
 void App::_InstrumentDataShow_Action()
 {
-    InstrumentData& editor = instrumentEditor();
+    InstrumentEditor& editor = instrumentEditor();
     editor.setTop(70);
     editor.show();
     editor.raise();
     editor.activateWindow();
 }
 
-void App::_LucyTuningShowLucyTuningWindow_Action() { showWindow<LucyTune>(); }
-void App::_OffsetbyCentsShowOffsetbyCentsWindow_Action() { showWindow<OffsetByCents>(); }
-void App::_CheckForUpdateCheckNow_Action() { showWindow<selfTest>(); }
+void App::_LucyTuningShowLucyTuningWindow_Action() { showWindow<LucyTuningWindow>(); }
+void App::_OffsetbyCentsShowOffsetbyCentsWindow_Action() { showWindow<OffsetByCentsWindow>(); }
+void App::_CheckForUpdateCheckNow_Action() { showWindow<UpdateCheckWindow>(); }
 void App::_HelpShow_Action() { showWindow<Help>(); }
 void App::_OrvantaHelpAbout_Action() { showWindow<AboutBox>(); }
 void App::_TunerShowTuner_Action() { showWindow<TunerWindow>(); }

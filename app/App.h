@@ -1,13 +1,13 @@
 #pragma once
-// The application object: installs MenuBar1, routes its eight handled items to windows, fills the
+// The application object: installs ProgramMenu, routes its eight handled items to windows, fills the
 // main window's instrument list at start, and closes every window in order when the program quits.
 
 #include <QObject>
 #include <QString>
 
-class MenuBar1;
+class ProgramMenu;
 class EditActions;
-class InstrumentData;
+class InstrumentEditor;
 
 class App : public QObject {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // Drops the instance (tests, between cases).
     static void destroy();
 
-    MenuBar1& menuBar1() { return *m_menuBar; }
+    ProgramMenu& programMenu() { return *m_menuBar; }
 
     // The page setup that Page Setup and Print Help share for the rest of the run; not saved.
     QString PageSetup;
@@ -32,7 +32,7 @@ public:
 
     // The instrument editor, made (hidden) on the first call: the one place it is created. Start-up
     // fills the instrument model without it.
-    InstrumentData& instrumentEditor();
+    InstrumentEditor& instrumentEditor();
 
     // Closes every window that exists, hidden ones too, so their close handlers run, the main window
     // last; then ends the event loop. Safe to call more than once.
@@ -54,7 +54,7 @@ private:
     ~App() override;
     void bindHandlers();
 
-    MenuBar1* m_menuBar;
+    ProgramMenu* m_menuBar;
     EditActions* m_edit;
     bool m_quitting = false;
 };

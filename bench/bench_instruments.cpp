@@ -1,8 +1,8 @@
 // The instrument editor with big tables: reading and writing the data file, opening the editor on a
 // 10 MB file, handing the table to the main window, and Add Row (which sorts the whole table).
-#include "instruments/InstrumentData.h"
+#include "instruments/InstrumentEditor.h"
 #include "logic/instruments/InstrumentFile.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +37,7 @@ void writeDataFile(const QByteArray& bytes)
 
 void closeEditor()
 {
-    if (InstrumentData* editor = InstrumentData::existing()) {
+    if (InstrumentEditor* editor = InstrumentEditor::existing()) {
         editor->setAttribute(Qt::WA_DeleteOnClose, false);
         delete editor;
     }
@@ -67,7 +67,7 @@ static void BM_OpenEditorDefaultSet(benchmark::State& state)
 {
     QFile::remove(InstrumentFile::path());
     for (auto _ : state) {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.TransferInstrumentData();
         state.PauseTiming();
         closeEditor();
@@ -82,7 +82,7 @@ static void BM_OpenEditor10MB(benchmark::State& state)
 {
     writeDataFile(bigFile(10));
     for (auto _ : state) {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.TransferInstrumentData();
         state.PauseTiming();
         closeEditor();
@@ -98,7 +98,7 @@ static void BM_AddRow(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i)
         bytes += QByteArray::number((i * 7919) % 100000) + kLine;
     writeDataFile(bytes);
-    InstrumentData& editor = InstrumentData::ref();
+    InstrumentEditor& editor = InstrumentEditor::ref();
     editor.IName->setText(QStringLiteral("Horn"));
     editor.Tone1->setText(QStringLiteral("G4"));
     editor.setNoteFrequency(0, 392);
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     QTemporaryDir preferences;
     qputenv("XDG_CONFIG_HOME", preferences.path().toLocal8Bit());
     QApplication app(argc, argv);
-    Window1::ref();
+    MainWindow::ref();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

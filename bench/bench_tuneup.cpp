@@ -1,6 +1,6 @@
 // The time from a Play Note press to Play returning: the reference check or the note's warning,
 // synthesis of the 3-second note, and its hand-over to the audio engine.
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,10 +12,10 @@
 
 namespace {
 
-Window1& tuneUpWindow()
+MainWindow& tuneUpWindow()
 {
-    static Window1& w = [&]() -> Window1& {
-        Window1& window = Window1::ref();
+    static MainWindow& w = [&]() -> MainWindow& {
+        MainWindow& window = MainWindow::ref();
         window.TuneUpMode->click();
         return window;
     }();
@@ -27,15 +27,15 @@ Window1& tuneUpWindow()
 // Argument: the waveform button, 0 Sine … 3 Sawtooth.
 static void BM_PlayNotePress(benchmark::State& state)
 {
-    Window1& w = tuneUpWindow();
+    MainWindow& w = tuneUpWindow();
     QRadioButton* waves[] = {w.Sine, w.Square, w.Triangle, w.Sawtooth};
     waves[state.range(0)]->setChecked(true);
     w.A4Freq->setCurrentText(QStringLiteral("445 Hz"));
     for (auto _ : state) {
         w.PlayNote->click();
         state.PauseTiming();
-        w.Timer4->stop();
-        w.Timer4_Action();
+        w.noteTimer->stop();
+        w.noteTimerFired();
         state.ResumeTiming();
     }
 }

@@ -1,6 +1,6 @@
 #include "frame/AppWindow.h"
 
-#include "frame/MenuBar1.h"
+#include "frame/ProgramMenu.h"
 
 #include <QLayout>
 
@@ -8,10 +8,10 @@
 #include <QMenuBar>
 
 namespace {
-QPointer<MenuBar1> s_programMenu;
+QPointer<ProgramMenu> s_programMenu;
 } // namespace
 
-void AppWindow::setProgramMenu(MenuBar1* menu) { s_programMenu = menu; }
+void AppWindow::setProgramMenu(ProgramMenu* menu) { s_programMenu = menu; }
 
 AppWindow::AppWindow(const QString& title, int width, int height, bool withMenuBar) : m_client(new QWidget(this))
 {

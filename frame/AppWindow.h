@@ -1,12 +1,12 @@
 #pragma once
 // The frame every window of the program shares: a fixed client area in which controls are placed in
-// window coordinates, an optional menu bar (the program's one MenuBar1), Event_Open / Event_Close, and
+// window coordinates, an optional menu bar (the program's one ProgramMenu), Event_Open / Event_Close, and
 // the one-window-per-class rule.
 
 #include <QMainWindow>
 #include <QPointer>
 
-class MenuBar1;
+class ProgramMenu;
 
 class AppWindow : public QMainWindow {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
 
     // The menu bar that windows made with one show: the program's, which the program sets once at start
     // (nullptr: windows get none, as in tests that build a window alone).
-    static void setProgramMenu(MenuBar1* menu);
+    static void setProgramMenu(ProgramMenu* menu);
 
 signals:
     // The window is closing, after its Event_Close (the program quits when the main window closes).

@@ -1,6 +1,6 @@
 #include "frame/EditActions.h"
 
-#include "frame/MenuBar1.h"
+#include "frame/ProgramMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,7 @@ bool clipboardHasText()
 
 } // namespace
 
-EditActions::EditActions(MenuBar1& menu, QObject* parent) : QObject(parent), m_menu(menu)
+EditActions::EditActions(ProgramMenu& menu, QObject* parent) : QObject(parent), m_menu(menu)
 {
     for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}) {
         const QString item = QString::fromLatin1(name);

@@ -6,19 +6,19 @@
 #include <QObject>
 #include <QPointer>
 
-class MenuBar1;
+class ProgramMenu;
 class QWidget;
 
 class EditActions : public QObject {
     Q_OBJECT
 public:
-    EditActions(MenuBar1& menu, QObject* parent = nullptr);
+    EditActions(ProgramMenu& menu, QObject* parent = nullptr);
     // Recomputes the enabled state of the Edit items for the focused widget.
     void refresh();
 
 private:
     void watch(QWidget* widget);
     void perform(const QString& itemName);
-    MenuBar1& m_menu;
+    ProgramMenu& m_menu;
     QPointer<QWidget> m_watched;
 };

@@ -4,7 +4,7 @@
 
 #include "logic/tunings/LucyNotes.h"
 #include "logic/text/SettingsFile.h"
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -14,23 +14,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = prefModule::path();
+    const QString path = LucyFile::path();
     if (path.isEmpty())
         std::abort();
     FuzzFiles::put(path, data, size);
     // The program reads the file once per run; here every input is a run of its own.
-    prefModule::gDirectives.clear();
-    if (!prefModule::extractDirectives(path))
+    LucyFile::gDirectives.clear();
+    if (!LucyFile::extractDirectives(path))
         std::abort();
-    const prefModule::Choices choices = prefModule::applyDirectives(prefModule::gDirectives, {});
+    const LucyFile::Choices choices = LucyFile::applyDirectives(LucyFile::gDirectives, {});
     for (int choice : choices)
         if (choice < 0 || choice >= LucyNotes::kCount)
             std::abort();
 
-    if (!SettingsFile::write(path, prefModule::prefsLines(choices)))
+    if (!SettingsFile::write(path, LucyFile::prefsLines(choices)))
         std::abort();
-    prefModule::gDirectives.clear();
-    if (!prefModule::extractDirectives(path) || prefModule::applyDirectives(prefModule::gDirectives, {}) != choices)
+    LucyFile::gDirectives.clear();
+    if (!LucyFile::extractDirectives(path) || LucyFile::applyDirectives(LucyFile::gDirectives, {}) != choices)
         std::abort();
     return 0;
 }

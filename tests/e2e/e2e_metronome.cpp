@@ -5,7 +5,7 @@
 //
 // ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
 #include "logic/metronome/TempoTable.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "logic/sound/Mixer.h"
 #include "sound/SoundDriver.h"
@@ -63,7 +63,7 @@ struct Run {
 // What happens while the metronome runs, at `ms` after Start.
 struct Action {
     int ms;
-    std::function<void(Window1&)> act;
+    std::function<void(MainWindow&)> act;
 };
 
 // Frames between beats at `bpm`: 60/bpm seconds. A beat is placed on the nearest frame, so an interval
@@ -146,7 +146,7 @@ class TestMetronomeEndToEnd : public QObject {
 
     Run recordOnce(int bpm, double seconds, bool flash, const QList<Action>& actions)
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.metronome.setTempo(bpm);
         w.CheckTempo();
         w.FlashCk->setChecked(flash);
@@ -255,9 +255,9 @@ private slots:
     // the periods passed through, exact to a sample, and the beat never pauses.
     void arrowsKeepTheBeat()
     {
-        QList<Action> actions{{700, [](Window1& w) { w.UpDownArrows1->up(); }}};
+        QList<Action> actions{{700, [](MainWindow& w) { w.UpDownArrows1->up(); }}};
         for (int i = 0; i < 30; ++i)
-            actions.append({1500 + 33 * i, [](Window1& w) { w.UpDownArrows1->down(); }});
+            actions.append({1500 + 33 * i, [](MainWindow& w) { w.UpDownArrows1->down(); }});
         QList<int> tempos;
         for (int bpm = 146 - 29; bpm <= 147; ++bpm)
             tempos << bpm;
@@ -274,7 +274,7 @@ private slots:
     // sound (its zero crossings over the first 5 ms), and every interval stays exact.
     void accentOnEveryFourthBeat()
     {
-        Window1::ref().beatsPerBar->setCurrentIndex(3);
+        MainWindow::ref().beatsPerBar->setCurrentIndex(3);
         const Run run = record(146, 3.5, false);
         report(run);
         QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
@@ -313,7 +313,7 @@ private slots:
     // once and the intervals from it are exact.
     void startAfterAPauseBeginsWithTheFirstBeat()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.metronome.setTempo(40);
         w.CheckTempo();
         w.FlashCk->setChecked(true);
@@ -356,7 +356,7 @@ private slots:
         const qint64 pid = serverPid();
         if (pid <= 0)
             QSKIP("the test server's process id is not known (ORVANTA_AUDIO_SERVER_PID)");
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.metronome.setTempo(146);
         w.CheckTempo();
         w.StartL->click();
@@ -398,7 +398,7 @@ private slots:
             script.start(QStringLiteral("bash"), {QDir(QStringLiteral(ORVANTA_TEST_DATA "/../../scripts/audio-server.sh")).absolutePath(), command, kind});
             return script.waitForFinished(30000) && script.exitCode() == 0;
         };
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.metronome.setTempo(146);
         w.CheckTempo();
         w.StartL->click();

@@ -3,8 +3,8 @@
 // sounding once a sound server appears.
 
 #include "app/App.h"
-#include "instruments/InstrumentData.h"
-#include "mainwindow/Window1.h"
+#include "instruments/InstrumentEditor.h"
+#include "mainwindow/MainWindow.h"
 #include "logic/instruments/InstrumentRows.h"
 #include "platform/Controls.h"
 #include "sound/PulseDriver.h"
@@ -142,8 +142,8 @@ private slots:
         }
 
         App::instance().start();
-        QVERIFY(Window1::existing() && Window1::existing()->isVisible());
-        QCOMPARE(Window1::existing()->ListBox2->RowCount(), int(InstrumentRows::defaultSet().size()));
+        QVERIFY(MainWindow::existing() && MainWindow::existing()->isVisible());
+        QCOMPARE(MainWindow::existing()->ListBox2->RowCount(), int(InstrumentRows::defaultSet().size()));
         App::instance().quitProgram();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -173,12 +173,12 @@ private slots:
         FakePlatform platform;
         App::instance().start();
         QVERIFY(!SoundDriver::current().playing());
-        InstrumentData* editor = &App::instance().instrumentEditor();
+        InstrumentEditor* editor = &App::instance().instrumentEditor();
         const int a4 = 58; // blank row, then C0 … A4
         editor->FreqChoices->setCurrentIndex(a4);
         QCOMPARE(editor->FreqChoices->currentText(), QStringLiteral("A4"));
         editor->HearNote_Action(); // nowhere to go: silent, and no complaint
-        editor->Timer1_Action();
+        editor->noteTimerFired();
         QVERIFY(platform.messages.isEmpty());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -199,7 +199,7 @@ private slots:
         while (!SoundDriver::current().playing() && clock.elapsed() < 15000) {
             QTest::qWait(250);
             editor->HearNote_Action();
-            editor->Timer1_Action();
+            editor->noteTimerFired();
         }
         QVERIFY2(SoundDriver::current().playing(), "no sound after the server appeared");
         QTest::qWait(1200); // the note that opened the stream ends

@@ -1,6 +1,6 @@
 // The tune-up panel through the real audio engine into the recorded null sink: Play Note sounds the
 // chosen note at its frequency for three seconds.
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"
@@ -37,7 +37,7 @@ private slots:
         QFETCH(QString, wave);
         QFETCH(double, hertz);
 
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.TuneUpMode->click();
         w.findChild<QRadioButton*>(wave)->setChecked(true);
         w.A4Freq->setCurrentText(reference);
@@ -50,7 +50,7 @@ private slots:
         AudioCapture capture;
         QVERIFY(capture.start());
         w.PlayNote->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.PlayNote->isEnabled(), 5000); // Timer4, 3.1 s after the press
+        QTRY_VERIFY_WITH_TIMEOUT(w.PlayNote->isEnabled(), 5000); // noteTimer, 3.1 s after the press
         QTest::qWait(400);
         const QVector<float> recorded = capture.stop();
         QVERIFY(platform.messages.isEmpty());

@@ -5,8 +5,8 @@
 #include "sound/SoundOutput.h"
 #include "support/AudioCapture.h"
 #include "support/TestSupport.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,7 +28,7 @@ private slots:
     void lucyTuningNote()
     {
         REQUIRE_TEST_AUDIO();
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         window.MyTone1->setCurrentIndex(window.MyTone1->findText(QStringLiteral("Bb - 472.27")));
 
         AudioCapture capture;
@@ -48,7 +48,7 @@ private slots:
     void offsetNote()
     {
         REQUIRE_TEST_AUDIO();
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         window.MyTone->setCurrentIndex(12); // A4
         for (int i = 0; i < 100; ++i)
             window.UpDownArrows1->down();

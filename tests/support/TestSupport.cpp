@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
 #include "logic/text/SettingsFile.h"
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -27,6 +27,6 @@ void resetProgram()
         delete window.data();
     App::destroy();
     InstrumentModel::instance().setRows({});
-    prefModule::gDirectives.clear();
+    LucyFile::gDirectives.clear();
     SaveFailureReport::reset();
 }

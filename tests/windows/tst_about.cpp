@@ -1,9 +1,9 @@
 // The about box and the self-test window: the running version, the two links, and starting the check.
 #include "help/AboutBox.h"
-#include "update/selfTest.h"
+#include "update/UpdateCheckWindow.h"
 #include "orvanta_config.h"
 #include "support/TestSupport.h"
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -17,7 +17,7 @@ private slots:
     void cleanup()
     {
         resetProgram();
-        updateWindow::setServerAddress(QString());
+        UpdateWindow::setServerAddress(QString());
     }
 
     void versionLabels_data()
@@ -29,7 +29,7 @@ private slots:
     void versionLabels()
     {
         QFETCH(QString, window);
-        const QLabel* label = window == QLatin1String("AboutBox") ? AboutBox::ref().StaticText4 : selfTest::ref().StaticText2;
+        const QLabel* label = window == QLatin1String("AboutBox") ? AboutBox::ref().StaticText4 : UpdateCheckWindow::ref().StaticText2;
         QCOMPARE(label->text(), QStringLiteral(ORVANTA_VERSION_STRING));
     }
 
@@ -75,13 +75,13 @@ private slots:
         FakePlatform platform;
         QTcpServer server; // takes the request and never answers
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
 
-        QPointer<selfTest> test = &selfTest::ref();
+        QPointer<UpdateCheckWindow> test = &UpdateCheckWindow::ref();
         QVERIFY(test->PushButton1->isDefault());
         QTest::keyClick(onButton ? static_cast<QWidget*>(test->PushButton1) : test.data(), Qt::Key_Return);
 
-        QPointer<updateWindow> update = updateWindow::existing();
+        QPointer<UpdateWindow> update = UpdateWindow::existing();
         QVERIFY(update);
         QVERIFY(update->isModal());
         QVERIFY(update->isChecking());

@@ -2,13 +2,13 @@
 // its accessibility tree walked. Every control that can take the keyboard focus must have a name, and
 // none may lie outside the part of its window that shows.
 #include "app/App.h"
-#include "frame/MenuBar1.h"
-#include "update/selfTest.h"
-#include "mainwindow/Window1.h"
+#include "frame/ProgramMenu.h"
+#include "update/UpdateCheckWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "support/TestSupport.h"
 #include "tuner/TunerWindow.h"
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -159,9 +159,9 @@ class TestAccessibility : public QObject {
     QWidget* openWindow(const QString& window)
     {
         App::instance().start();
-        Window1& main = Window1::ref();
+        MainWindow& main = MainWindow::ref();
         QWidget* opened = &main;
-        const auto menuItem = [](const char* item) { App::instance().menuBar1().item(QString::fromLatin1(item))->trigger(); };
+        const auto menuItem = [](const char* item) { App::instance().programMenu().item(QString::fromLatin1(item))->trigger(); };
         const auto topLevel = [](const QString& name) -> QWidget* {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == name && w->isVisible())
@@ -198,9 +198,9 @@ class TestAccessibility : public QObject {
             menuItem("CheckForUpdateCheckNow");
             opened = topLevel(QStringLiteral("selfTest"));
         } else if (window == u"Update") {
-            updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(m_silentServer.serverPort()));
+            UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:%1").arg(m_silentServer.serverPort()));
             menuItem("CheckForUpdateCheckNow");
-            selfTest::ref().PushButton1->click();
+            UpdateCheckWindow::ref().PushButton1->click();
             opened = topLevel(QStringLiteral("updateWindow"));
         }
         if (!opened || !QTest::qWaitForWindowExposed(opened))
@@ -227,7 +227,7 @@ private slots:
         resetProgram();
         m_platform.reset();
         m_preferences.reset();
-        updateWindow::setServerAddress({});
+        UpdateWindow::setServerAddress({});
     }
 
     // One row per window (the main window in each state that shows other controls).

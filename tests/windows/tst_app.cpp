@@ -1,19 +1,19 @@
 // The application shell: the menu bar, routing of menu items to windows, the Edit items, and quitting.
 #include "app/App.h"
 #include "frame/AppWindow.h"
-#include "frame/MenuBar1.h"
+#include "frame/ProgramMenu.h"
 #include "frame/MenuBarRows.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
-#include "update/selfTest.h"
-#include "instruments/InstrumentData.h"
-#include "mainwindow/Window1.h"
+#include "update/UpdateCheckWindow.h"
+#include "instruments/InstrumentEditor.h"
+#include "mainwindow/MainWindow.h"
 #include "sound/SoundDriver.h"
 #include "support/TestSupport.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
-#include "tunings/prefModule.h"
-#include "update/updateWindow.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
+#include "tunings/LucyFile.h"
+#include "update/UpdateWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,7 @@ class HiddenProbe : public AppWindow, public SingleWindow<HiddenProbe> {
 public:
     static constexpr bool kVisibleAtStart = false;
     HiddenProbe() : AppWindow(QStringLiteral("Hidden"), 100, 100, false) {}
-    void Event_Close() override { g_closed << (Window1::existing() ? "hidden, main alive" : "hidden, main gone"); }
+    void Event_Close() override { g_closed << (MainWindow::existing() ? "hidden, main alive" : "hidden, main gone"); }
 };
 
 class ShownProbe : public AppWindow, public SingleWindow<ShownProbe> {
@@ -44,7 +44,7 @@ public:
         field = new QLineEdit(client());
         field->setObjectName("field");
     }
-    void Event_Close() override { g_closed << (Window1::existing() ? "shown, main alive" : "shown, main gone"); }
+    void Event_Close() override { g_closed << (MainWindow::existing() ? "shown, main alive" : "shown, main gone"); }
     QLineEdit* field;
 };
 
@@ -99,8 +99,8 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, shortcut);
-        QAction* action = App::instance().menuBar1().item(item);
-        Window1& main = Window1::ref();
+        QAction* action = App::instance().programMenu().item(item);
+        MainWindow& main = MainWindow::ref();
         QVERIFY(action);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), shortcut);
@@ -110,7 +110,7 @@ private slots:
     // Menus in order, with the two separators where they belong.
     void menuOrder()
     {
-        Window1& main = Window1::ref();
+        MainWindow& main = MainWindow::ref();
         QStringList menus;
         for (QAction* top : main.menuBar()->actions())
             menus << top->text();
@@ -125,7 +125,7 @@ private slots:
         // A separator's caption would be drawn beside its line: they have none.
         QCOMPARE(items(0), QStringList({"FilePageSetup", "FilePrintHelp", "-", "FileQuit"}));
         QCOMPARE(items(1), QStringList({"EditUndo", "-", "EditCut", "EditCopy", "EditPaste", "EditClear", "-", "EditSelectAll"}));
-        QCOMPARE(App::instance().menuBar1().item("FileQuit")->menuRole(), QAction::QuitRole);
+        QCOMPARE(App::instance().programMenu().item("FileQuit")->menuRole(), QAction::QuitRole);
     }
 
     // Every window's title is its own: the desktop appends an application display name, when one is
@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(int, rows);
-        AppWindow* w = window == u"Window1" ? static_cast<AppWindow*>(&Window1::ref()) : &InstrumentData::ref();
+        AppWindow* w = window == u"Window1" ? static_cast<AppWindow*>(&MainWindow::ref()) : &InstrumentEditor::ref();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QSize client = w->client()->size();
@@ -236,7 +236,7 @@ private slots:
         CleanPreferences prefs;
         FakePlatform platform;
         App::instance().start();
-        QAction* action = App::instance().menuBar1().item(item);
+        QAction* action = App::instance().programMenu().item(item);
         action->trigger();
         const auto windowsNamed = [&] {
             QList<QWidget*> found;
@@ -251,7 +251,7 @@ private slots:
         action->trigger();
         QCOMPARE(windowsNamed().size(), 1);
         QCOMPARE(windowsNamed().first(), first);
-        QVERIFY(!updateWindow::existing());
+        QVERIFY(!UpdateWindow::existing());
     }
 
     void startUpLeavesOnlyTheMainWindowVisible()
@@ -259,9 +259,9 @@ private slots:
         CleanPreferences prefs;
         FakePlatform platform;
         App::instance().start();
-        QVERIFY(Window1::existing() && Window1::existing()->isVisible());
+        QVERIFY(MainWindow::existing() && MainWindow::existing()->isVisible());
         // The editor is made when first asked for, hidden.
-        QVERIFY(!InstrumentData::existing());
+        QVERIFY(!InstrumentEditor::existing());
         QVERIFY(!App::instance().instrumentEditor().isVisible());
         int visible = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -276,18 +276,18 @@ private slots:
         CleanPreferences prefs;
         FakePlatform platform;
         App::instance().start();
-        InstrumentData* hidden = &App::instance().instrumentEditor();
+        InstrumentEditor* hidden = &App::instance().instrumentEditor();
         App::instance()._InstrumentDataShow_Action();
-        QCOMPARE(InstrumentData::existing(), hidden);
+        QCOMPARE(InstrumentEditor::existing(), hidden);
         QVERIFY(hidden->isVisible());
         QCOMPARE(hidden->Top(), 70);
         // Closed by the user, the next Show Data makes a fresh editor.
-        QPointer<InstrumentData> old = hidden;
+        QPointer<InstrumentEditor> old = hidden;
         hidden->close();
         QTRY_VERIFY(!old);
         App::instance()._InstrumentDataShow_Action();
-        QVERIFY(InstrumentData::existing());
-        QVERIFY(InstrumentData::existing()->isVisible());
+        QVERIFY(InstrumentEditor::existing());
+        QVERIFY(InstrumentEditor::existing()->isVisible());
     }
 
     // Quit closes every window, hidden ones too, with the main window still there while they close, and
@@ -307,10 +307,10 @@ private slots:
         App::instance().start();
         HiddenProbe::ref();
         ShownProbe::ref();
-        LucyTune::ref();
+        LucyTuningWindow::ref();
         QVERIFY(!HiddenProbe::existing()->isVisible());
-        QVERIFY(!LucyTune::existing()->menuBar()->isVisible());
-        QPointer<Window1> main = Window1::existing();
+        QVERIFY(!LucyTuningWindow::existing()->menuBar()->isVisible());
+        QPointer<MainWindow> main = MainWindow::existing();
         const auto pressQuitKey = [](QWidget* window) {
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
@@ -319,11 +319,11 @@ private slots:
         if (way == "close")
             main->close(); // the user closes the main window
         else if (way == "menu")
-            App::instance().menuBar1().item("FileQuit")->trigger();
+            App::instance().programMenu().item("FileQuit")->trigger();
         else if (way == "key in main")
             pressQuitKey(main);
         else
-            pressQuitKey(LucyTune::existing());
+            pressQuitKey(LucyTuningWindow::existing());
         QCOMPARE(g_closed.size(), 2);
         QVERIFY(g_closed.contains("hidden, main alive"));
         QVERIFY(g_closed.contains("shown, main alive"));
@@ -331,8 +331,8 @@ private slots:
         QTRY_VERIFY(!main);
         QVERIFY(!HiddenProbe::existing());
         QVERIFY(!ShownProbe::existing());
-        QVERIFY(!LucyTune::existing());
-        QVERIFY(QFile::exists(prefs.folder() + "/" + prefModule::kFileName));
+        QVERIFY(!LucyTuningWindow::existing());
+        QVERIFY(QFile::exists(prefs.folder() + "/" + LucyFile::kFileName));
     }
 
     void quitProgramIsIdempotent()
@@ -351,7 +351,7 @@ private slots:
         ShownProbe& window = ShownProbe::ref();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        MenuBar1& menu = App::instance().menuBar1();
+        ProgramMenu& menu = App::instance().programMenu();
         window.field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), window.field);
         QVERIFY(!menu.item("EditCopy")->isEnabled());

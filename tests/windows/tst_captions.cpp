@@ -3,14 +3,14 @@
 #include "app/App.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
-#include "update/selfTest.h"
-#include "instruments/InstrumentData.h"
-#include "mainwindow/Window1.h"
+#include "update/UpdateCheckWindow.h"
+#include "instruments/InstrumentEditor.h"
+#include "mainwindow/MainWindow.h"
 #include "support/ClippedText.h"
 #include "support/TestSupport.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
-#include "update/updateWindow.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -28,7 +28,7 @@ private slots:
     {
         RecordingOutput::install();
         // The update window starts its check when it opens; it asks no server outside this machine.
-        updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
     }
     void cleanup() { resetProgram(); }
 
@@ -75,21 +75,21 @@ void TestCaptions::checkerFindsCutOffText()
 void TestCaptions::everyWindowFits_data()
 {
     QTest::addColumn<std::function<QWidget*()>>("open");
-    QTest::newRow("main window, metronome") << std::function<QWidget*()>([] { return &Window1::ref(); });
+    QTest::newRow("main window, metronome") << std::function<QWidget*()>([] { return &MainWindow::ref(); });
     QTest::newRow("main window, tune-up") << std::function<QWidget*()>([] {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.TuneUpMode->click();
         w.SelectInstrument->setChecked(true);
         return &w;
     });
     QTest::newRow("instrument data") << std::function<QWidget*()>([] {
         App::instance()._InstrumentDataShow_Action();
-        return InstrumentData::existing();
+        return InstrumentEditor::existing();
     });
-    QTest::newRow("offset by cents") << std::function<QWidget*()>([] { return &OffsetByCents::ref(); });
-    QTest::newRow("LucyTuning") << std::function<QWidget*()>([] { return &LucyTune::ref(); });
-    QTest::newRow("self test") << std::function<QWidget*()>([] { return &selfTest::ref(); });
-    QTest::newRow("update") << std::function<QWidget*()>([] { return &updateWindow::ref(); });
+    QTest::newRow("offset by cents") << std::function<QWidget*()>([] { return &OffsetByCentsWindow::ref(); });
+    QTest::newRow("LucyTuning") << std::function<QWidget*()>([] { return &LucyTuningWindow::ref(); });
+    QTest::newRow("self test") << std::function<QWidget*()>([] { return &UpdateCheckWindow::ref(); });
+    QTest::newRow("update") << std::function<QWidget*()>([] { return &UpdateWindow::ref(); });
     QTest::newRow("help") << std::function<QWidget*()>([] { return &Help::ref(); });
     QTest::newRow("about") << std::function<QWidget*()>([] { return &AboutBox::ref(); });
 }

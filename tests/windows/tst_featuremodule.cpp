@@ -6,7 +6,7 @@
 #include "sound/SoundModule.h"
 #include "support/TestSupport.h"
 #include "update/NetworkModule.h"
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,7 +136,7 @@ private slots:
         } else if (feature == u"print help") {
             App::instance()._FilePrintHelp_Action();
         } else {
-            QPointer<updateWindow> window = &updateWindow::ref();
+            QPointer<UpdateWindow> window = &UpdateWindow::ref();
             QVERIFY(!window->isChecking());
             QCoreApplication::processEvents(); // the message comes once the window shows
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,10 +1,10 @@
 // The instrument editor as the user drives it: editing the table, the note picker and preview, the
 // data file at opening and closing, the transfer to the main window and the start-up fill.
 #include "app/App.h"
-#include "instruments/InstrumentData.h"
+#include "instruments/InstrumentEditor.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "logic/instruments/InstrumentModel.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
@@ -70,7 +70,7 @@ void writeFile(const QByteArray& bytes)
 }
 
 // Chooses `item` in the picker (the empty text is the blank item).
-void choose(InstrumentData& editor, const QString& item)
+void choose(InstrumentEditor& editor, const QString& item)
 {
     const int index = editor.FreqChoices->findText(item, Qt::MatchExactly);
     QVERIFY2(index >= 0, qPrintable(item));
@@ -78,7 +78,7 @@ void choose(InstrumentData& editor, const QString& item)
 }
 
 // Puts `item` into note field k (1 … 6) through the picker, with the flat name when `flat`.
-void pickNote(InstrumentData& editor, int k, const QString& item, bool flat = false)
+void pickNote(InstrumentEditor& editor, int k, const QString& item, bool flat = false)
 {
     editor.noteButtons()[k - 1]->setChecked(true);
     choose(editor, item);
@@ -86,7 +86,7 @@ void pickNote(InstrumentData& editor, int k, const QString& item, bool flat = fa
     editor.UseTone->click();
 }
 
-QStringList toneTexts(InstrumentData& editor)
+QStringList toneTexts(InstrumentEditor& editor)
 {
     QStringList texts;
     for (QLineEdit* field : editor.toneFields())
@@ -135,7 +135,7 @@ private slots:
 
     void layout()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QVERIFY(!editor.isVisible());
         QCOMPARE(editor.windowTitle(), QStringLiteral("Instrument Data"));
         QCOMPARE(editor.client()->size(), QSize(437, 471));
@@ -161,7 +161,7 @@ private slots:
     // The window opens on its grid, and no control the user cannot see takes the focus.
     void opensOnItsFirstControl()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
@@ -172,7 +172,7 @@ private slots:
     // Every control a screen reader can reach has a name, and each field its label.
     void controlsHaveNames()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.SharpFlat->show();
         QCOMPARE(KeyboardChecks::namelessFocusable(&editor), QStringList());
         for (int k = 0; k < InstrumentRows::kNotes; ++k) {
@@ -205,7 +205,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, next);
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         QCOMPARE(QApplication::focusWidget(), editor.ListBox1);
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QStringList, picks);
         QFETCH(QString, row);
         QFETCH(QStringList, fields);
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.IName->setText(QStringLiteral("Horn"));
         for (int k = 0; k < picks.size(); ++k)
             pickNote(editor, k + 1, picks[k]);
@@ -266,7 +266,7 @@ private slots:
 
     void addRowSortsWithoutCase()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.table().clear();
         pickNote(editor, 1, QStringLiteral("A4"));
         for (const char* name : {"viola", "Banjo", "alto", "Banjo"}) {
@@ -299,7 +299,7 @@ private slots:
         QFETCH(QString, note1);
         QFETCH(int, selected);
         QFETCH(QString, message);
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.IName->setText(name);
         pickNote(editor, 1, note1);
         editor.ListBox1->setListIndex(selected);
@@ -317,7 +317,7 @@ private slots:
 
     void namesPassAsTheyAre()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         pickNote(editor, 1, QStringLiteral("A4"));
         // A name of spaces passes; a TAB or line break would split the file line, so it becomes a space.
         editor.IName->setText(QStringLiteral("  "));
@@ -340,7 +340,7 @@ private slots:
 
     void loadFieldsThenAdd()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.ListBox1->setListIndex(8);
         editor.LoadFields->click();
         QCOMPARE(editor.IName->text(), QStringLiteral("Cello"));
@@ -376,8 +376,8 @@ private slots:
         QFETCH(QString, pick);
         QFETCH(QString, row);
         QFETCH(QString, transferred);
-        Window1::ref();
-        InstrumentData& editor = InstrumentData::ref();
+        MainWindow::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.ListBox1->setListIndex(15);
         editor.LoadFields->click();
         editor.IName->setText(QStringLiteral("Aaa Guitar"));
@@ -389,15 +389,15 @@ private slots:
         QCOMPARE(editor.ListBox1->RowCount(), 28);
 
         editor.close();
-        QCOMPARE(listRow(Window1::existing()->ListBox2, 15), transferred);
+        QCOMPARE(listRow(MainWindow::existing()->ListBox2, 15), transferred);
     }
 
     // An edit goes to the editor's table, which its grid follows; the instruments the main window and
     // the tuner read hear of it only when the editor closes.
     void editsReachTheReadersAtClose()
     {
-        Window1::ref();
-        InstrumentData& editor = InstrumentData::ref();
+        MainWindow::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.TransferInstrumentData();
         QSignalSpy changed(&editor.table(), &InstrumentModel::rowChanged);
         QSignalSpy offered(&InstrumentModel::instance(), &InstrumentModel::rowsReplaced);
@@ -410,18 +410,18 @@ private slots:
         QCOMPARE(listRow(editor.ListBox1, 15), joined(editor.table().row(15)));
         QCOMPARE(editor.ListBox1->ListIndex(), 15);
         QVERIFY(offered.isEmpty());
-        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Guitar"));
+        QCOMPARE(MainWindow::existing()->ListBox2->Cell(15, 0), QStringLiteral("Guitar"));
 
         closeWindow(&editor);
         QCOMPARE(offered.size(), 1);
-        QCOMPARE(Window1::existing()->ListBox2->Cell(15, 0), QStringLiteral("Aaa Guitar"));
+        QCOMPARE(MainWindow::existing()->ListBox2->Cell(15, 0), QStringLiteral("Aaa Guitar"));
     }
 
     // A note stored behind the end marker is neither transferred nor kept in the file.
     void noteBehindTheEndMarker()
     {
-        Window1::ref();
-        InstrumentData& editor = InstrumentData::ref();
+        MainWindow::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.ListBox1->setListIndex(8); // Cello, four notes
         editor.LoadFields->click();
         pickNote(editor, 6, QStringLiteral("E4"));
@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(editor.ListBox1->Cell(8, 11), QStringLiteral("E4"));
 
         editor.close();
-        QCOMPARE(listRow(Window1::existing()->ListBox2, 8), QStringLiteral("Cello|C2*|65.41|G2*|98|D3|146.83|A3|220| "));
+        QCOMPARE(listRow(MainWindow::existing()->ListBox2, 8), QStringLiteral("Cello|C2*|65.41|G2*|98|D3|146.83|A3|220| "));
         QVERIFY(fileBytes().contains("\nCello\tC2*\t65.41\tG2*\t98\tD3\t146.83\tA3\t220\t \n"));
     }
 
@@ -438,7 +438,7 @@ private slots:
     // editor starts without any.
     void keptFrequencyMakesNoNote()
     {
-        InstrumentData& first = InstrumentData::ref();
+        InstrumentEditor& first = InstrumentEditor::ref();
         first.ListBox1->setListIndex(8); // Cello: Note 2 is G2* at 98 Hz
         first.LoadFields->click();
         for (QLineEdit* field : first.toneFields())
@@ -451,7 +451,7 @@ private slots:
                  QStringLiteral("Horn|A4|440| |98| |146.83| |220| |0| |0| "));
         closeWindow(&first);
 
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(toneTexts(editor), QStringList(6, QString()));
         for (int k = 0; k < InstrumentRows::kNotes; ++k)
             QCOMPARE(editor.noteFrequency(k), 0.0);
@@ -459,7 +459,7 @@ private slots:
 
     void deleteRow()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         const QRect dobro = editor.ListBox1->visualItemRect(editor.ListBox1->item(12, 0));
@@ -481,8 +481,8 @@ private slots:
     void clearTable()
     {
         QFETCH(bool, ok);
-        Window1::ref();
-        InstrumentData& editor = InstrumentData::ref();
+        MainWindow::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.TransferInstrumentData();
         m_platform->confirmAnswer = ok;
         editor.ClearTable->click();
@@ -490,10 +490,10 @@ private slots:
         QCOMPARE(editor.ListBox1->RowCount(), ok ? 0 : 28);
 
         closeWindow(&editor);
-        QCOMPARE(Window1::existing()->ListBox2->RowCount(), ok ? 0 : 28);
+        QCOMPARE(MainWindow::existing()->ListBox2->RowCount(), ok ? 0 : 28);
         QCOMPARE(fileBytes().count('\n'), ok ? 0 : 28);
         // The next editor reads the empty file: an empty table, not the default set.
-        QCOMPARE(InstrumentData::ref().ListBox1->RowCount(), ok ? 0 : 28);
+        QCOMPARE(InstrumentEditor::ref().ListBox1->RowCount(), ok ? 0 : 28);
     }
 
     void useDefaultData_data()
@@ -507,7 +507,7 @@ private slots:
         QFETCH(bool, ok);
         writeFile("Zither\tC4\t261.63\t \nAlto\tA4\t440\t \n");
         const QByteArray before = fileBytes();
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         const QStringList mine{"Zither|C4|261.63| ", "Alto|A4|440| "};
         QCOMPARE(listRows(editor.ListBox1), mine);
         editor.ListBox1->setListIndex(1);
@@ -530,7 +530,7 @@ private slots:
 
     void noteChoices()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(editor.FreqChoices->count(), 101);
         QCOMPARE(editor.FreqChoices->currentIndex(), 0);
         QCOMPARE(editor.FreqChoices->itemText(0), QString());
@@ -559,7 +559,7 @@ private slots:
         QFETCH(bool, sharpFlatShown);
         QFETCH(QString, text);
         QFETCH(double, frequency);
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.setNoteFrequency(3, 999.0);
         editor.Tone4->setText(QStringLiteral("G4"));
         ::pickNote(editor, 4, item, flat);
@@ -573,7 +573,7 @@ private slots:
     // The arrow keys step on through the notes: a choice leaves the focus on the picker.
     void choosingKeepsTheFocus()
     {
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
         editor.FreqChoices->setFocus();
@@ -597,8 +597,8 @@ private slots:
         QFETCH(QString, item);
         QFETCH(bool, flat);
         QFETCH(double, frequency);
-        Window1::ref();
-        InstrumentData& editor = InstrumentData::ref();
+        MainWindow::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         RecordingOutput::clear();
         choose(editor, item);
         (flat ? editor.Flat : editor.Sharp)->setChecked(true);
@@ -612,10 +612,10 @@ private slots:
         QCOMPARE(editor.frequency2, frequency);
         // Back 100 ms after the note.
         QVERIFY(!editor.HearNote->isEnabled());
-        QVERIFY(editor.Timer1->isActive() && editor.Timer1->isSingleShot());
-        QCOMPARE(editor.Timer1->interval(), 1100);
-        editor.Timer1->stop();
-        editor.Timer1_Action();
+        QVERIFY(editor.noteTimer->isActive() && editor.noteTimer->isSingleShot());
+        QCOMPARE(editor.noteTimer->interval(), 1100);
+        editor.noteTimer->stop();
+        editor.noteTimerFired();
         QVERIFY(editor.HearNote->isEnabled());
     }
 
@@ -624,7 +624,7 @@ private slots:
     void firstRunWritesTheDefaultSet()
     {
         QVERIFY(!QFile::exists(InstrumentFile::path()));
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(listRows(editor.ListBox1), defaultRows());
         const QByteArray bytes = fileBytes();
         QCOMPARE(bytes.count('\n'), 28);
@@ -636,19 +636,19 @@ private slots:
     void opensTheFileInItsOrder()
     {
         writeFile("Zither\tC4\t261.63\t \r\n\r\nViola\tC3\t130.81\t \r\nHorn\tF3\t174.61\r\n");
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(listRows(editor.ListBox1), (QStringList{"Zither|C4|261.63| ", "Viola|C3|130.81| ", "Horn|F3|174.61"}));
         // A row without an end marker goes to the main window up to cell 13.
-        Window1::ref();
+        MainWindow::ref();
         editor.TransferInstrumentData();
-        QCOMPARE(listRow(Window1::existing()->ListBox2, 2), QStringLiteral("Horn|F3|174.61"));
-        QCOMPARE(Window1::existing()->ListBox2->RowCount(), 3);
+        QCOMPARE(listRow(MainWindow::existing()->ListBox2, 2), QStringLiteral("Horn|F3|174.61"));
+        QCOMPARE(MainWindow::existing()->ListBox2->RowCount(), 3);
     }
 
     void unreadableFileIsLeftAlone()
     {
         QVERIFY(QDir().mkpath(InstrumentFile::path()));
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));
         QCOMPARE(listRows(editor.ListBox1), defaultRows());
@@ -664,11 +664,11 @@ private slots:
         const QByteArray file("Geige \xC3\xBC\tA4\t440\t \r\nViol\xE3o\tE2*\t82.41\t \r\n"
                               "Long\tA1\t55\tA2\t110\tA3\t220\tA4\t440\tA5\t880\tA6\t1760\t \textra\r\n");
         writeFile(file);
-        closeWindow(&InstrumentData::ref());
+        closeWindow(&InstrumentEditor::ref());
         QCOMPARE(fileBytes(), file);
 
         // A change writes the whole table, every name in UTF-8.
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(listRows(editor.ListBox1).mid(0, 2), (QStringList{"Geige ü|A4|440| ", "Violão|E2*|82.41| "}));
         editor.ListBox1->setListIndex(2);
         editor.DeleteRow->click();
@@ -680,7 +680,7 @@ private slots:
     void fifoInTheFilesPlaceDoesNotHang()
     {
         QCOMPARE(::mkfifo(QFile::encodeName(InstrumentFile::path()).constData(), 0600), 0);
-        InstrumentData& editor = InstrumentData::ref();
+        InstrumentEditor& editor = InstrumentEditor::ref();
         QCOMPARE(listRows(editor.ListBox1), defaultRows());
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages.first().contains(QStringLiteral("not an ordinary file")));
@@ -692,7 +692,7 @@ private slots:
     void failedSaveSaysSoOnce()
     {
         const QString path = InstrumentFile::path();
-        InstrumentData* editor = &InstrumentData::ref();
+        InstrumentEditor* editor = &InstrumentEditor::ref();
         const QByteArray before = fileBytes();
         // The file's place becomes unusable while the window is open.
         QVERIFY(QFile::remove(path));
@@ -707,7 +707,7 @@ private slots:
 
         // The same failure is not reported again.
         m_platform->messages.clear();
-        editor = &InstrumentData::ref();
+        editor = &InstrumentEditor::ref();
         editor->UseDefaultData->click(); // confirmed, as above
         closeWindow(editor);
         QCOMPARE(m_platform->messages.size(), 1);
@@ -716,7 +716,7 @@ private slots:
         // Once the place is free again, all is well.
         m_platform->messages.clear();
         QVERIFY(QDir(path).removeRecursively());
-        closeWindow(&InstrumentData::ref());
+        closeWindow(&InstrumentEditor::ref());
         QCOMPARE(fileBytes(), before);
         QVERIFY(m_platform->messages.isEmpty());
     }
@@ -739,15 +739,15 @@ private slots:
             writeFile(file);
         App::instance().start();
         // Filled before the event loop has shown anything.
-        Window1* main = Window1::existing();
+        MainWindow* main = MainWindow::existing();
         QVERIFY(main);
         QCOMPARE(listRows(main->ListBox2), rows);
-        InstrumentData* editor = &App::instance().instrumentEditor();
+        InstrumentEditor* editor = &App::instance().instrumentEditor();
         QVERIFY(!editor->isVisible());
 
         // Show Data brings up the same editor at top 70.
         App::instance()._InstrumentDataShow_Action();
-        QCOMPARE(InstrumentData::existing(), editor);
+        QCOMPARE(InstrumentEditor::existing(), editor);
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->Top(), 70);
 
@@ -756,10 +756,10 @@ private slots:
         pickNote(*editor, 1, QStringLiteral("C4"));
         editor->AddRow->click();
         closeWindow(editor);
-        QVERIFY(!InstrumentData::existing());
+        QVERIFY(!InstrumentEditor::existing());
         QCOMPARE(main->ListBox2->Cell(0, 0), QStringLiteral("Accordion"));
         App::instance()._InstrumentDataShow_Action();
-        editor = InstrumentData::existing();
+        editor = InstrumentEditor::existing();
         QVERIFY(editor && editor->isVisible());
         QCOMPARE(editor->ListBox1->Cell(0, 0), QStringLiteral("Accordion"));
         QCOMPARE(editor->ListBox1->RowCount(), rows.size() + 1);
@@ -772,14 +772,14 @@ private slots:
         const QString path = InstrumentFile::path();
         QVERIFY(QDir().mkpath(path));
         App::instance().start();
-        QCOMPARE(listRows(Window1::existing()->ListBox2), defaultRows());
+        QCOMPARE(listRows(MainWindow::existing()->ListBox2), defaultRows());
         QCOMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages.first().contains(QStringLiteral("could not be read")));
-        QVERIFY(!InstrumentData::existing());
+        QVERIFY(!InstrumentEditor::existing());
         App::instance()._InstrumentDataShow_Action();
-        QCOMPARE(listRows(InstrumentData::existing()->ListBox1), defaultRows());
+        QCOMPARE(listRows(InstrumentEditor::existing()->ListBox1), defaultRows());
         QCOMPARE(m_platform->messages.size(), 1);
-        closeWindow(InstrumentData::existing());
+        closeWindow(InstrumentEditor::existing());
         QVERIFY(QFileInfo(path).isDir());
         QVERIFY(QDir(path).removeRecursively());
     }
@@ -794,19 +794,19 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         App::instance().start();
-        QCOMPARE(listRows(Window1::existing()->ListBox2), defaultRows());
+        QCOMPARE(listRows(MainWindow::existing()->ListBox2), defaultRows());
         QVERIFY(m_platform->messages.join('\n').contains(QStringLiteral("could not be saved")));
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
         App::instance().quitProgram();
-        QVERIFY(!InstrumentData::existing());
+        QVERIFY(!InstrumentEditor::existing());
         QCOMPARE(fileBytes().count('\n'), 28);
     }
 
     void quitSavesTheHiddenEditor()
     {
         App::instance().start();
-        InstrumentData* editor = &App::instance().instrumentEditor();
+        InstrumentEditor* editor = &App::instance().instrumentEditor();
         editor->ListBox1->setListIndex(0);
         editor->DeleteRow->click();
         App::instance().quitProgram();

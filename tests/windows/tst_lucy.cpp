@@ -3,7 +3,7 @@
 #include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
 #include "logic/tunings/LucyNotes.h"
-#include "tunings/LucyTune.h"
+#include "tunings/LucyTuningWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,7 +54,7 @@ private slots:
 
     void firstOpeningShowsTheFirstNoteEverywhere()
     {
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         for (QComboBox* selector : window.selectors()) {
             QCOMPARE(selector->count(), 21);
             QCOMPARE(selector->currentText(), QStringLiteral("A  - 440.00"));
@@ -65,7 +65,7 @@ private slots:
     // again; a chosen note leaves the focus on its selector.
     void keyboardStaysInTheWindow()
     {
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(QApplication::focusWidget(), window.LucyTuneURL);
         const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
@@ -83,7 +83,7 @@ private slots:
     // Every control a screen reader can reach has a name; each selector is labelled by its heading.
     void controlsHaveNames()
     {
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
         for (int i = 0; i < 6; ++i)
             QCOMPARE(KeyboardChecks::labels(window.selectors()[i]), QStringList{QStringLiteral("Tone %1 (Hz)").arg(i + 1)});
@@ -102,7 +102,7 @@ private slots:
     {
         QFETCH(int, tone);
         QFETCH(int, item);
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         // Every selector holds another note, so a wrong selector shows.
         for (int i = 0; i < 6; ++i)
             window.selectors()[i]->setCurrentIndex(i == tone ? item : 5);
@@ -118,11 +118,11 @@ private slots:
 
     void playButtonsWaitForTheNoteToEnd()
     {
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         QTest::mouseClick(window.Tone1, Qt::LeftButton);
-        QVERIFY(window.Timer1->isActive());
-        QVERIFY(window.Timer1->isSingleShot());
-        QCOMPARE(window.Timer1->interval(), 3100);
+        QVERIFY(window.noteTimer->isActive());
+        QVERIFY(window.noteTimer->isSingleShot());
+        QCOMPARE(window.noteTimer->interval(), 3100);
         for (QPushButton* play : window.playButtons())
             QVERIFY2(!play->isEnabled(), qPrintable(play->objectName()));
 
@@ -132,8 +132,8 @@ private slots:
         QVERIFY(window.MyTone2->isEnabled());
         window.MyTone2->setCurrentIndex(9);
 
-        window.Timer1->stop();
-        window.Timer1_Action();
+        window.noteTimer->stop();
+        window.noteTimerFired();
         for (QPushButton* play : window.playButtons())
             QVERIFY(play->isEnabled());
         QTest::mouseClick(window.Tone2, Qt::LeftButton);
@@ -143,7 +143,7 @@ private slots:
 
     void webSiteButton()
     {
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         window.LucyTuneURL->click();
         QCOMPARE(m_platform.opened, QList<QUrl>{QUrl(QStringLiteral(ORVANTA_LUCYTUNING_URL))});
         QVERIFY(m_platform.messages.isEmpty());

@@ -1,7 +1,7 @@
 // The main window: its controls as laid out, its opening, and the two modes.
 #include "app/App.h"
-#include "mainwindow/TimeTheBeat.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/DeferredRun.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "support/TestSupport.h"
 
@@ -102,7 +102,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(bool, visible);
         QFETCH(bool, enabled);
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         // The hidden lists are made when first used, in their places.
         if (name == "ListBox1" || name == "ListBox2") {
             MadeOnUse<ListBox>& list = name == "ListBox1" ? w.ListBox1 : w.ListBox2;
@@ -131,7 +131,7 @@ private slots:
     void laterListsKeepTheirPlaces()
     {
         QFETCH(bool, noteTableFirst);
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         if (noteTableFirst) {
             w.ListBox1.get();
             w.ListBox2.get();
@@ -156,7 +156,7 @@ private slots:
 
     void window()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         QCOMPARE(w.windowTitle(), QStringLiteral("Orvanta"));
         QCOMPARE(w.client()->size(), QSize(802, 500));
         QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -172,19 +172,18 @@ private slots:
 
     void timers()
     {
-        Window1& w = Window1::ref();
-        QCOMPARE(w.Timer1->interval(), 60000);
-        QVERIFY(!w.Timer1->isActive());
+        MainWindow& w = MainWindow::ref();
+        QCOMPARE(w.beatTimer->interval(), 60000);
+        QVERIFY(!w.beatTimer->isActive());
         QCOMPARE(w.Blink->interval(), 50);
         QVERIFY(w.Blink->isSingleShot());
-        QCOMPARE(w.Timer4->interval(), 3100);
-        QVERIFY(!w.Timer4->isActive());
-        QCOMPARE(w.Thread1->Priority, 5);
+        QCOMPARE(w.noteTimer->interval(), 3100);
+        QVERIFY(!w.noteTimer->isActive());
     }
 
     void openingSetsTheSharedState()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         QCOMPARE(w.metronome.tempo(), 146);
         QVERIFY(!w.metronome.started());
         QVERIFY(w.tuneUp.kind() == TuneUpChoice::Kind::Reference);
@@ -199,15 +198,15 @@ private slots:
 
     void tuneUpModeThenMetronomeMode()
     {
-        Window1& w = Window1::ref();
-        w.Timer1->start(410);
+        MainWindow& w = MainWindow::ref();
+        w.beatTimer->start(410);
         w.metronome.start();
         w.TuneUpMode->click();
         QVERIFY(!w.GroupBox1->isEnabled());
         QVERIFY(w.GroupBox2->isEnabled());
         QVERIFY(w.PlayNote->isEnabled());
         QVERIFY(!w.StartL->isEnabled());
-        QVERIFY(!w.Timer1->isActive()); // the metronome falls silent …
+        QVERIFY(!w.beatTimer->isActive()); // the metronome falls silent …
         QVERIFY(w.metronome.started()); // … yet counts as started
         QVERIFY(w.Notation->isVisibleTo(&w));
 
@@ -220,7 +219,7 @@ private slots:
         QVERIFY(w.Instr->text().isEmpty());
         QVERIFY(!w.ListBox1->isVisibleTo(&w) && !w.ListBox2->isVisibleTo(&w) && !w.Banner->isVisibleTo(&w));
         QCOMPARE(RecordingOutput::quiets, quietsBefore + 1);
-        QVERIFY(!w.Timer1->isActive()); // returning does not restart it
+        QVERIFY(!w.beatTimer->isActive()); // returning does not restart it
 
         // Again: harmless, and a sounding note stops once more.
         w.MetronomeMode->click();
@@ -232,7 +231,7 @@ private slots:
     // so that they do not look clickable.
     void tempoBoxesGreyedInTuneUpMode()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         QVERIFY(w.Allegro1->isEnabled());
         // The darkest pixel of the highlighted box and its name, and whether any of them has a colour.
         const auto look = [&w] {
@@ -267,13 +266,13 @@ private slots:
     // While a note list is in use, Tune-up Mode changes nothing.
     void tuneUpModeWithAListShown()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.TuneUpMode->click();
         w.SelectNote->setChecked(true);
-        w.Timer1->start(410);
+        w.beatTimer->start(410);
         w.A4Freq->hide();
         w.TuneUpMode->click();
-        QVERIFY(w.Timer1->isActive());
+        QVERIFY(w.beatTimer->isActive());
         QVERIFY(!w.A4Freq->isVisibleTo(&w));
     }
 
@@ -281,7 +280,7 @@ private slots:
     // show them, before they were ever shown, does not make them.
     void hidingDoesNotMakeTheLists()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.TuneUpMode->click();
         w.Anote->setChecked(true);
         w.MetronomeMode->click();
@@ -297,7 +296,7 @@ private slots:
     // focus, and a new pitch reference leaves it in its box.
     void focusStaysInTheVisibleArea()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -323,7 +322,7 @@ private slots:
     // Assistive technology can name every control that takes the focus, the lists made later too.
     void focusableControlsHaveNames()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.ListBox1.get();
         w.ListBox2.get();
         int checked = 0;
@@ -341,21 +340,21 @@ private slots:
     void supportOpensTheOrderPage()
     {
         FakePlatform platform;
-        Window1& w = Window1::ref();
-        w.Kagi->click();
+        MainWindow& w = MainWindow::ref();
+        w.supportButton->click();
         QCOMPARE(platform.opened.size(), 1);
         QVERIFY(platform.opened.first().scheme().startsWith("http"));
         QVERIFY(platform.messages.isEmpty());
         platform.openAnswer = false; // no browser
-        w.Kagi->click();
+        w.supportButton->click();
         QCOMPARE(platform.messages, QStringList({"The web browser could not be opened."}));
     }
 
     void closingQuits()
     {
         App::instance().start();
-        Window1& w = Window1::ref();
-        QPointer<Window1> main = &w;
+        MainWindow& w = MainWindow::ref();
+        QPointer<MainWindow> main = &w;
         w.close();
         QVERIFY(App::instance().isQuitting());
         QTRY_VERIFY(!main);

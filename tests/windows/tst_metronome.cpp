@@ -1,8 +1,8 @@
 // The metronome panel of the main window: the tempo display, the arrows and boxes, and the beat with its
 // timers, which the tests fire themselves.
 #include "logic/metronome/TempoTable.h"
-#include "mainwindow/TimeTheBeat.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/DeferredRun.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 #include "support/OfflineDriver.h"
@@ -21,7 +21,7 @@ namespace {
 
 const QColor kHighlight(127, 197, 255);
 
-int highlightedBox(Window1& w)
+int highlightedBox(MainWindow& w)
 {
     int found = -1;
     const auto boxes = w.tempoBoxes();
@@ -46,27 +46,27 @@ class TestMetronome : public QObject {
     std::unique_ptr<OfflineDriver> driver;
 
     // The window, its steady clock the driver's: the tests move both at once.
-    Window1& window()
+    MainWindow& window()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.tapClock = [this] { return std::llround(double(driver->heard) / 44.1); };
         return w;
     }
 
     // Start pressed, then the beat thread's run once the handler has returned.
-    void start(Window1& w)
+    void start(MainWindow& w)
     {
         w.StartL->click();
-        QVERIFY(w.Thread1->isPending());
-        w.Thread1->runPending();
+        QVERIFY(w.beatStart->isPending());
+        w.beatStart->runPending();
     }
 
     // One of the beat timer's periods goes by, and it fires, a millisecond late as a timer does: the
     // beats fall on their exact frames, between whole milliseconds.
-    void fireTimer1(Window1& w)
+    void fireTimer1(MainWindow& w)
     {
-        driver->advance(w.Timer1->interval() + 1);
-        w.Timer1_Action();
+        driver->advance(w.beatTimer->interval() + 1);
+        w.beatTimerFired();
     }
 
     QList<std::int64_t> played() const { return driver->played(); }
@@ -87,12 +87,12 @@ private slots:
 
     void opensStoppedAtAllegro()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         QCOMPARE(w.BeatDisplay->text(), QStringLiteral("146"));
         QCOMPARE(w.Pace->text(), QStringLiteral("Allegro"));
         QCOMPARE(highlightedBox(w), 5);
-        QVERIFY(!w.Timer1->isActive());
-        QVERIFY(w.Timer1->timerType() == Qt::PreciseTimer);
+        QVERIFY(!w.beatTimer->isActive());
+        QVERIFY(w.beatTimer->timerType() == Qt::PreciseTimer);
         QVERIFY(!w.metronome.started());
         QVERIFY(played().isEmpty());
     }
@@ -118,7 +118,7 @@ private slots:
         QFETCH(int, bpm);
         QFETCH(QString, marking);
         QFETCH(int, box);
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(bpm);
         w.CheckTempo();
         QCOMPARE(w.Pace->text(), marking);
@@ -141,12 +141,12 @@ private slots:
         QFETCH(int, ms);
         QCOMPARE(TempoTable::beatPeriodMs(bpm), ms);
         // The timer takes the same period at Start.
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(bpm);
         start(w);
-        QCOMPARE(w.Timer1->interval(), ms);
-        QVERIFY(w.Timer1->isActive());
-        QVERIFY(!w.Timer1->isSingleShot());
+        QCOMPARE(w.beatTimer->interval(), ms);
+        QVERIFY(w.beatTimer->isActive());
+        QVERIFY(!w.beatTimer->isSingleShot());
     }
 
     // The presets lie in their ranges, and the ranges cover 40 … 210 without gap or overlap.
@@ -182,15 +182,15 @@ private slots:
         QFETCH(int, to);
         QFETCH(int, interval);
         QFETCH(QString, marking);
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(from);
         w.CheckTempo();
         QTest::mouseClick(up ? w.UpDownArrows1->upButton() : w.UpDownArrows1->downButton(), Qt::LeftButton);
         QCOMPARE(w.metronome.tempo(), to);
         QCOMPARE(w.BeatDisplay->text(), QString::number(to));
         QCOMPARE(w.Pace->text(), marking);
-        QCOMPARE(w.Timer1->interval(), interval);
-        QVERIFY(!w.Timer1->isActive()); // a stopped metronome stays stopped
+        QCOMPARE(w.beatTimer->interval(), interval);
+        QVERIFY(!w.beatTimer->isActive()); // a stopped metronome stays stopped
         QVERIFY(played().isEmpty());
     }
 
@@ -198,7 +198,7 @@ private slots:
     // extra click, and the next beat comes one new period after the last one.
     void arrowWhileRunningKeepsTheBeatGoing()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(209); // 12 660 frames a beat
         start(w);
         fireTimer1(w);
@@ -206,8 +206,8 @@ private slots:
         driver->advance(100);
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
         QCOMPARE(played().size(), 2);
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 285 - 100);
+        QVERIFY(w.beatTimer->isActive());
+        QCOMPARE(w.beatTimer->interval(), 285 - 100);
         driver->advance(2 * 285);
         const std::int64_t last = Mixer::framesToBeat(1, 209);
         QCOMPARE(played(), (QList<std::int64_t>{0, last, last + Mixer::framesToBeat(1, 210), last + Mixer::framesToBeat(2, 210)}));
@@ -217,7 +217,7 @@ private slots:
     // the slowest period it passed through.
     void heldArrowNeverPausesTheBeat()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         start(w);
         for (int i = 0; i < 40; ++i) {
             driver->advance(33);
@@ -238,7 +238,7 @@ private slots:
     // period; so a held arrow neither moves the flash to the press nor stops the flashes and the bar.
     void arrowKeepsTheBeatTimersPhase()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         driver->streamPlays = false;
         w.FlashCk->setChecked(true);
         w.beatsPerBar->setCurrentIndex(1); // two beats a bar
@@ -249,14 +249,14 @@ private slots:
 
         driver->advance(100);
         QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton); // 145 bpm, 413 ms
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 413 - 100);
+        QVERIFY(w.beatTimer->isActive());
+        QCOMPARE(w.beatTimer->interval(), 413 - 100);
         QVERIFY(!w.BlinkRect->isVisible());
         fireTimer1(w);
         QVERIFY(w.BlinkRect->isVisible());
         QCOMPARE(w.metronome.barPosition(), 0);
-        QCOMPARE(w.Timer1->interval(), 413);
-        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.beatTimer->interval(), 413);
+        QVERIFY(w.beatTimer->isActive());
         w.Blink_Action();
 
         // Held: a step every 33 ms. Each press leaves the timer where the last beat puts it.
@@ -267,12 +267,12 @@ private slots:
             sinceBeat += 33;
             QTest::mouseClick(w.UpDownArrows1->downButton(), Qt::LeftButton);
             const int period = TempoTable::beatPeriodMs(w.metronome.tempo());
-            QVERIFY(w.Timer1->isActive());
-            QCOMPARE(w.Timer1->interval(), std::max(0, period - sinceBeat));
-            if (w.Timer1->interval() == 0) {
-                w.Timer1_Action();
+            QVERIFY(w.beatTimer->isActive());
+            QCOMPARE(w.beatTimer->interval(), std::max(0, period - sinceBeat));
+            if (w.beatTimer->interval() == 0) {
+                w.beatTimerFired();
                 QVERIFY(w.BlinkRect->isVisible());
-                QCOMPARE(w.Timer1->interval(), period);
+                QCOMPARE(w.beatTimer->interval(), period);
                 w.Blink_Action();
                 sinceBeat = 0;
                 ++beats;
@@ -301,7 +301,7 @@ private slots:
         QFETCH(bool, running);
         QFETCH(int, box);
         QFETCH(int, bpm);
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(startBpm);
         w.CheckTempo();
         if (running) {
@@ -319,19 +319,19 @@ private slots:
         driver->advance(1);
         if (!running) {
             QCOMPARE(played().size(), 0);
-            QVERIFY(!w.Timer1->isActive());
-            QVERIFY(!w.Thread1->isPending());
+            QVERIFY(!w.beatTimer->isActive());
+            QVERIFY(!w.beatStart->isPending());
             // The next Start beats at the new tempo.
             start(w);
-            QCOMPARE(w.Timer1->interval(), TempoTable::beatPeriodMs(bpm));
+            QCOMPARE(w.beatTimer->interval(), TempoTable::beatPeriodMs(bpm));
             return;
         }
         // An immediate beat at the moment of the click, then the new tempo from there.
         QCOMPARE(played().size(), before + 1);
         QCOMPARE(played().last(), clickedAt);
-        QVERIFY(w.Thread1->isPending());
-        w.Thread1->runPending();
-        QCOMPARE(w.Timer1->interval(), TempoTable::beatPeriodMs(bpm));
+        QVERIFY(w.beatStart->isPending());
+        w.beatStart->runPending();
+        QCOMPARE(w.beatTimer->interval(), TempoTable::beatPeriodMs(bpm));
         fireTimer1(w);
         QCOMPARE(played().last(), clickedAt + Mixer::framesToBeat(1, bpm));
     }
@@ -339,7 +339,7 @@ private slots:
     // The boxes do not react in tune-up mode: the disabled panel keeps the clicks from them.
     void boxesAndArrowsIgnoredInTuneUpMode()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.TuneUpMode->click();
         QTest::mouseClick(w.Canvases[0], Qt::LeftButton, {}, QPoint(50, 10));
         QTest::mouseClick(w.UpDownArrows1->upButton(), Qt::LeftButton);
@@ -357,7 +357,7 @@ private slots:
     void startBeatsAtOnceAndThenEveryPeriod()
     {
         QFETCH(int, bpm);
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(bpm);
         driver->advance(3);
         const std::int64_t startedAt = driver->heard;
@@ -366,11 +366,11 @@ private slots:
         driver->advance(1);
         QCOMPARE(played(), QList<std::int64_t>{startedAt});
         // The timer is switched on by the beat thread, once the Start handler has returned.
-        QVERIFY(!w.Timer1->isActive());
-        w.Thread1->runPending();
+        QVERIFY(!w.beatTimer->isActive());
+        w.beatStart->runPending();
         const int period = TempoTable::beatPeriodMs(bpm);
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), period);
+        QVERIFY(w.beatTimer->isActive());
+        QCOMPARE(w.beatTimer->interval(), period);
         // The timer's firings do not place the beats: the train does, on the frame.
         for (int k = 1; k <= 20; ++k)
             fireTimer1(w);
@@ -378,7 +378,7 @@ private slots:
         for (int k = 0; k <= 20; ++k)
             QCOMPARE(played()[k], startedAt + Mixer::framesToBeat(k, bpm));
         w.StopL->click();
-        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.beatTimer->isActive());
         QVERIFY(!w.metronome.started());
         driver->advance(3000);
         QCOMPARE(played().size(), 21);
@@ -388,19 +388,19 @@ private slots:
     // firing of the timer from before the second press's run is no beat.
     void startTwice()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(210);
         start(w);
         driver->advance(200);
         w.StartL->click();
         driver->advance(85); // the old timer fires before the beat thread has run
-        w.Timer1_Action();
+        w.beatTimerFired();
         QCOMPARE(played().size(), 2);
         const std::int64_t third = driver->heard;
         w.StartL->click(); // pressed again before the run: still one run
-        w.Thread1->runPending();
-        QVERIFY(!w.Thread1->isPending());
-        QVERIFY(w.Timer1->isActive());
+        w.beatStart->runPending();
+        QVERIFY(!w.beatStart->isPending());
+        QVERIFY(w.beatTimer->isActive());
         QCOMPARE(w.findChildren<QTimer*>(QStringLiteral("Timer1")).size(), 1);
         fireTimer1(w);
         QCOMPARE(played(), (QList<std::int64_t>{0, 8820, third, third + Mixer::framesToBeat(1, 210)}));
@@ -417,7 +417,7 @@ private slots:
     void flashInsteadOfClick()
     {
         QFETCH(bool, streamPlays);
-        Window1& w = window();
+        MainWindow& w = window();
         driver->streamPlays = streamPlays;
         // One beat: the timer's firing, or the heard-beat timer set for it.
         auto beat = [&] {
@@ -449,9 +449,9 @@ private slots:
         w.Blink_Action();
         driver->advance(10);
         w.FlashCk->setChecked(false);
-        QVERIFY(!w.Thread1->isPending());
+        QVERIFY(!w.beatStart->isPending());
         driver->advance(402);
-        w.Timer1_Action();
+        w.beatTimerFired();
         QVERIFY(!w.BlinkRect->isVisible());
         QCOMPARE(played(), QList<std::int64_t>{Mixer::framesToBeat(2, 146)});
         driver->advance(10);
@@ -464,7 +464,7 @@ private slots:
     // open: the window shows the beat itself when it finds no stream, an accent, and counts on from it.
     void firstFlashWhenTheStreamStops()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.FlashCk->setChecked(true);
         w.beatsPerBar->setCurrentIndex(3);
         driver->holdCommands = true;
@@ -486,13 +486,13 @@ private slots:
     // Stop while the bar shows: the bar still goes 50 ms after it came, and no beat follows.
     void stopDuringFlash()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         driver->streamPlays = false;
         w.FlashCk->setChecked(true);
         start(w);
         w.StopL->click();
         QVERIFY(!w.metronome.started());
-        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.beatTimer->isActive());
         QVERIFY(!w.BeatHeard->isActive());
         QVERIFY(w.BlinkRect->isVisible());
         QVERIFY(w.Blink->isActive());
@@ -505,18 +505,18 @@ private slots:
     // timer back on.
     void stopBeforeTheThreadRuns()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.StartL->click();
         w.StopL->click();
-        w.Thread1->runPending();
-        QVERIFY(!w.Timer1->isActive());
+        w.beatStart->runPending();
+        QVERIFY(!w.beatTimer->isActive());
         QVERIFY(!w.metronome.started());
 
         w.StartL->click();
         driver->advance(100);
         w.TuneUpMode->click();
-        w.Thread1->runPending();
-        QVERIFY(!w.Timer1->isActive());
+        w.beatStart->runPending();
+        QVERIFY(!w.beatTimer->isActive());
         QVERIFY(w.metronome.started()); // silent, yet started
         const auto clicks = played();
         driver->advance(2000);
@@ -527,16 +527,16 @@ private slots:
     // silent until Start or a box click, which restarts it at once.
     void tuneUpModeSilencesAndABoxRestarts()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         start(w);
         fireTimer1(w);
         driver->advance(10);
         w.TuneUpMode->click();
-        QVERIFY(!w.Timer1->isActive());
+        QVERIFY(!w.beatTimer->isActive());
         QVERIFY(w.metronome.started());
         w.MetronomeMode->click();
-        QVERIFY(!w.Timer1->isActive());
-        QVERIFY(!w.Thread1->isPending());
+        QVERIFY(!w.beatTimer->isActive());
+        QVERIFY(!w.beatStart->isPending());
         driver->advance(5000);
         QCOMPARE(played().size(), 2);
 
@@ -545,16 +545,16 @@ private slots:
         driver->advance(1);
         QCOMPARE(played().size(), 3);
         QCOMPARE(played().last(), clickedAt);
-        w.Thread1->runPending();
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 317);
+        w.beatStart->runPending();
+        QVERIFY(w.beatTimer->isActive());
+        QCOMPARE(w.beatTimer->interval(), 317);
     }
 
     // With no sound server a notice says so in the window's free space, from Start on, and goes when
     // sound returns.
     void noSoundNotice()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         driver->streamPlays = false;
         driver->noServer = true;
         QVERIFY(!w.noSoundNotice->isVisibleTo(&w));
@@ -574,7 +574,7 @@ private slots:
 
     void boxesDrawTheirMarkings()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         for (int box = 0; box < 8; ++box) {
             Canvas* canvas = w.Canvases[box];
             QCOMPARE(canvas->size(), QSize(100, 20));

@@ -1,8 +1,8 @@
 // The metronome's practice aids: beats per bar and the accented first beat, tap tempo, the keys of the
 // main window, Tab order and focus, and the tempo boxes as assistive technology sees them.
 #include "logic/metronome/MetronomeState.h"
-#include "mainwindow/TimeTheBeat.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/DeferredRun.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 #include "support/OfflineDriver.h"
@@ -44,31 +44,31 @@ class TestMetronomePractice : public QObject {
     std::unique_ptr<OfflineDriver> driver;
     std::int64_t tapMs = 0;
 
-    Window1& window()
+    MainWindow& window()
     {
-        Window1& w = Window1::ref();
+        MainWindow& w = MainWindow::ref();
         w.tapClock = [this] { return tapMs; };
         return w;
     }
-    Window1& activeWindow()
+    MainWindow& activeWindow()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.activateWindow();
         if (!QTest::qWaitForWindowActive(&w))
             qWarning("the main window did not become active");
         return w;
     }
-    void start(Window1& w)
+    void start(MainWindow& w)
     {
         w.StartL->click();
-        w.Thread1->runPending();
+        w.beatStart->runPending();
     }
     // A period of the beat timer, a millisecond late as a timer fires: the beats fall on their exact
     // frames, between whole milliseconds.
-    void fireTimer1(Window1& w)
+    void fireTimer1(MainWindow& w)
     {
-        driver->advance(w.Timer1->interval() + 1);
-        w.Timer1_Action();
+        driver->advance(w.beatTimer->interval() + 1);
+        w.beatTimerFired();
     }
     QList<std::int64_t> played() const { return driver->played(); }
     // Accents ('A') and plain clicks ('.') in the order they were heard, from `from` on.
@@ -81,7 +81,7 @@ class TestMetronomePractice : public QObject {
             out += accents.contains(clicks[i]) ? QLatin1Char('A') : QLatin1Char('.');
         return out;
     }
-    static void key(Window1& w, Qt::Key k)
+    static void key(MainWindow& w, Qt::Key k)
     {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : static_cast<QWidget*>(&w), k);
@@ -104,7 +104,7 @@ private slots:
 
     void opensAsBefore()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         QCOMPARE(w.beatsPerBar->currentText(), QStringLiteral("1"));
         QCOMPARE(w.beatsPerBar->count(), 12);
         QCOMPARE(w.tapButton->text(), QStringLiteral("Tap"));
@@ -140,7 +140,7 @@ private slots:
         QFETCH(int, beats);
         QFETCH(QString, running);
         QFETCH(QString, afterBox);
-        Window1& w = window();
+        MainWindow& w = window();
         w.beatsPerBar->setCurrentIndex(beats - 1);
         QCOMPARE(w.metronome.beatsPerBar(), beats);
         start(w);
@@ -153,7 +153,7 @@ private slots:
         const qsizetype before = played().size();
         driver->advance(50);
         w.Canvases[6]->press(); // Presto: a restart with a beat at once
-        w.Thread1->runPending();
+        w.beatStart->runPending();
         for (int i = 0; i < 3; ++i)
             fireTimer1(w);
         QCOMPARE(pattern(before), afterBox);
@@ -178,7 +178,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(QString, expected);
         // Heard from the running train, the change made between two beats.
-        Window1& w = window();
+        MainWindow& w = window();
         w.beatsPerBar->setCurrentIndex(from - 1);
         start(w);
         fireTimer1(w);
@@ -278,7 +278,7 @@ private slots:
     void flashMarksTheFirstBeat()
     {
         QFETCH(bool, streamPlays);
-        Window1& w = window();
+        MainWindow& w = window();
         driver->streamPlays = streamPlays;
         auto beat = [&] {
             w.Blink_Action();
@@ -314,12 +314,12 @@ private slots:
     // beats the window was too busy to show (more than 50 ms late) do not shift the long flash.
     void longFlashFollowsTheHeardBar()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.FlashCk->setChecked(true);
         w.beatsPerBar->setCurrentIndex(2);
         start(w);
         QCOMPARE(w.Blink->interval(), 150);
-        const int period = w.Timer1->interval() + 1; // the beat's period, rounded up to a millisecond
+        const int period = w.beatTimer->interval() + 1; // the beat's period, rounded up to a millisecond
         auto heardAfter = [&](double ms) {
             w.Blink_Action();
             driver->advance(ms);
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(flashes, QStringLiteral("A..."));
         // A beat timer firing meanwhile counts nothing of its own while the stream tells the beats.
         driver->advance(period);
-        w.Timer1_Action();
+        w.beatTimerFired();
         QCOMPARE(w.Blink->interval(), 150); // beat 9 starts a bar
     }
 
@@ -345,7 +345,7 @@ private slots:
     // no extra click, and the bar keeps its place.
     void tapAppliesLikeAnArrow()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.beatsPerBar->setCurrentIndex(3);
         start(w);
         fireTimer1(w);
@@ -357,11 +357,11 @@ private slots:
         QCOMPARE(w.BeatDisplay->text(), QStringLiteral("120"));
         QCOMPARE(w.Pace->text(), QStringLiteral("Allegro"));
         // The last beat lies more than the new period back: the beat timer fires at once, then every 500 ms.
-        QCOMPARE(w.Timer1->interval(), 0);
-        QVERIFY(w.Timer1->isActive());
+        QCOMPARE(w.beatTimer->interval(), 0);
+        QVERIFY(w.beatTimer->isActive());
         QCOMPARE(played().size(), 2);
         fireTimer1(w);
-        QCOMPARE(w.Timer1->interval(), 500);
+        QCOMPARE(w.beatTimer->interval(), 500);
         fireTimer1(w);
         fireTimer1(w);
         fireTimer1(w);
@@ -409,13 +409,13 @@ private slots:
         QFETCH(QString, marking);
         QFETCH(bool, running);
         QFETCH(int, beats);
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         for (int k : keys) {
             key(w, Qt::Key(k));
             tapMs += 500;
             driver->advance(100);
-            if (w.Thread1->isPending())
-                w.Thread1->runPending();
+            if (w.beatStart->isPending())
+                w.beatStart->runPending();
         }
         QCOMPARE(w.metronome.tempo(), tempo);
         QCOMPARE(w.BeatDisplay->text(), QString::number(tempo));
@@ -427,7 +427,7 @@ private slots:
     // Space belongs to the metronome, so Enter presses the focused button or box.
     void enterPressesTheFocusedControl()
     {
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         w.FlashCk->setFocus();
         key(w, Qt::Key_Space);
         QVERIFY(!w.FlashCk->isChecked());
@@ -442,7 +442,7 @@ private slots:
     // The tempo arrows have names, and Enter presses the focused one.
     void tempoArrowsByKeyboard()
     {
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         QCOMPARE(w.UpDownArrows1->upButton()->accessibleName(), QStringLiteral("Tempo up"));
         QCOMPARE(w.UpDownArrows1->downButton()->accessibleName(), QStringLiteral("Tempo down"));
         w.UpDownArrows1->downButton()->setFocus();
@@ -458,7 +458,7 @@ private slots:
     // and pages, and the tempo stays; Space does not start the metronome from it.
     void focusedBoxKeepsItsKeys()
     {
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         w.beatsPerBar->setCurrentIndex(3);
         w.beatsPerBar->setFocus();
         key(w, Qt::Key_Down);
@@ -478,7 +478,7 @@ private slots:
     // In Tune-up Mode the metronome's keys do nothing, and a text field keeps every key it is given.
     void keysInertInTuneUpModeAndInTextFields()
     {
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         w.TuneUpMode->click();
         QVERIFY(!w.tapButton->isEnabled());
         QVERIFY(!w.beatsPerBar->isEnabled());
@@ -501,7 +501,7 @@ private slots:
     // Tab reaches the new controls and every tempo box, top to bottom, and a focused box shows it.
     void tabOrderAndFocus()
     {
-        Window1& w = activeWindow();
+        MainWindow& w = activeWindow();
         w.FlashCk->setFocus();
         QStringList reached{QApplication::focusWidget()->objectName()};
         for (int i = 0; i < 14; ++i) {
@@ -519,7 +519,7 @@ private slots:
 
     void accessibleTempoBoxes()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         const QStringList names{"Largo, 40 to 60 beats per minute",
                                 "Larghetto, 61 to 67 beats per minute",
                                 "Adagio, 68 to 76 beats per minute",
@@ -546,7 +546,7 @@ private slots:
     // A change of tempo is announced with its value; the boxes' names follow the marking.
     void tempoAnnounced()
     {
-        Window1& w = window();
+        MainWindow& w = window();
         w.metronome.setTempo(175);
         w.CheckTempo();
         QList<QAccessibleEvent*> events;

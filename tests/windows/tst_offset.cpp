@@ -4,7 +4,7 @@
 #include "logic/text/TextNumbers.h"
 #include "support/KeyboardChecks.h"
 #include "support/TestSupport.h"
-#include "tunings/OffsetByCents.h"
+#include "tunings/OffsetByCentsWindow.h"
 #include "logic/tunings/OffsetFile.h"
 #include "logic/tunings/OffsetTable.h"
 
@@ -36,7 +36,7 @@ QByteArray readFile(const QString& path)
 }
 
 // Steps the offset as the arrows do: positive for Up clicks, negative for Down clicks.
-void step(OffsetByCents& window, int clicks)
+void step(OffsetByCentsWindow& window, int clicks)
 {
     for (int i = 0; i < std::abs(clicks); ++i)
         clicks > 0 ? window.UpDownArrows1->up() : window.UpDownArrows1->down();
@@ -44,8 +44,8 @@ void step(OffsetByCents& window, int clicks)
 
 void closeWindow()
 {
-    ::closeWindow<OffsetByCents>();
-    QVERIFY(!OffsetByCents::existing());
+    ::closeWindow<OffsetByCentsWindow>();
+    QVERIFY(!OffsetByCentsWindow::existing());
 }
 
 } // namespace
@@ -130,7 +130,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, sign);
 
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         window.MyTone->setCurrentIndex(note);
         for (int clicks : steps) {
             // A click that the limit holds must still recalculate.
@@ -145,7 +145,7 @@ private slots:
 
     void playedFrequencyIsTheDisplayedOne()
     {
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         window.MyTone->setCurrentIndex(12);
         step(window, 1); // 440 × 2^(1/1200) = 440.2542…
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("440.25"));
@@ -158,7 +158,7 @@ private slots:
     // after that plays it, as the default button's key.
     void returnInTheNoteListOnlyChooses()
     {
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.MyTone->setFocus();
@@ -178,7 +178,7 @@ private slots:
     // The window opens on its note list; Tab goes only to controls the user can see, and round again.
     void keyboardStaysInTheWindow()
     {
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(QApplication::focusWidget(), window.MyTone);
         const QList<QWidget*> round = KeyboardChecks::tabRound(&window);
@@ -198,7 +198,7 @@ private slots:
     // cents arrows their own, and the arrows are in the Tab round.
     void controlsHaveNames()
     {
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         QCOMPARE(KeyboardChecks::namelessFocusable(&window), QStringList());
         QCOMPARE(KeyboardChecks::labels(window.MyTone), QStringList{"Named Notes (Hz)"});
         QCOMPARE(KeyboardChecks::labels(window.PulledFreq), QStringList{"Pulled Freq (Hz)"});
@@ -217,7 +217,7 @@ private slots:
 
     void firstUseWithoutFile()
     {
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         QCOMPARE(window.MyTone->currentIndex(), 0);
         QCOMPARE(window.MyCount->text(), QStringLiteral("0"));
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("220.00"));
@@ -229,15 +229,15 @@ private slots:
                                  static_cast<QWidget*>(window.MyTone), static_cast<QWidget*>(window.GroupBox1)})
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         QVERIFY(!window.RB4->isEnabled());
-        QVERIFY(window.Timer1->isActive());
-        QVERIFY(window.Timer1->isSingleShot());
-        QCOMPARE(window.Timer1->interval(), 3100);
+        QVERIFY(window.noteTimer->isActive());
+        QVERIFY(window.noteTimer->isSingleShot());
+        QCOMPARE(window.noteTimer->interval(), 3100);
         QCOMPARE(RecordingOutput::played.size(), 1);
         QCOMPARE(RecordingOutput::played[0].bytes.size(), 3 * 176400);
         QCOMPARE(RecordingOutput::played[0].sampleRate, 44100.0);
 
-        window.Timer1->stop();
-        window.Timer1_Action();
+        window.noteTimer->stop();
+        window.noteTimerFired();
         QVERIFY(window.Tone1->isEnabled());
         QVERIFY(window.UpDownArrows1->isEnabled());
         QVERIFY(window.MyTone->isEnabled());
@@ -256,14 +256,14 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(int, seconds);
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         auto* radio = window.findChild<QRadioButton*>(button);
         QVERIFY(radio);
         // Start from another button so that the click is a change.
         (radio == window.RB2 ? window.RB6 : window.RB2)->click();
         radio->click();
         QCOMPARE(window.noteSeconds(), double(seconds));
-        QCOMPARE(window.Timer1->interval(), seconds * 1000 + 100);
+        QCOMPARE(window.noteTimer->interval(), seconds * 1000 + 100);
 
         window.Tone1->click();
         QCOMPARE(RecordingOutput::played.last().bytes.size(), qsizetype(seconds) * 176400);
@@ -272,22 +272,22 @@ private slots:
     void closingWritesTheFileAndReopeningRestoresIt()
     {
         {
-            OffsetByCents& window = OffsetByCents::ref();
+            OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
             window.MyTone->setCurrentIndex(3);
             step(window, -7);
             window.RB5->click();
         }
-        const QString shown = OffsetByCents::existing()->PulledFreq->text();
+        const QString shown = OffsetByCentsWindow::existing()->PulledFreq->text();
         closeWindow();
         QCOMPARE(readFile(OffsetFile::path()), QByteArray("3\n-7\n- \nRB5\n"));
 
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         QCOMPARE(window.MyTone->currentIndex(), 3);
         QCOMPARE(window.MyCount->text(), QStringLiteral("- 7"));
         QCOMPARE(window.state().count, -7);
         QCOMPARE(window.PulledFreq->text(), shown);
         QVERIFY(window.RB5->isChecked());
-        QCOMPARE(window.Timer1->interval(), 5100);
+        QCOMPARE(window.noteTimer->interval(), 5100);
         QCOMPARE(window.noteSeconds(), 5.0);
     }
 
@@ -340,7 +340,7 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, checked);
         writeFile(OffsetFile::path(), "12\n-100\n- \n" + time.toLatin1() + "\n");
-        OffsetByCents& window = OffsetByCents::ref();
+        OffsetByCentsWindow& window = OffsetByCentsWindow::ref();
         QCOMPARE(window.PulledFreq->text(), QStringLiteral("415.30"));
         for (QRadioButton* button : window.durationButtons())
             QCOMPARE(button->isChecked(), button->objectName() == checked);
@@ -348,7 +348,7 @@ private slots:
         // With no button chosen, the note still lasts as long as the controls stay disabled.
         window.Tone1->click();
         const qsizetype bytes = RecordingOutput::played.last().bytes.size();
-        QCOMPARE(bytes * 10 / 176400 * 100 + 100, qsizetype(window.Timer1->interval()));
+        QCOMPARE(bytes * 10 / 176400 * 100 + 100, qsizetype(window.noteTimer->interval()));
 
         closeWindow();
         QCOMPARE(readFile(OffsetFile::path()).split('\n').value(3), (checked.isEmpty() ? time : checked).toLatin1());
@@ -362,11 +362,11 @@ private slots:
         QString error;
         QVERIFY(!OffsetFile::saveOffsetData({}, &error));
         QVERIFY(!error.isEmpty());
-        OffsetByCents::ref();
+        OffsetByCentsWindow::ref();
         closeWindow();
         QCOMPARE(m_platform.messages.size(), 1);
         QVERIFY(m_platform.messages[0].contains(QDir::toNativeSeparators(OffsetFile::path())));
-        OffsetByCents::ref();
+        OffsetByCentsWindow::ref();
         closeWindow();
         QCOMPARE(m_platform.messages.size(), 1);
         QDir(OffsetFile::path()).removeRecursively();

@@ -1,16 +1,16 @@
 // The directive file that keeps the LucyTuning window's six choices: the reader, how directives become
 // choices, and the round trip through the window.
 #include "support/TestSupport.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
 #include "logic/tunings/OffsetFile.h"
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QtTest>
 
-using Choices = prefModule::Choices;
+using Choices = LucyFile::Choices;
 using Pairs = QList<QPair<QString, QString>>; // name, text
 Q_DECLARE_METATYPE(Choices)
 
@@ -23,7 +23,7 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-Pairs pairs(const QList<prefModule::directiveClass>& directives)
+Pairs pairs(const QList<LucyFile::Directive>& directives)
 {
     Pairs result;
     for (const auto& d : directives)
@@ -31,7 +31,7 @@ Pairs pairs(const QList<prefModule::directiveClass>& directives)
     return result;
 }
 
-Choices shown(const LucyTune& window)
+Choices shown(const LucyTuningWindow& window)
 {
     Choices choices{};
     for (int i = 0; i < 6; ++i)
@@ -41,8 +41,8 @@ Choices shown(const LucyTune& window)
 
 void closeWindow()
 {
-    ::closeWindow<LucyTune>();
-    QVERIFY(!LucyTune::existing());
+    ::closeWindow<LucyTuningWindow>();
+    QVERIFY(!LucyTuningWindow::existing());
 }
 
 } // namespace
@@ -59,7 +59,7 @@ private slots:
     void init()
     {
         resetProgram();
-        QFile::remove(prefModule::path());
+        QFile::remove(LucyFile::path());
     }
 
     void extractDirectives_data()
@@ -87,17 +87,17 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(Pairs, expected);
-        prefModule::gDirectives.append({QStringLiteral("kept"), QStringLiteral("earlier")});
-        writeFile(prefModule::path(), content);
-        QVERIFY(prefModule::extractDirectives(prefModule::path()));
-        QCOMPARE(pairs(prefModule::gDirectives), (Pairs{{"earlier", "kept"}} + expected));
+        LucyFile::gDirectives.append({QStringLiteral("kept"), QStringLiteral("earlier")});
+        writeFile(LucyFile::path(), content);
+        QVERIFY(LucyFile::extractDirectives(LucyFile::path()));
+        QCOMPARE(pairs(LucyFile::gDirectives), (Pairs{{"earlier", "kept"}} + expected));
     }
 
     void extractDirectivesWithoutAFile()
     {
-        QVERIFY(!prefModule::extractDirectives(prefModule::path()));
-        QVERIFY(!prefModule::extractDirectives(QString()));
-        QVERIFY(prefModule::gDirectives.isEmpty());
+        QVERIFY(!LucyFile::extractDirectives(LucyFile::path()));
+        QVERIFY(!LucyFile::extractDirectives(QString()));
+        QVERIFY(LucyFile::gDirectives.isEmpty());
     }
 
     void applyDirectives_data()
@@ -119,10 +119,10 @@ private slots:
     void applyDirectives()
     {
         QFETCH(Pairs, directives);
-        QList<prefModule::directiveClass> list;
+        QList<LucyFile::Directive> list;
         for (const auto& [name, text] : directives)
             list.append({text, name});
-        QTEST(prefModule::applyDirectives(list, Choices{1, 1, 1, 1, 1, 1}), "expected");
+        QTEST(LucyFile::applyDirectives(list, Choices{1, 1, 1, 1, 1, 1}), "expected");
     }
 
     void openingAppliesTheFile_data()
@@ -138,52 +138,52 @@ private slots:
     void openingAppliesTheFile()
     {
         QFETCH(QByteArray, content);
-        writeFile(prefModule::path(), content);
-        QTEST(shown(LucyTune::ref()), "expected");
+        writeFile(LucyFile::path(), content);
+        QTEST(shown(LucyTuningWindow::ref()), "expected");
     }
 
     void closingAndOpeningRestoresSixChoices()
     {
         const Choices choices{3, 20, 0, 11, 2, 17};
-        LucyTune& window = LucyTune::ref();
+        LucyTuningWindow& window = LucyTuningWindow::ref();
         for (int i = 0; i < 6; ++i)
             window.selectors()[i]->setCurrentIndex(choices[i]);
         closeWindow();
 
-        QFile file(prefModule::path());
+        QFile file(LucyFile::path());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("#Tone1 3\n#Tone2 20\n#Tone3 0\n#Tone4 11\n#Tone5 2\n#Tone6 17\n"));
-        QCOMPARE(shown(LucyTune::ref()), choices);
+        QCOMPARE(shown(LucyTuningWindow::ref()), choices);
     }
 
     void twoOpeningsInOneRunKeepBothReadings()
     {
-        writeFile(prefModule::path(), "#Tone1 4\n#Tone2 8\n");
-        QCOMPARE(shown(LucyTune::ref()), (Choices{4, 8, 0, 0, 0, 0}));
+        writeFile(LucyFile::path(), "#Tone1 4\n#Tone2 8\n");
+        QCOMPARE(shown(LucyTuningWindow::ref()), (Choices{4, 8, 0, 0, 0, 0}));
         closeWindow();
-        writeFile(prefModule::path(), "#Tone1 6\n");
+        writeFile(LucyFile::path(), "#Tone1 6\n");
         // The second reading wins where it speaks; the first still stands where it does not.
-        QCOMPARE(shown(LucyTune::ref()), (Choices{6, 8, 0, 0, 0, 0}));
-        QCOMPARE(pairs(prefModule::gDirectives), (Pairs{{"tone1", "4"}, {"tone2", "8"}, {"tone1", "6"}}));
+        QCOMPARE(shown(LucyTuningWindow::ref()), (Choices{6, 8, 0, 0, 0, 0}));
+        QCOMPARE(pairs(LucyFile::gDirectives), (Pairs{{"tone1", "4"}, {"tone2", "8"}, {"tone1", "6"}}));
     }
 
     void unwritableFileIsToldOncePerRun()
     {
         m_platform.messages.clear();
-        QVERIFY(QDir().mkpath(prefModule::path())); // a folder where the file should be
-        LucyTune::ref().MyTone1->setCurrentIndex(5);
+        QVERIFY(QDir().mkpath(LucyFile::path())); // a folder where the file should be
+        LucyTuningWindow::ref().MyTone1->setCurrentIndex(5);
         closeWindow();
         QCOMPARE(m_platform.messages.size(), 1);
-        QVERIFY(m_platform.messages[0].contains(QDir::toNativeSeparators(prefModule::path())));
-        QCOMPARE(shown(LucyTune::ref()), (Choices{0, 0, 0, 0, 0, 0}));
+        QVERIFY(m_platform.messages[0].contains(QDir::toNativeSeparators(LucyFile::path())));
+        QCOMPARE(shown(LucyTuningWindow::ref()), (Choices{0, 0, 0, 0, 0, 0}));
         // The same failure again, or the offset file failing too, in the same run: nothing more is said.
         closeWindow();
         QFile::remove(OffsetFile::path());
         QVERIFY(QDir().mkpath(OffsetFile::path()));
-        OffsetByCents::ref();
-        ::closeWindow<OffsetByCents>();
+        OffsetByCentsWindow::ref();
+        ::closeWindow<OffsetByCentsWindow>();
         QCOMPARE(m_platform.messages.size(), 1);
-        QDir(prefModule::path()).removeRecursively();
+        QDir(LucyFile::path()).removeRecursively();
         QDir(OffsetFile::path()).removeRecursively();
     }
 };

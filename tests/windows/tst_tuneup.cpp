@@ -2,7 +2,7 @@
 // note. Notes go to a recording output; timers are checked and fired, never waited for.
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/PitchReference.h"
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
 #include "logic/text/TextNumbers.h"
 #include "support/TestSupport.h"
@@ -46,7 +46,7 @@ class TestTuneUp : public QObject {
 
     CleanPreferences prefs;
     FakePlatform platform;
-    Window1* w = nullptr;
+    MainWindow* w = nullptr;
 
     void clickRow(ListBox* list, int row)
     {
@@ -59,9 +59,9 @@ class TestTuneUp : public QObject {
     {
         QVERIFY(w->PlayNote->isEnabled());
         w->PlayNote->click();
-        QVERIFY(w->Timer4->isActive());
-        w->Timer4->stop();
-        w->Timer4_Action();
+        QVERIFY(w->noteTimer->isActive());
+        w->noteTimer->stop();
+        w->noteTimerFired();
     }
     void chooseInstrument(int row)
     {
@@ -74,7 +74,7 @@ private slots:
     {
         RecordingOutput::install();
         platform.messages.clear();
-        w = &Window1::ref();
+        w = &MainWindow::ref();
         w->TuneUpMode->click();
         addInstrument(kGuitar);
         addInstrument(kTrumpet);
@@ -170,7 +170,7 @@ private slots:
             QCOMPARE(platform.messages, QStringList{"Frequency must be greater than 397 and less than 446 Hz!"});
             QVERIFY(RecordingOutput::played.isEmpty());
             QVERIFY(w->PlayNote->isEnabled());
-            QVERIFY(!w->Timer4->isActive());
+            QVERIFY(!w->noteTimer->isActive());
             return;
         }
         QVERIFY(platform.messages.isEmpty());
@@ -314,8 +314,8 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(RecordingOutput::played.size(), 1);
         QVERIFY(qAbs(lastPlayedFrequency() - 466.16) < 0.01);
-        w->Timer4->stop();
-        w->Timer4_Action();
+        w->noteTimer->stop();
+        w->noteTimerFired();
 
         QTest::keyClick(table, Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget() != table);
@@ -379,10 +379,10 @@ private slots:
         QVERIFY(w->NextNote->isVisible());
         QVERIFY(qAbs(lastPlayedFrequency() - 82.41) < 0.01);
         // Both buttons come back when the timer fires, 3.1 s after the press.
-        QCOMPARE(w->Timer4->interval(), 3100);
-        QVERIFY(w->Timer4->isSingleShot());
-        w->Timer4->stop();
-        w->Timer4_Action();
+        QCOMPARE(w->noteTimer->interval(), 3100);
+        QVERIFY(w->noteTimer->isSingleShot());
+        w->noteTimer->stop();
+        w->noteTimerFired();
         QVERIFY(w->PlayNote->isEnabled() && w->NextNote->isEnabled());
 
         const QStringList names = {"A2", "D3", "G3", "B3", "E4"};
@@ -393,8 +393,8 @@ private slots:
             QVERIFY(!w->Warning->isVisible());
             QVERIFY(qAbs(lastPlayedFrequency() - hz[k]) < 0.01);
             QCOMPARE(w->NextNote->isVisible(), k < names.size() - 1);
-            w->Timer4->stop();
-            w->Timer4_Action();
+            w->noteTimer->stop();
+            w->noteTimerFired();
         }
         QCOMPARE(w->tuneUp.noteIndex(), 5);
         QCOMPARE(RecordingOutput::played.size(), 6);
@@ -459,11 +459,11 @@ private slots:
         QFETCH(int, wave);
         chooseInstrument(0);
         w->PlayNote->click();
-        w->Timer1->start();
+        w->beatTimer->start();
         const int quietsBefore = RecordingOutput::quiets;
         w->findChild<QRadioButton*>(button)->setChecked(true);
         QCOMPARE(RecordingOutput::quiets, quietsBefore + 1);
-        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->beatTimer->isActive());
         QVERIFY(w->PlayNote->isEnabled() && w->NextNote->isEnabled());
 
         w->PlayNote->click();
@@ -484,8 +484,8 @@ private slots:
     {
         w->PlayNote->click(); // A4 sounds
         w->SelectNote->setChecked(true);
-        w->Timer4->stop();
-        w->Timer4_Action();
+        w->noteTimer->stop();
+        w->noteTimerFired();
         QVERIFY(!w->PlayNote->isEnabled());
         w->Sawtooth->setChecked(true);
         QVERIFY(!w->PlayNote->isEnabled());
@@ -545,8 +545,8 @@ private slots:
                 QVERIFY(qAbs(lastPlayedFrequency() - hertz[k]) < 0.01);
             }
             QCOMPARE(w->NextNote->isVisible(), k < names.size() - 1);
-            w->Timer4->stop();
-            w->Timer4_Action();
+            w->noteTimer->stop();
+            w->noteTimerFired();
         }
         w->NextNote->click(); // at the last note, from code: nothing
         QCOMPARE(RecordingOutput::played.size(), played);
@@ -584,7 +584,7 @@ private slots:
             QVERIFY(!w->PlayNote->isEnabled());
             QVERIFY(w->Instr->text().isEmpty() && w->InstrNote->text().isEmpty());
             QVERIFY(w->NextNote->isHidden());
-            w->Timer4_Action();
+            w->noteTimerFired();
             QVERIFY(!w->PlayNote->isEnabled());
             if (rowsAfter > 0) {
                 clickRow(w->ListBox2, 0);

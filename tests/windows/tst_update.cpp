@@ -1,10 +1,10 @@
 // The update check: reading the update document, comparing versions, and the whole check against a
 // local HTTP server started by the test.
-#include "update/selfTest.h"
+#include "update/UpdateCheckWindow.h"
 #include "orvanta_config.h"
 #include "support/TestSupport.h"
 #include "logic/update/UpdateDocument.h"
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -99,7 +99,7 @@ public:
     bool progressVisibleAtMessage = true;
     void message(QWidget* parent, const QString& text) override
     {
-        if (updateWindow* w = updateWindow::existing()) {
+        if (UpdateWindow* w = UpdateWindow::existing()) {
             labelAtMessage = w->StaticText1->text();
             progressVisibleAtMessage = w->ProgressBar1->isVisible();
         }
@@ -113,18 +113,18 @@ class TestUpdate : public QObject {
     Q_OBJECT
 
     // Starts the check the way the user does: the self-test window's button.
-    QPointer<updateWindow> startCheck(const QString& server)
+    QPointer<UpdateWindow> startCheck(const QString& server)
     {
-        updateWindow::setServerAddress(server);
-        selfTest::ref().PushButton1->click();
-        return updateWindow::existing();
+        UpdateWindow::setServerAddress(server);
+        UpdateCheckWindow::ref().PushButton1->click();
+        return UpdateWindow::existing();
     }
 
 private slots:
     void cleanup()
     {
         resetProgram();
-        updateWindow::setServerAddress(QString());
+        UpdateWindow::setServerAddress(QString());
     }
 
     void returnValue_data()
@@ -229,7 +229,7 @@ private slots:
     void buildSettings()
     {
         QVERIFY(QStringLiteral(ORVANTA_UPDATE_SERVER).startsWith(QLatin1String("https://")));
-        QCOMPARE(updateWindow::serverAddress(), QStringLiteral(ORVANTA_UPDATE_SERVER));
+        QCOMPARE(UpdateWindow::serverAddress(), QStringLiteral(ORVANTA_UPDATE_SERVER));
     }
 
     // What the window does with each reply, answered each way.
@@ -283,7 +283,7 @@ private slots:
                                                 << QStringList{communicationErrorMessage(200)} << QStringList{} << false
                                                 << 1;
 
-        const QByteArray filler(2 * updateWindow::kMaxReplyBytes, 'x');
+        const QByteArray filler(2 * UpdateWindow::kMaxReplyBytes, 'x');
         QTest::newRow("oversized, document at the start") << httpReply(200, document(running()) + filler) << action
                                                           << QString() << QStringList{current} << QStringList{} << false
                                                           << 0;
@@ -305,7 +305,7 @@ private slots:
         platform.askAnswer = Platform::Answer(answer);
         LocalServer server;
         server.response = response;
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         QVERIFY(window);
         QTRY_VERIFY(!window || !window->isChecking());
 
@@ -330,7 +330,7 @@ private slots:
             window->PushButton1->click();
         }
         QTRY_VERIFY(!window);
-        QVERIFY(!selfTest::existing());
+        QVERIFY(!UpdateCheckWindow::existing());
     }
 
     // The explanation is the description exactly as it stands between its tags.
@@ -340,7 +340,7 @@ private slots:
         LocalServer server;
         server.response = httpReply(200, document(versionWith(0, 1), "Yes", "https://example.org/",
                                                   "Fixes <b>bold</b> &amp; more.\nSecond line"));
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         QTRY_COMPARE(platform.questions.size(), 1);
         QCOMPARE(platform.questions.first().explanation, QStringLiteral("Fixes <b>bold</b> &amp; more.\nSecond line"));
     }
@@ -375,7 +375,7 @@ private slots:
         WatchingPlatform platform;
         LocalServer server;
         server.response = httpReply(200, document(running()));
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         QCOMPARE(window->StaticText1->text(), QStringLiteral("Checking for updates..."));
         QCOMPARE(window->ProgressBar1->maximum(), 0); // indeterminate while waiting
         QTRY_COMPARE(platform.messages.size(), 1);
@@ -390,7 +390,7 @@ private slots:
         LocalServer server;
         server.hold = true;
         server.response = httpReply(200, document(running()));
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         window->automaticCheck = true;
         QTRY_VERIFY(!server.request.isEmpty());
         server.release();
@@ -407,7 +407,7 @@ private slots:
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
         }
-        QPointer<updateWindow> window = startCheck(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        QPointer<UpdateWindow> window = startCheck(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QTRY_VERIFY(!window);
         QCOMPARE(platform.beeps, 1);
         QCOMPARE(platform.messages, QStringList{communicationError(QNetworkReply::ConnectionRefusedError)});
@@ -420,7 +420,7 @@ private slots:
         FakePlatform platform;
         LocalServer server;
         server.hold = true;
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         QTRY_VERIFY(!server.request.isEmpty());
         QVERIFY(window->isChecking());
         QTimer* timer = window->transferTimer;
@@ -450,7 +450,7 @@ private slots:
         LocalServer server;
         server.hold = true;
         server.response = httpReply(200, document(versionWith(0, 1)));
-        QPointer<updateWindow> window = startCheck(server.address());
+        QPointer<UpdateWindow> window = startCheck(server.address());
         QTRY_VERIFY(!server.request.isEmpty());
         QVERIFY(window->isChecking());
         if (byKey)

@@ -4,7 +4,7 @@
 // from its menu, which an end-to-end test without a desktop cannot reach.
 #include "app/App.h"
 #include "app/QuitSignals.h"
-#include "instruments/InstrumentData.h"
+#include "instruments/InstrumentEditor.h"
 #include "platform/Controls.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         App::instance().start();
         App::instance()._OffsetbyCentsShowOffsetbyCentsWindow_Action();
         App::instance()._LucyTuningShowLucyTuningWindow_Action();
-        InstrumentData& editor = App::instance().instrumentEditor();
+        InstrumentEditor& editor = App::instance().instrumentEditor();
         if (editor.ListBox1->RowCount() > 0) {
             editor.ListBox1->setListIndex(editor.ListBox1->RowCount() - 1);
             editor.DeleteRow_Action();

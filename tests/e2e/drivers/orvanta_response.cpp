@@ -20,7 +20,7 @@
 // the normal scheduling policy, for the figures without realtime scheduling in the same run.
 // The table gives each figure's spread and its median and worst less the reference's median.
 // Needs the test server of scripts/audio-server.sh (PULSE_SERVER, ORVANTA_TEST_SINK).
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 #include "logic/metronome/TempoTable.h"
 #include "platform/Controls.h"
 #include "logic/sound/Mixer.h"
@@ -74,7 +74,7 @@ struct Take {
     }
     // Begins the take and presses Start 300 ms into it; returns the press's time, or a negative one when
     // the sink cannot be recorded.
-    double beginAndStart(Window1& w)
+    double beginAndStart(MainWindow& w)
     {
         if (!begin())
             return -1;
@@ -120,9 +120,9 @@ double median(QVector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-Window1& window()
+MainWindow& window()
 {
-    Window1& w = Window1::ref();
+    MainWindow& w = MainWindow::ref();
     return w;
 }
 
@@ -155,7 +155,7 @@ void reference(Figures& f, const QString& clickFile, const QString& sink)
 // the press: whether it is heard bounds how soon Stop is heard.
 void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::pair<double, bool>>& stops)
 {
-    Window1& w = window();
+    MainWindow& w = window();
     setTempo(210);
     const double period = 60000.0 / 210;
     Take take;
@@ -185,7 +185,7 @@ void startAndStop(Figures& f, double sweep, double* startEstimate, QVector<std::
 // Start after the driver has closed its stream for want of sound: the stream opens anew.
 void coldStart(Figures& f)
 {
-    Window1& w = window();
+    MainWindow& w = window();
     setTempo(146);
     QElapsedTimer silence;
     silence.start();
@@ -206,7 +206,7 @@ void coldStart(Figures& f)
 // has passed, so the next beat comes at once.
 void arrow(Figures& f)
 {
-    Window1& w = window();
+    MainWindow& w = window();
     setTempo(40);
     Take take;
     const double start = take.beginAndStart(w);
@@ -240,7 +240,7 @@ void arrow(Figures& f)
 // A box clicked mid-beat at 146 bpm: the train restarts at the box's tempo with a beat at once.
 void box(Figures& f)
 {
-    Window1& w = window();
+    MainWindow& w = window();
     setTempo(146);
     Take take;
     const double start = take.beginAndStart(w);
@@ -262,7 +262,7 @@ void box(Figures& f)
 // Play Note → tone, then Quiet (Metronome Mode) → the note ends.
 void note(Figures& f)
 {
-    Window1& w = window();
+    MainWindow& w = window();
     w.TuneUpMode->click();
     w.Anote->setChecked(true);
     Take take;
@@ -320,7 +320,7 @@ int main(int argc, char** argv)
         demoteDriverThread();
     const QString sink = qEnvironmentVariable("ORVANTA_TEST_SINK");
     const QString clickFile = QStringLiteral(ORVANTA_TEST_DATA "/../../resources/Click.wav");
-    Window1& w = window();
+    MainWindow& w = window();
     w.FlashCk->setChecked(false);
 
     Figures f;

@@ -5,13 +5,13 @@
 #include "app/App.h"
 #include "help/AboutBox.h"
 #include "help/Help.h"
-#include "update/selfTest.h"
-#include "instruments/InstrumentData.h"
-#include "mainwindow/Window1.h"
+#include "update/UpdateCheckWindow.h"
+#include "instruments/InstrumentEditor.h"
+#include "mainwindow/MainWindow.h"
 #include "support/ClippedText.h"
-#include "tunings/LucyTune.h"
-#include "tunings/OffsetByCents.h"
-#include "update/updateWindow.h"
+#include "tunings/LucyTuningWindow.h"
+#include "tunings/OffsetByCentsWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,13 +38,13 @@ int main(int argc, char** argv)
         app._HelpShow_Action();
         app._OrvantaHelpAbout_Action();
         // The update window starts its check when it opens; it asks no server outside this machine.
-        updateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
-        updateWindow::ref();
+        UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        UpdateWindow::ref();
         // Both panels of the main window: the tune-up panel shows controls the metronome panel hides.
         QTimer::singleShot(500, &app, [&] {
-            Window1& main = Window1::ref();
-            const QList<QWidget*> windows{&main, &InstrumentData::ref(), &OffsetByCents::ref(), &LucyTune::ref(),
-                                          &selfTest::ref(), &Help::ref(), &AboutBox::ref(), &updateWindow::ref()};
+            MainWindow& main = MainWindow::ref();
+            const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
+                                          &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {

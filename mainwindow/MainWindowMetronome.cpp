@@ -1,8 +1,8 @@
 // The metronome panel of the main window: the tempo and its display, and the beat.
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 
 #include "logic/metronome/TempoTable.h"
-#include "mainwindow/TimeTheBeat.h"
+#include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 
@@ -22,22 +22,22 @@ const QColor kHighlight(127, 197, 255);
 const QColor kPlain(255, 255, 255);
 } // namespace
 
-void Window1::connectMetronome()
+void MainWindow::connectMetronome()
 {
-    connect(StartL, &QPushButton::clicked, this, &Window1::StartL_Action);
-    connect(StopL, &QPushButton::clicked, this, &Window1::StopL_Action);
-    connect(Timer1, &QTimer::timeout, this, &Window1::Timer1_Action);
-    connect(Blink, &QTimer::timeout, this, &Window1::Blink_Action);
-    connect(BeatHeard, &QTimer::timeout, this, &Window1::BeatHeard_Action);
+    connect(StartL, &QPushButton::clicked, this, &MainWindow::StartL_Action);
+    connect(StopL, &QPushButton::clicked, this, &MainWindow::StopL_Action);
+    connect(beatTimer, &QTimer::timeout, this, &MainWindow::beatTimerFired);
+    connect(Blink, &QTimer::timeout, this, &MainWindow::Blink_Action);
+    connect(BeatHeard, &QTimer::timeout, this, &MainWindow::BeatHeard_Action);
     connect(FlashCk, &QCheckBox::toggled, this, [](bool flash) {
         // From the next beat on, a flash instead of a click or the other way round, on the same count.
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().setSilent(flash);
         driver.wake();
     });
-    Thread1->Run = [this] { Thread1_Run(); };
-    connect(UpDownArrows1, &UpDownArrows::up, this, &Window1::UpDownArrows1_Up);
-    connect(UpDownArrows1, &UpDownArrows::down, this, &Window1::UpDownArrows1_Down);
+    beatStart->Run = [this] { beginBeats(); };
+    connect(UpDownArrows1, &UpDownArrows::up, this, &MainWindow::UpDownArrows1_Up);
+    connect(UpDownArrows1, &UpDownArrows::down, this, &MainWindow::UpDownArrows1_Down);
     for (int box = 0; box < 8; ++box) {
         Canvases[box]->paintHandler = [this, box](QPainter& g) { Canvas_Paint(box, g); };
         Canvases[box]->mouseDownHandler = [this, box](int x, int y) { return Canvas_MouseDown(box, x, y); };
@@ -47,7 +47,7 @@ void Window1::connectMetronome()
 
 // ---- Tempo -------------------------------------------------------------------------------------------
 
-void Window1::CheckTempo()
+void MainWindow::CheckTempo()
 {
     if (const std::optional<int> found = TempoTable::boxOf(metronome.tempo())) {
         Pace->setText(QString::fromLatin1(TempoTable::kMarkings[*found].name));
@@ -60,7 +60,7 @@ void Window1::CheckTempo()
     describeTempoBoxes();
 }
 
-void Window1::Canvas_Paint(int box, QPainter& g)
+void MainWindow::Canvas_Paint(int box, QPainter& g)
 {
     QFont font = QApplication::font(); // the system's default font and size
     font.setBold(true);
@@ -71,9 +71,9 @@ void Window1::Canvas_Paint(int box, QPainter& g)
     g.drawText(TempoTable::kMarkings[box].nameX, 15, QString::fromLatin1(TempoTable::kMarkings[box].name));
 }
 
-bool Window1::Canvas_MouseDown(int, int, int) { return true; }
+bool MainWindow::Canvas_MouseDown(int, int, int) { return true; }
 
-void Window1::Canvas_MouseUp(int box, int, int)
+void MainWindow::Canvas_MouseUp(int box, int, int)
 {
     const bool restart = metronome.jumpToMarking(box);
     CheckTempo();
@@ -81,19 +81,19 @@ void Window1::Canvas_MouseUp(int box, int, int)
         StartL->click();
 }
 
-void Window1::UpDownArrows1_Up()
+void MainWindow::UpDownArrows1_Up()
 {
     if (metronome.stepTempo(+1))
         tempoStepped();
 }
 
-void Window1::UpDownArrows1_Down()
+void MainWindow::UpDownArrows1_Down()
 {
     if (metronome.stepTempo(-1))
         tempoStepped();
 }
 
-void Window1::tempoStepped()
+void MainWindow::tempoStepped()
 {
     BeatDisplay->setText(QString::number(metronome.tempo()));
     BeatDisplay->update();
@@ -110,13 +110,13 @@ void Window1::tempoStepped()
 
 // ---- Beat --------------------------------------------------------------------------------------------
 
-void Window1::flash(bool accent)
+void MainWindow::flash(bool accent)
 {
     BlinkRect->show();
     Blink->start(accent ? kAccentFlashMs : kFlashMs);
 }
 
-void Window1::showHeardBeats(bool timerBeat)
+void MainWindow::showHeardBeats(bool timerBeat)
 {
     SoundDriver& driver = SoundDriver::current();
     m_heardBeats.take(driver.mixer());
@@ -146,9 +146,9 @@ void Window1::showHeardBeats(bool timerBeat)
         BeatHeard->start(3); // the driver is about to render the next beat
 }
 
-void Window1::silenceBeat()
+void MainWindow::silenceBeat()
 {
-    Timer1->stop();
+    beatTimer->stop();
     BeatHeard->stop();
     m_heardBeats.clear();
     m_firstBeatLeftToStream = false;
@@ -159,21 +159,21 @@ void Window1::silenceBeat()
     }
 }
 
-void Window1::keepBeatTimerPhase(int period)
+void MainWindow::keepBeatTimerPhase(int period)
 {
     // Setting the interval of a running timer restarts it from now: the beat would jump to the press,
     // and a held arrow would hold it back altogether. The next firing comes one new period after the
     // last one instead (at once if that moment has passed), as the train does; from then on the timer
-    // runs at the new period (Timer1_Action).
-    if (!Timer1->isActive()) {
-        Timer1->setInterval(period);
+    // runs at the new period (beatTimerFired).
+    if (!beatTimer->isActive()) {
+        beatTimer->setInterval(period);
         return;
     }
     const std::int64_t sinceLastBeat = tapClock() - m_lastTimerBeatMs;
-    Timer1->start(int(std::clamp<std::int64_t>(period - sinceLastBeat, 0, period)));
+    beatTimer->start(int(std::clamp<std::int64_t>(period - sinceLastBeat, 0, period)));
 }
 
-void Window1::StartL_Action()
+void MainWindow::StartL_Action()
 {
     metronome.start();
     SoundDriver& driver = SoundDriver::current();
@@ -189,50 +189,50 @@ void Window1::StartL_Action()
             flash(accent);
     }
     showHeardBeats(false);
-    Thread1->Start();
+    beatStart->Start();
     updateSoundNotice();
 }
 
-void Window1::StopL_Action()
+void MainWindow::StopL_Action()
 {
     silenceBeat();
     metronome.stop();
 }
 
-void Window1::Thread1_Run()
+void MainWindow::beginBeats()
 {
     // A Stop, or Tune-up Mode, that came before this run has the last word: the metronome stays
     // stopped, or silent.
     if (!metronome.sounding())
         return;
-    Timer1->setSingleShot(false);
-    Timer1->start(TempoTable::beatPeriodMs(metronome.tempo()));
+    beatTimer->setSingleShot(false);
+    beatTimer->start(TempoTable::beatPeriodMs(metronome.tempo()));
     m_lastTimerBeatMs = tapClock();
 }
 
-void Window1::Timer1_Action()
+void MainWindow::beatTimerFired()
 {
     // Until the beat thread has run, a firing is the timer as it ran before the latest Start: no beat.
-    if (Thread1->isPending())
+    if (beatStart->isPending())
         return;
     m_lastTimerBeatMs = tapClock();
     // The first firing after a tempo step came at the rest of a period: the timer goes on at the full one.
     const int period = TempoTable::beatPeriodMs(metronome.tempo());
-    if (Timer1->interval() != period)
-        Timer1->setInterval(period);
+    if (beatTimer->interval() != period)
+        beatTimer->setInterval(period);
     showHeardBeats(true);
     updateSoundNotice();
 }
 
-void Window1::Blink_Action() { BlinkRect->hide(); }
+void MainWindow::Blink_Action() { BlinkRect->hide(); }
 
-void Window1::BeatHeard_Action()
+void MainWindow::BeatHeard_Action()
 {
     showHeardBeats(false);
     updateSoundNotice();
 }
 
-void Window1::updateSoundNotice()
+void MainWindow::updateSoundNotice()
 {
     const SoundDriver* driver = SoundDriver::inUse();
     const bool missing = driver && driver->outputMissing();

@@ -6,13 +6,12 @@
 
 #include <functional>
 
-class TimeTheBeat : public QObject {
+class DeferredRun : public QObject {
     Q_OBJECT
 public:
-    explicit TimeTheBeat(QObject* parent = nullptr) : QObject(parent) {}
+    explicit DeferredRun(QObject* parent = nullptr) : QObject(parent) {}
 
     std::function<void()> Run;
-    int Priority = 5;
 
     void Start();
     bool isPending() const { return m_pending; }

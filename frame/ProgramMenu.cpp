@@ -1,4 +1,4 @@
-#include "frame/MenuBar1.h"
+#include "frame/ProgramMenu.h"
 
 #include "frame/MenuBarRows.h"
 
@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 
-MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
+ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
 {
     m_menus = {
         {"FileMenu", "&File", {"FilePageSetup", "FilePrintHelp", "FileSeparator", "FileQuit"}},
@@ -48,7 +48,7 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
 }
 
-QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySequence& shortcut)
+QAction* ProgramMenu::add(const char* name, const QString& caption, const QKeySequence& shortcut)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
@@ -57,7 +57,7 @@ QAction* MenuBar1::add(const char* name, const QString& caption, const QKeySeque
     return action;
 }
 
-void MenuBar1::installOn(QMainWindow* window)
+void ProgramMenu::installOn(QMainWindow* window)
 {
     // A window narrower than its menus shows them in more than one row.
     auto* bar = new MenuBarRows(window);

@@ -10,10 +10,10 @@ class QAction;
 class QMainWindow;
 class QMenu;
 
-class MenuBar1 : public QObject {
+class ProgramMenu : public QObject {
     Q_OBJECT
 public:
-    explicit MenuBar1(QObject* parent = nullptr);
+    explicit ProgramMenu(QObject* parent = nullptr);
 
     // The action of the item `itemName` ("HelpShow"), or nullptr.
     QAction* item(const QString& itemName) const { return m_items.value(itemName); }

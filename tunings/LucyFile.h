@@ -11,18 +11,18 @@
 
 #include <array>
 
-namespace prefModule {
+namespace LucyFile {
 
 constexpr const char* kFileName = "orvanlucy.txt";
 
-class directiveClass {
+class Directive {
 public:
     QString text; // everything after the first space, as read
     QString name; // between the "#" and the first space, in lower case
 };
 
 // Every directive read during this run, in reading order; it only grows.
-inline QList<directiveClass> gDirectives;
+inline QList<Directive> gDirectives;
 
 // Reads the directives of the file at `file` into gDirectives. False, reading nothing, when `file` is empty
 // or cannot be read (see SettingsFile::read); true otherwise, also when it held no directive.
@@ -31,7 +31,7 @@ bool extractDirectives(const QString& file);
 // The six note choices after applying `directives` in order to `current`: "tone1" … "tone6" (any case) set
 // choice 1 … 6 to the numeric value of their text; a value outside the note list is ignored.
 using Choices = std::array<int, 6>;
-Choices applyDirectives(const QList<directiveClass>& directives, Choices current);
+Choices applyDirectives(const QList<Directive>& directives, Choices current);
 
 // The six lines that keep `choices`: "#Tone1 <index>" … "#Tone6 <index>".
 QStringList prefsLines(const Choices& choices);
@@ -45,4 +45,4 @@ void loadPrefs();
 // user (once a run, see SaveFailureReport::tellOnce).
 void savePrefs();
 
-} // namespace prefModule
+} // namespace LucyFile

@@ -24,7 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class InstrumentData : public AppWindow, public SingleWindow<InstrumentData> {
+class InstrumentEditor : public AppWindow, public SingleWindow<InstrumentEditor> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = false;
@@ -32,8 +32,8 @@ public:
     static constexpr int kHeight = 471;
     static constexpr double kPreviewSeconds = 1.0; // Hear Note's length
 
-    InstrumentData();
-    ~InstrumentData() override;
+    InstrumentEditor();
+    ~InstrumentEditor() override;
 
     void Event_Open() override;
     void Event_Close() override;
@@ -43,7 +43,7 @@ public:
     void TransferInstrumentData();
     // Replaces the table with the data file's rows, or with the default set (written at once) when there
     // is no file.
-    void getPlistData();
+    void readInstrumentFile();
     // Writes the table to the data file when it differs from what the file holds; a failure is reported
     // and keeps the old file.
     void savePlistData();
@@ -88,7 +88,7 @@ public:
     QPushButton* DeleteRow;
     QPushButton* ClearTable;
     QPushButton* UseDefaultData;
-    QTimer* Timer1;
+    QTimer* noteTimer;
 
     // The note being previewed: its frequency and its samples, kept until the next Hear Note.
     double frequency2 = 0.0;
@@ -116,7 +116,7 @@ public:
     void FreqChoices_TextChanged();
     void UseTone_Action();
     void HearNote_Action();
-    void Timer1_Action();
+    void noteTimerFired();
 
 protected:
     // Ctrl+Tab and Ctrl+Shift+Tab in the grid move the focus on, as Tab and Shift+Tab do.

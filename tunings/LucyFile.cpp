@@ -1,15 +1,15 @@
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
 #include "logic/text/TextNumbers.h"
 #include "logic/tunings/LucyNotes.h"
-#include "tunings/LucyTune.h"
+#include "tunings/LucyTuningWindow.h"
 #include "logic/text/SettingsFile.h"
 
 #include <QComboBox>
 
-namespace prefModule {
+namespace LucyFile {
 
 bool extractDirectives(const QString& file)
 {
@@ -29,9 +29,9 @@ bool extractDirectives(const QString& file)
     return true;
 }
 
-Choices applyDirectives(const QList<directiveClass>& directives, Choices current)
+Choices applyDirectives(const QList<Directive>& directives, Choices current)
 {
-    for (const directiveClass& directive : directives) {
+    for (const Directive& directive : directives) {
         for (int tone = 1; tone <= 6; ++tone) {
             if (directive.name.compare(QStringLiteral("tone%1").arg(tone), Qt::CaseInsensitive) != 0)
                 continue;
@@ -55,7 +55,7 @@ QString path() { return SettingsFile::pathFor(QString::fromLatin1(kFileName)); }
 
 void loadPrefs()
 {
-    LucyTune& window = LucyTune::ref();
+    LucyTuningWindow& window = LucyTuningWindow::ref();
     const auto selectors = window.selectors();
     Choices choices{};
     if (extractDirectives(path())) {
@@ -69,7 +69,7 @@ void loadPrefs()
 
 void savePrefs()
 {
-    LucyTune* window = LucyTune::existing();
+    LucyTuningWindow* window = LucyTuningWindow::existing();
     if (!window)
         return;
     const auto selectors = window->selectors();
@@ -81,4 +81,4 @@ void savePrefs()
         SaveFailureReport::tellOnce(window->isVisible() ? window : nullptr, path(), error);
 }
 
-} // namespace prefModule
+} // namespace LucyFile

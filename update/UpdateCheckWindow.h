@@ -6,11 +6,11 @@
 class QLabel;
 class QPushButton;
 
-class selfTest : public AppWindow, public SingleWindow<selfTest> {
+class UpdateCheckWindow : public AppWindow, public SingleWindow<UpdateCheckWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
-    selfTest();
+    UpdateCheckWindow();
 
     QLabel* StaticText1;
     QLabel* StaticText2;

@@ -1,15 +1,15 @@
-#include "update/selfTest.h"
+#include "update/UpdateCheckWindow.h"
 
 #include "platform/Controls.h"
 #include "logic/update/UpdateDocument.h"
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
-selfTest::selfTest() : AppWindow(QStringLiteral("Self Test"), 212, 102, false)
+UpdateCheckWindow::UpdateCheckWindow() : AppWindow(QStringLiteral("Self Test"), 212, 102, false)
 {
     setObjectName(QStringLiteral("selfTest"));
     setTitleBarButtons();
@@ -28,18 +28,18 @@ selfTest::selfTest() : AppWindow(QStringLiteral("Self Test"), 212, 102, false)
     PushButton1->setText(QStringLiteral("Check for Updates"));
     PushButton1->setDefault(true);
 
-    connect(PushButton1, &QPushButton::clicked, this, &selfTest::PushButton1_Action);
+    connect(PushButton1, &QPushButton::clicked, this, &UpdateCheckWindow::PushButton1_Action);
 }
 
-void selfTest::Event_Open() { StaticText2_Open(); }
+void UpdateCheckWindow::Event_Open() { StaticText2_Open(); }
 
-void selfTest::StaticText2_Open() { StaticText2->setText(UpdateDocument::longVersionText()); }
+void UpdateCheckWindow::StaticText2_Open() { StaticText2->setText(UpdateDocument::longVersionText()); }
 
-void selfTest::PushButton1_Action()
+void UpdateCheckWindow::PushButton1_Action()
 {
-    QPointer<selfTest> self(this);
+    QPointer<UpdateCheckWindow> self(this);
     // Opening the update window starts the check and closes this window.
-    updateWindow& update = updateWindow::ref();
+    UpdateWindow& update = UpdateWindow::ref();
     update.show();
     update.raise();
     update.activateWindow();
@@ -47,7 +47,7 @@ void selfTest::PushButton1_Action()
         close();
 }
 
-void selfTest::keyPressEvent(QKeyEvent* event)
+void UpdateCheckWindow::keyPressEvent(QKeyEvent* event)
 {
     // Return presses the default button wherever the focus is.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

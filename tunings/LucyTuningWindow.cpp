@@ -1,11 +1,11 @@
-#include "tunings/LucyTune.h"
+#include "tunings/LucyTuningWindow.h"
 
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "logic/sound/Generators.h"
 #include "logic/tunings/LucyNotes.h"
-#include "tunings/prefModule.h"
+#include "tunings/LucyFile.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,7 +38,7 @@ QPushButton* button(QWidget* w, const char* name, QRect place, const char* capti
 
 } // namespace
 
-LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
+LucyTuningWindow::LucyTuningWindow() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
 {
     setObjectName(QStringLiteral("LucyTune"));
     setTitleBarButtons();
@@ -75,29 +75,29 @@ LucyTune::LucyTune() : AppWindow(QStringLiteral("LucyTuning"), 437, 305, false)
     Tone5 = button(w, "Tone5", {170, 265, 104, 20}, "Play Tone 5");
     Tone6 = button(w, "Tone6", {313, 265, 104, 20}, "Play Tone 6");
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3100);
-    Timer1->setSingleShot(true);
+    noteTimer = new QTimer(this);
+    noteTimer->setObjectName(QStringLiteral("Timer1"));
+    noteTimer->setInterval(3100);
+    noteTimer->setSingleShot(true);
 
-    connect(LucyTuneURL, &QPushButton::clicked, this, &LucyTune::LucyTuneURL_Action);
-    void (LucyTune::*const plays[6])() = {&LucyTune::Tone1_Action, &LucyTune::Tone2_Action, &LucyTune::Tone3_Action,
-                                          &LucyTune::Tone4_Action, &LucyTune::Tone5_Action, &LucyTune::Tone6_Action};
+    connect(LucyTuneURL, &QPushButton::clicked, this, &LucyTuningWindow::LucyTuneURL_Action);
+    void (LucyTuningWindow::*const plays[6])() = {&LucyTuningWindow::Tone1_Action, &LucyTuningWindow::Tone2_Action, &LucyTuningWindow::Tone3_Action,
+                                          &LucyTuningWindow::Tone4_Action, &LucyTuningWindow::Tone5_Action, &LucyTuningWindow::Tone6_Action};
     for (int i = 0; i < 6; ++i)
         connect(playButtons()[i], &QPushButton::clicked, this, plays[i]);
-    connect(Timer1, &QTimer::timeout, this, &LucyTune::Timer1_Action);
+    connect(noteTimer, &QTimer::timeout, this, &LucyTuningWindow::noteTimerFired);
 }
 
-void LucyTune::Event_Open()
+void LucyTuningWindow::Event_Open()
 {
     // The window opens on its first control; a chosen note keeps the focus on its selector.
     LucyTuneURL->setFocus(Qt::OtherFocusReason);
-    prefModule::loadPrefs();
+    LucyFile::loadPrefs();
 }
 
-void LucyTune::Event_Close() { prefModule::savePrefs(); }
+void LucyTuningWindow::Event_Close() { LucyFile::savePrefs(); }
 
-void LucyTune::LucyTuneURL_Action()
+void LucyTuningWindow::LucyTuneURL_Action()
 {
     if (!Platform::openAddress(QUrl(QStringLiteral(ORVANTA_LUCYTUNING_URL))))
         Platform::message(this, QStringLiteral("The LucyTuning web site could not be opened: no web browser "
@@ -105,22 +105,22 @@ void LucyTune::LucyTuneURL_Action()
                                     .arg(QStringLiteral(ORVANTA_LUCYTUNING_URL)));
 }
 
-void LucyTune::Tone1_Action() { playTone(0); }
-void LucyTune::Tone2_Action() { playTone(1); }
-void LucyTune::Tone3_Action() { playTone(2); }
-void LucyTune::Tone4_Action() { playTone(3); }
-void LucyTune::Tone5_Action() { playTone(4); }
-void LucyTune::Tone6_Action() { playTone(5); }
+void LucyTuningWindow::Tone1_Action() { playTone(0); }
+void LucyTuningWindow::Tone2_Action() { playTone(1); }
+void LucyTuningWindow::Tone3_Action() { playTone(2); }
+void LucyTuningWindow::Tone4_Action() { playTone(3); }
+void LucyTuningWindow::Tone5_Action() { playTone(4); }
+void LucyTuningWindow::Tone6_Action() { playTone(5); }
 
-void LucyTune::Timer1_Action()
+void LucyTuningWindow::noteTimerFired()
 {
     for (QPushButton* play : playButtons())
         play->setEnabled(true);
 }
 
-void LucyTune::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
+void LucyTuningWindow::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
 
-void LucyTune::playTone(int selector)
+void LucyTuningWindow::playTone(int selector)
 {
     for (QPushButton* play : playButtons())
         play->setEnabled(false);
@@ -130,6 +130,6 @@ void LucyTune::playTone(int selector)
     data3 = SampleBuffer::forSeconds(kNoteSeconds);
     frequency3 = LucyNotes::frequency(selectors()[selector]->currentText());
     GenerateSine(frequency3, data3);
-    Timer1->start();
+    noteTimer->start();
     m_soundOutput->Play(data3, data3.size());
 }

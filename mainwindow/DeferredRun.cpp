@@ -1,16 +1,16 @@
-#include "mainwindow/TimeTheBeat.h"
+#include "mainwindow/DeferredRun.h"
 
 #include <QMetaObject>
 
-void TimeTheBeat::Start()
+void DeferredRun::Start()
 {
     if (m_pending)
         return;
     m_pending = true;
-    QMetaObject::invokeMethod(this, &TimeTheBeat::runPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &DeferredRun::runPending, Qt::QueuedConnection);
 }
 
-void TimeTheBeat::runPending()
+void DeferredRun::runPending()
 {
     if (!m_pending)
         return;

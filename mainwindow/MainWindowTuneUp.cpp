@@ -1,5 +1,5 @@
 // The tune-up panel of the main window: pitch reference, note table, instrument list and playing notes.
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/NoteTable.h"
@@ -23,13 +23,13 @@ const QString kInstrumentHeading = QStringLiteral("       Instrument            
 
 } // namespace
 
-void Window1::quietNote()
+void MainWindow::quietNote()
 {
     if (m_soundOutput)
         m_soundOutput->Quiet();
 }
 
-void Window1::connectTuneUp()
+void MainWindow::connectTuneUp()
 {
     connect(Anote, &QRadioButton::toggled, this, [this](bool on) { if (on) Anote_Action(); });
     connect(SelectNote, &QRadioButton::toggled, this, [this](bool on) { if (on) SelectNote_Action(); });
@@ -38,17 +38,17 @@ void Window1::connectTuneUp()
     connect(Square, &QRadioButton::toggled, this, [this](bool on) { if (on) Square_Action(); });
     connect(Triangle, &QRadioButton::toggled, this, [this](bool on) { if (on) Triangle_Action(); });
     connect(Sawtooth, &QRadioButton::toggled, this, [this](bool on) { if (on) Sawtooth_Action(); });
-    connect(PlayNote, &QPushButton::clicked, this, &Window1::PlayNote_Action);
-    connect(NextNote, &QPushButton::clicked, this, &Window1::NextNote_Action);
+    connect(PlayNote, &QPushButton::clicked, this, &MainWindow::PlayNote_Action);
+    connect(NextNote, &QPushButton::clicked, this, &MainWindow::NextNote_Action);
     // The instrument list shows the instrument model's rows, whenever they change.
     const InstrumentModel* rows = &InstrumentModel::instance();
-    connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::fillInstrumentList);
-    connect(rows, &InstrumentModel::rowChanged, this, &Window1::fillInstrumentList);
-    connect(rows, &InstrumentModel::rowRemoved, this, &Window1::fillInstrumentList);
+    connect(rows, &InstrumentModel::rowsReplaced, this, &MainWindow::fillInstrumentList);
+    connect(rows, &InstrumentModel::rowChanged, this, &MainWindow::fillInstrumentList);
+    connect(rows, &InstrumentModel::rowRemoved, this, &MainWindow::fillInstrumentList);
 
     // The chosen instrument may have left the model: checked once the change is done.
-    connect(rows, &InstrumentModel::rowsReplaced, this, &Window1::scheduleInstrumentCheck);
-    connect(rows, &InstrumentModel::rowRemoved, this, &Window1::scheduleInstrumentCheck);
+    connect(rows, &InstrumentModel::rowsReplaced, this, &MainWindow::scheduleInstrumentCheck);
+    connect(rows, &InstrumentModel::rowRemoved, this, &MainWindow::scheduleInstrumentCheck);
 
     // A pick is taken the moment a row is selected, while its choice is active.
     ListBox1.setMaker([this] { return makeNoteTable(); }, [this](ListBox* list) {
@@ -56,7 +56,7 @@ void Window1::connectTuneUp()
             if (SelectNote->isChecked())
                 noteTablePicked();
         });
-        connect(list, &QTableWidget::cellDoubleClicked, this, &Window1::playPick);
+        connect(list, &QTableWidget::cellDoubleClicked, this, &MainWindow::playPick);
         ListBox1_Open();
     });
     ListBox2.setMaker([this] { return makeInstrumentList(); }, [this](ListBox* list) {
@@ -65,19 +65,19 @@ void Window1::connectTuneUp()
             if (SelectInstrument->isChecked())
                 instrumentPicked();
         });
-        connect(list, &QTableWidget::cellDoubleClicked, this, &Window1::playPick);
+        connect(list, &QTableWidget::cellDoubleClicked, this, &MainWindow::playPick);
     });
-    connect(Timer4, &QTimer::timeout, this, &Window1::Timer4_Action);
+    connect(noteTimer, &QTimer::timeout, this, &MainWindow::noteTimerFired);
 }
 
-void Window1::playPick()
+void MainWindow::playPick()
 {
     // A double click, or Return in a list: the row just picked sounds, as Play Note would sound it.
     if (PlayNote->isEnabled() && tuneUp.hasNote())
         PlayNote->click();
 }
 
-bool Window1::listKey(QKeyEvent* event)
+bool MainWindow::listKey(QKeyEvent* event)
 {
     QWidget* focus = QApplication::focusWidget();
     if (!focus || (focus != ListBox1.made() && focus != ListBox2.made()))
@@ -89,7 +89,7 @@ bool Window1::listKey(QKeyEvent* event)
     return true;
 }
 
-void Window1::hideLists()
+void MainWindow::hideLists()
 {
     // A list not made yet is hidden already.
     if (ListBox* notes = ListBox1.made())
@@ -100,7 +100,7 @@ void Window1::hideLists()
 
 // ---- Pitch reference and note table -------------------------------------------------------------
 
-void Window1::ListBox1_Open()
+void MainWindow::ListBox1_Open()
 {
     ListBox1->DeleteAllRows();
     for (const NoteTable::Row& row : NoteTable::rows()) {
@@ -112,7 +112,7 @@ void Window1::ListBox1_Open()
     ListBox1->setColumnAlignment(1, Qt::AlignHCenter);
 }
 
-void Window1::Anote_Action()
+void MainWindow::Anote_Action()
 {
     tuneUp.chooseReference(PitchReference::kDefault);
     hideLists();
@@ -126,7 +126,7 @@ void Window1::Anote_Action()
     NextNote->hide();
 }
 
-void Window1::SelectNote_Action()
+void MainWindow::SelectNote_Action()
 {
     ListBox1->setListIndex(-1);
     SelectedNote->clear();
@@ -145,7 +145,7 @@ void Window1::SelectNote_Action()
     update();
 }
 
-void Window1::noteTablePicked()
+void MainWindow::noteTablePicked()
 {
     const int row = ListBox1->ListIndex();
     if (!tuneUp.pickTableNote(row))
@@ -158,14 +158,14 @@ void Window1::noteTablePicked()
     ListBox1->setListIndex(-1);
 }
 
-void Window1::fillInstrumentList()
+void MainWindow::fillInstrumentList()
 {
     // A list not made yet is filled when it is.
     if (ListBox* list = ListBox2.made())
         list->setRows(InstrumentModel::instance().rows());
 }
 
-bool Window1::checkReference()
+bool MainWindow::checkReference()
 {
     const std::optional<int> v = PitchReference::parse(A4Freq->currentText());
     if (!v) {
@@ -180,7 +180,7 @@ bool Window1::checkReference()
 
 // ---- Tune-up playback ---------------------------------------------------------------------------
 
-void Window1::SelectInstrument_Action()
+void MainWindow::SelectInstrument_Action()
 {
     ListBox2->setListIndex(-1);
     Banner->setText(kInstrumentHeading);
@@ -196,7 +196,7 @@ void Window1::SelectInstrument_Action()
     update();
 }
 
-void Window1::instrumentPicked()
+void MainWindow::instrumentPicked()
 {
     const int row = ListBox2->ListIndex();
     if (!tuneUp.pickInstrument(row))
@@ -211,7 +211,7 @@ void Window1::instrumentPicked()
     PlayNote->setEnabled(true);
 }
 
-void Window1::PlayNote_Action()
+void MainWindow::PlayNote_Action()
 {
     Warning->hide();
     if (Anote->isChecked() && !checkReference())
@@ -257,7 +257,7 @@ void Window1::PlayNote_Action()
     NextNote->setEnabled(false);
     PlayNote->setEnabled(false);
     NextNote->update();
-    Timer4->start();
+    noteTimer->start();
     if (m_soundOutput)
         m_soundOutput->Play(data1, data1.size());
     updateSoundNotice();
@@ -265,14 +265,14 @@ void Window1::PlayNote_Action()
         NextNote->setVisible(!tuneUp.isLastNote());
 }
 
-void Window1::Timer4_Action()
+void MainWindow::noteTimerFired()
 {
     NextNote->setEnabled(true);
     PlayNote->setEnabled(tuneUp.hasNote());
     updateSoundNotice();
 }
 
-void Window1::NextNote_Action()
+void MainWindow::NextNote_Action()
 {
     if (!tuneUp.instrumentExists()) {
         forgetInstrumentChoice();
@@ -286,14 +286,14 @@ void Window1::NextNote_Action()
     PlayNote->click();
 }
 
-void Window1::Sine_Action() { waveformChosen(); }
-void Window1::Square_Action() { waveformChosen(); }
-void Window1::Triangle_Action() { waveformChosen(); }
-void Window1::Sawtooth_Action() { waveformChosen(); }
+void MainWindow::Sine_Action() { waveformChosen(); }
+void MainWindow::Square_Action() { waveformChosen(); }
+void MainWindow::Triangle_Action() { waveformChosen(); }
+void MainWindow::Sawtooth_Action() { waveformChosen(); }
 
-void Window1::waveformChosen()
+void MainWindow::waveformChosen()
 {
-    Timer1->stop();
+    beatTimer->stop();
     metronome.silence();
     quietNote();
     NextNote->setEnabled(true);
@@ -302,7 +302,7 @@ void Window1::waveformChosen()
 
 // ---- Keeping the choice sound -------------------------------------------------------------------
 
-void Window1::forgetInstrumentChoice()
+void MainWindow::forgetInstrumentChoice()
 {
     tuneUp.forgetPick();
     Instr->clear();
@@ -312,7 +312,7 @@ void Window1::forgetInstrumentChoice()
     PlayNote->setEnabled(false);
 }
 
-void Window1::scheduleInstrumentCheck()
+void MainWindow::scheduleInstrumentCheck()
 {
     if (instrumentCheckPending)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The LucyTuning window: six note selectors, each with its play button, playing three-second sine tones
-// of one octave of LucyTuning; the choices are kept by prefModule between runs.
+// of one octave of LucyTuning; the choices are kept by LucyFile between runs.
 
 #include "frame/AppWindow.h"
 #include "logic/sound/SampleBuffer.h"
@@ -15,12 +15,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class LucyTune : public AppWindow, public SingleWindow<LucyTune> {
+class LucyTuningWindow : public AppWindow, public SingleWindow<LucyTuningWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
     static constexpr double kNoteSeconds = 3.0;
-    LucyTune();
+    LucyTuningWindow();
 
     QLabel* StaticText1;
     QPushButton* LucyTuneURL;
@@ -42,7 +42,7 @@ public:
     QPushButton* Tone4;
     QPushButton* Tone5;
     QPushButton* Tone6;
-    QTimer* Timer1;
+    QTimer* noteTimer;
 
     double frequency3 = 0.0; // the note being played, Hz
     SampleBuffer data3;      // its samples, kept alive while they sound
@@ -60,7 +60,7 @@ public:
     void Tone4_Action();
     void Tone5_Action();
     void Tone6_Action();
-    void Timer1_Action();
+    void noteTimerFired();
 
     void GenerateSine(double frequency, SampleBuffer& buffer);
 

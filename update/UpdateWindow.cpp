@@ -1,6 +1,6 @@
-#include "update/updateWindow.h"
+#include "update/UpdateWindow.h"
 
-#include "update/selfTest.h"
+#include "update/UpdateCheckWindow.h"
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
@@ -24,7 +24,7 @@ QString& serverOverride()
 QString textOf(const QByteArray& body) { return QString::fromUtf8(body); }
 } // namespace
 
-updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, false)
+UpdateWindow::UpdateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, false)
 {
     setObjectName(QStringLiteral("updateWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -56,20 +56,20 @@ updateWindow::updateWindow() : AppWindow(QStringLiteral("Update"), 300, 120, fal
     transferTimer->setSingleShot(true);
     transferTimer->setInterval(kTransferTimeoutMs);
 
-    connect(PushButton1, &QPushButton::clicked, this, &updateWindow::PushButton1_Action);
-    connect(transferTimer, &QTimer::timeout, this, &updateWindow::transferTimedOut);
+    connect(PushButton1, &QPushButton::clicked, this, &UpdateWindow::PushButton1_Action);
+    connect(transferTimer, &QTimer::timeout, this, &UpdateWindow::transferTimedOut);
 }
 
-updateWindow::~updateWindow() { stopRequest(); }
+UpdateWindow::~UpdateWindow() { stopRequest(); }
 
-QString updateWindow::serverAddress()
+QString UpdateWindow::serverAddress()
 {
     return serverOverride().isEmpty() ? QStringLiteral(ORVANTA_UPDATE_SERVER) : serverOverride();
 }
 
-void updateWindow::setServerAddress(const QString& address) { serverOverride() = address; }
+void UpdateWindow::setServerAddress(const QString& address) { serverOverride() = address; }
 
-void updateWindow::Event_Open()
+void UpdateWindow::Event_Open()
 {
     ProgressBar1->setRange(0, 0);
 
@@ -79,7 +79,7 @@ void updateWindow::Event_Open()
     if (!m_network) {
         // Told once the window shows, so the message has a window to belong to.
         QTimer::singleShot(0, this, [this, why] {
-            QPointer<updateWindow> self(this);
+            QPointer<UpdateWindow> self(this);
             Platform::message(this, QStringLiteral("The update check is not available: the program's network "
                                                    "module could not be loaded.\n\n%1").arg(why));
             if (self)
@@ -96,22 +96,22 @@ void updateWindow::Event_Open()
             server.chop(1);
         m_body.clear();
         m_reply = m_network->get(hp, QUrl(server + QLatin1String(kDocumentPath)));
-        connect(m_reply, &QIODevice::readyRead, this, &updateWindow::readReply);
+        connect(m_reply, &QIODevice::readyRead, this, &UpdateWindow::readReply);
         connect(m_reply, SIGNAL(finished()), this, SLOT(replyFinished()));
         // A server that accepts the request and never answers would otherwise keep the window waiting.
         connect(m_reply, SIGNAL(metaDataChanged()), transferTimer, SLOT(start()));
         transferTimer->start();
     }
 
-    if (selfTest* test = selfTest::existing())
+    if (UpdateCheckWindow* test = UpdateCheckWindow::existing())
         test->close();
 }
 
-void updateWindow::Event_Close() { stopRequest(); }
+void UpdateWindow::Event_Close() { stopRequest(); }
 
-void updateWindow::PushButton1_Action() { close(); }
+void UpdateWindow::PushButton1_Action() { close(); }
 
-void updateWindow::keyPressEvent(QKeyEvent* event)
+void UpdateWindow::keyPressEvent(QKeyEvent* event)
 {
     // Cancel is both the default and the cancel button.
     switch (event->key()) {
@@ -125,7 +125,7 @@ void updateWindow::keyPressEvent(QKeyEvent* event)
     }
 }
 
-QIODevice* updateWindow::readCurrentReply()
+QIODevice* UpdateWindow::readCurrentReply()
 {
     QIODevice* reply = m_reply;
     if (!reply || reply != sender())
@@ -136,7 +136,7 @@ QIODevice* updateWindow::readCurrentReply()
     return reply;
 }
 
-void updateWindow::readReply()
+void UpdateWindow::readReply()
 {
     QIODevice* reply = readCurrentReply();
     if (reply)
@@ -147,14 +147,14 @@ void updateWindow::readReply()
     }
 }
 
-void updateWindow::replyFinished()
+void UpdateWindow::replyFinished()
 {
     if (QIODevice* reply = readCurrentReply())
         deliver(reply);
 }
 
 // Ends the request and hands its outcome to the handlers.
-void updateWindow::deliver(QIODevice* reply)
+void UpdateWindow::deliver(QIODevice* reply)
 {
     const int status = m_network->httpStatus(reply);
     const int error = m_network->isFinished(reply) ? m_network->error(reply) : int(QNetworkReply::NoError);
@@ -169,7 +169,7 @@ void updateWindow::deliver(QIODevice* reply)
         hp_PageReceived(address, status, headers, body);
 }
 
-void updateWindow::transferTimedOut()
+void UpdateWindow::transferTimedOut()
 {
     if (!m_reply)
         return;
@@ -177,7 +177,7 @@ void updateWindow::transferTimedOut()
     hp_Error(int(QNetworkReply::TimeoutError));
 }
 
-void updateWindow::stopRequest()
+void UpdateWindow::stopRequest()
 {
     transferTimer->stop();
     QIODevice* reply = m_reply;
@@ -192,7 +192,7 @@ void updateWindow::stopRequest()
     reply->deleteLater();
 }
 
-void updateWindow::hp_PageReceived(const QUrl&, int httpStatus, const QList<QPair<QByteArray, QByteArray>>&,
+void UpdateWindow::hp_PageReceived(const QUrl&, int httpStatus, const QList<QPair<QByteArray, QByteArray>>&,
                                    const QByteArray& body)
 {
     using namespace UpdateDocument;
@@ -218,7 +218,7 @@ void updateWindow::hp_PageReceived(const QUrl&, int httpStatus, const QList<QPai
         StaticText1->setText(QStringLiteral("This version is current."));
         StaticText1->repaint();
         if (!automaticCheck) {
-            QPointer<updateWindow> self(this);
+            QPointer<UpdateWindow> self(this);
             Platform::message(this, QStringLiteral("You are using the current version. No update is available."));
             if (!self)
                 return;
@@ -229,7 +229,7 @@ void updateWindow::hp_PageReceived(const QUrl&, int httpStatus, const QList<QPai
     askUpgrade(version, description, download, free);
 }
 
-void updateWindow::askUpgrade(const QString& version, const QString& description, const QString& downloadAddress,
+void UpdateWindow::askUpgrade(const QString& version, const QString& description, const QString& downloadAddress,
                               bool free)
 {
     using namespace UpdateDocument;
@@ -239,7 +239,7 @@ void updateWindow::askUpgrade(const QString& version, const QString& description
     question.explanation = description;
     question.alternateCaption = QStringLiteral("Go to Website");
 
-    QPointer<updateWindow> self(this);
+    QPointer<UpdateWindow> self(this);
     const Platform::Answer answer = Platform::ask(this, question);
     if (!self)
         return;
@@ -269,10 +269,10 @@ void updateWindow::askUpgrade(const QString& version, const QString& description
     }
 }
 
-void updateWindow::hp_Error(int code)
+void UpdateWindow::hp_Error(int code)
 {
     Platform::beep();
-    QPointer<updateWindow> self(this);
+    QPointer<UpdateWindow> self(this);
     Platform::message(this, UpdateDocument::communicationErrorMessage(code));
     if (self)
         close();

@@ -1,9 +1,9 @@
 // Practice aids of the metronome panel: beats per bar with an accented first beat, tap tempo, the
 // metronome's keys, and the tempo boxes as assistive technology presents them.
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 
 #include "logic/metronome/TempoTable.h"
-#include "mainwindow/TimeTheBeat.h"
+#include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
 #include "sound/SoundDriver.h"
 
@@ -22,7 +22,7 @@
 
 #include <chrono>
 
-void Window1::buildPracticeControls()
+void MainWindow::buildPracticeControls()
 {
     QWidget* w = client();
     QGroupBox* g = GroupBox1;
@@ -49,27 +49,27 @@ void Window1::buildPracticeControls()
     for (int box = 7; box >= 0; --box)
         order << Canvases[box];
     order << StartL << StopL;
-    QWidget::setTabOrder(MetronomeMode, Kagi);
-    QWidget::setTabOrder(Kagi, TuneUpMode);
+    QWidget::setTabOrder(MetronomeMode, supportButton);
+    QWidget::setTabOrder(supportButton, TuneUpMode);
     QWidget::setTabOrder(TuneUpMode, order.front());
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void Window1::connectPractice()
+void MainWindow::connectPractice()
 {
     tapClock = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
-    connect(tapButton, &QPushButton::clicked, this, &Window1::tap);
+    connect(tapButton, &QPushButton::clicked, this, &MainWindow::tap);
     connect(beatsPerBar, &QComboBox::currentIndexChanged, this,
             [this](int index) { beatsPerBarChosen(index + MetronomeState::kFewestBeatsPerBar); });
     qApp->installEventFilter(this);
 }
 
-void Window1::beatsPerBarChosen(int beats)
+void MainWindow::beatsPerBarChosen(int beats)
 {
     metronome.setBeatsPerBar(beats);
     // A running train takes it from its next beat on, in the same place of the bar where it can.
@@ -80,13 +80,13 @@ void Window1::beatsPerBarChosen(int beats)
     }
 }
 
-void Window1::tap()
+void MainWindow::tap()
 {
     if (metronome.tap(tapClock()))
         tempoStepped();
 }
 
-void Window1::jumpMarking(int direction)
+void MainWindow::jumpMarking(int direction)
 {
     const std::optional<int> box = TempoTable::boxOf(metronome.tempo());
     const int next = box ? *box + direction : -1;
@@ -94,7 +94,7 @@ void Window1::jumpMarking(int direction)
         Canvases[next]->press();
 }
 
-bool Window1::metronomeKey(QKeyEvent* event)
+bool MainWindow::metronomeKey(QKeyEvent* event)
 {
     if (!GroupBox1->isEnabled())
         return false;
@@ -143,7 +143,7 @@ bool Window1::metronomeKey(QKeyEvent* event)
     }
 }
 
-bool Window1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // A key goes first to the focused widget of the active window (or the window itself); its
     // ancestors see it again when it is passed on, so it is looked at only the first time.
@@ -156,7 +156,7 @@ bool Window1::eventFilter(QObject* watched, QEvent* event)
     return AppWindow::eventFilter(watched, event);
 }
 
-void Window1::describeTempoBoxes()
+void MainWindow::describeTempoBoxes()
 {
     const std::optional<int> current = TempoTable::boxOf(metronome.tempo());
     for (int box = 0; box < int(Canvases.size()); ++box) {

@@ -1,4 +1,4 @@
-#include "tunings/OffsetByCents.h"
+#include "tunings/OffsetByCentsWindow.h"
 
 #include "platform/Controls.h"
 #include "platform/SaveFailureReport.h"
@@ -44,7 +44,7 @@ QFrame* line(QWidget* w, const char* name, QPoint from, QPoint to)
 
 } // namespace
 
-OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 510, 317, false)
+OffsetByCentsWindow::OffsetByCentsWindow() : AppWindow(QStringLiteral("Offset by Cents"), 510, 317, false)
 {
     setObjectName(QStringLiteral("OffsetByCents"));
     setTitleBarButtons();
@@ -96,19 +96,19 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
     RB5 = radio("RB5", 318, "Five");
     RB6 = radio("RB6", 411, "Six");
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3100);
-    Timer1->setSingleShot(true);
+    noteTimer = new QTimer(this);
+    noteTimer->setObjectName(QStringLiteral("Timer1"));
+    noteTimer->setInterval(3100);
+    noteTimer->setSingleShot(true);
 
     PulledFreq_Open();
 
-    connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCents::MyTone_Change);
-    connect(UpDownArrows1, &UpDownArrows::up, this, &OffsetByCents::UpDownArrows1_Up);
-    connect(UpDownArrows1, &UpDownArrows::down, this, &OffsetByCents::UpDownArrows1_Down);
-    void (OffsetByCents::*const actions[5])() = {&OffsetByCents::RB2_Action, &OffsetByCents::RB3_Action,
-                                                 &OffsetByCents::RB4_Action, &OffsetByCents::RB5_Action,
-                                                 &OffsetByCents::RB6_Action};
+    connect(MyTone, &QComboBox::currentIndexChanged, this, &OffsetByCentsWindow::MyTone_Change);
+    connect(UpDownArrows1, &UpDownArrows::up, this, &OffsetByCentsWindow::UpDownArrows1_Up);
+    connect(UpDownArrows1, &UpDownArrows::down, this, &OffsetByCentsWindow::UpDownArrows1_Down);
+    void (OffsetByCentsWindow::*const actions[5])() = {&OffsetByCentsWindow::RB2_Action, &OffsetByCentsWindow::RB3_Action,
+                                                 &OffsetByCentsWindow::RB4_Action, &OffsetByCentsWindow::RB5_Action,
+                                                 &OffsetByCentsWindow::RB6_Action};
     for (int i = 0; i < 5; ++i) {
         const auto action = actions[i];
         connect(durationButtons()[i], &QRadioButton::toggled, this, [this, action](bool on) {
@@ -116,11 +116,11 @@ OffsetByCents::OffsetByCents() : AppWindow(QStringLiteral("Offset by Cents"), 51
                 (this->*action)();
         });
     }
-    connect(Tone1, &QPushButton::clicked, this, &OffsetByCents::Tone1_Action);
-    connect(Timer1, &QTimer::timeout, this, &OffsetByCents::Timer1_Action);
+    connect(Tone1, &QPushButton::clicked, this, &OffsetByCentsWindow::Tone1_Action);
+    connect(noteTimer, &QTimer::timeout, this, &OffsetByCentsWindow::noteTimerFired);
 }
 
-void OffsetByCents::Event_Open()
+void OffsetByCentsWindow::Event_Open()
 {
     getOffsetData();
     if (MyTone->currentIndex() == m_state.note)
@@ -143,7 +143,7 @@ void OffsetByCents::Event_Open()
     showCount();
 }
 
-void OffsetByCents::Event_Close()
+void OffsetByCentsWindow::Event_Close()
 {
     m_state.note = MyTone->currentIndex();
     for (QRadioButton* button : durationButtons()) {
@@ -155,7 +155,7 @@ void OffsetByCents::Event_Close()
     saveOffsetData();
 }
 
-void OffsetByCents::keyPressEvent(QKeyEvent* event)
+void OffsetByCentsWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (Tone1->isEnabled())
@@ -165,9 +165,9 @@ void OffsetByCents::keyPressEvent(QKeyEvent* event)
     AppWindow::keyPressEvent(event);
 }
 
-void OffsetByCents::MyTone_Change() { DoCalc(); }
+void OffsetByCentsWindow::MyTone_Change() { DoCalc(); }
 
-void OffsetByCents::UpDownArrows1_Up()
+void OffsetByCentsWindow::UpDownArrows1_Up()
 {
     if (m_state.count < OffsetTable::kMaxCents)
         ++m_state.count;
@@ -176,7 +176,7 @@ void OffsetByCents::UpDownArrows1_Up()
     DoCalc();
 }
 
-void OffsetByCents::UpDownArrows1_Down()
+void OffsetByCentsWindow::UpDownArrows1_Down()
 {
     if (m_state.count > -OffsetTable::kMaxCents)
         --m_state.count;
@@ -185,19 +185,19 @@ void OffsetByCents::UpDownArrows1_Down()
     DoCalc();
 }
 
-void OffsetByCents::RB2_Action() { setDuration(2); }
-void OffsetByCents::RB3_Action() { setDuration(3); }
-void OffsetByCents::RB4_Action() { setDuration(4); }
-void OffsetByCents::RB5_Action() { setDuration(5); }
-void OffsetByCents::RB6_Action() { setDuration(6); }
+void OffsetByCentsWindow::RB2_Action() { setDuration(2); }
+void OffsetByCentsWindow::RB3_Action() { setDuration(3); }
+void OffsetByCentsWindow::RB4_Action() { setDuration(4); }
+void OffsetByCentsWindow::RB5_Action() { setDuration(5); }
+void OffsetByCentsWindow::RB6_Action() { setDuration(6); }
 
-void OffsetByCents::setDuration(int seconds)
+void OffsetByCentsWindow::setDuration(int seconds)
 {
     m_noteSeconds = seconds;
-    Timer1->setInterval(seconds * 1000 + 100);
+    noteTimer->setInterval(seconds * 1000 + 100);
 }
 
-void OffsetByCents::Tone1_Action()
+void OffsetByCentsWindow::Tone1_Action()
 {
     setPlayControlsEnabled(false);
     if (!m_soundOutput)
@@ -205,15 +205,15 @@ void OffsetByCents::Tone1_Action()
     m_soundOutput->SampleRate(Sound::kSampleRate);
     data4 = SampleBuffer::forSeconds(m_noteSeconds);
     GenerateSine(frequency4, data4);
-    Timer1->start();
+    noteTimer->start();
     m_soundOutput->Play(data4, data4.size());
 }
 
-void OffsetByCents::Timer1_Action() { setPlayControlsEnabled(true); }
+void OffsetByCentsWindow::noteTimerFired() { setPlayControlsEnabled(true); }
 
-void OffsetByCents::PulledFreq_Open() { DoCalc(); }
+void OffsetByCentsWindow::PulledFreq_Open() { DoCalc(); }
 
-void OffsetByCents::DoCalc()
+void OffsetByCentsWindow::DoCalc()
 {
     static const QList<OffsetTable::RatioRow> rows = OffsetTable::ratioRows();
     const double base = OffsetTable::baseFrequency(MyTone->currentText());
@@ -223,23 +223,23 @@ void OffsetByCents::DoCalc()
     MyCount->update();
 }
 
-void OffsetByCents::getOffsetData() { m_state = OffsetFile::getOffsetData(); }
-void OffsetByCents::saveOffsetData()
+void OffsetByCentsWindow::getOffsetData() { m_state = OffsetFile::getOffsetData(); }
+void OffsetByCentsWindow::saveOffsetData()
 {
     QString error;
     if (!OffsetFile::saveOffsetData(m_state, &error))
         SaveFailureReport::tellOnce(isVisible() ? this : nullptr, OffsetFile::path(), error);
 }
 
-void OffsetByCents::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
+void OffsetByCentsWindow::GenerateSine(double frequency, SampleBuffer& buffer) { ::GenerateSine(frequency, buffer); }
 
-void OffsetByCents::showCount()
+void OffsetByCentsWindow::showCount()
 {
     MyCount->setText(OffsetTable::countText(m_state.count, m_state.sign));
     MyCount->update();
 }
 
-void OffsetByCents::setPlayControlsEnabled(bool enabled)
+void OffsetByCentsWindow::setPlayControlsEnabled(bool enabled)
 {
     Tone1->setEnabled(enabled);
     UpDownArrows1->setEnabled(enabled);

@@ -1,8 +1,8 @@
-#include "mainwindow/Window1.h"
+#include "mainwindow/MainWindow.h"
 
 #include "logic/instruments/InstrumentModel.h"
 #include "logic/notes/PitchReference.h"
-#include "mainwindow/TimeTheBeat.h"
+#include "mainwindow/DeferredRun.h"
 #include "orvanta_config.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
@@ -46,7 +46,7 @@ T* timer(QObject* parent, const char* name, int interval)
 
 } // namespace
 
-Window1::Window1()
+MainWindow::MainWindow()
     : AppWindow(QStringLiteral("Orvanta"), kWidth, kHeight, true), tuneUp(InstrumentModel::instance())
 {
     setObjectName(QStringLiteral("Window1"));
@@ -55,8 +55,8 @@ Window1::Window1()
 
     MetronomeMode = placeControl<QPushButton>(w, w, "MetronomeMode", {159, 20, 150, 20});
     MetronomeMode->setText(QStringLiteral("Metronome Mode"));
-    Kagi = placeControl<QPushButton>(w, w, "Kagi", {339, 20, 130, 20});
-    Kagi->setText(QStringLiteral("Support Qumo"));
+    supportButton = placeControl<QPushButton>(w, w, "Kagi", {339, 20, 130, 20});
+    supportButton->setText(QStringLiteral("Support Qumo"));
     TuneUpMode = placeControl<QPushButton>(w, w, "TuneUpMode", {499, 20, 150, 20});
     TuneUpMode->setText(QStringLiteral("Tune-up Mode"));
 
@@ -73,38 +73,37 @@ Window1::Window1()
                                           "Sound comes back as soon as it can be."));
     noSoundNotice->hide();
 
-    Timer1 = timer<QTimer>(this, "Timer1", 60000);
-    Timer1->setTimerType(Qt::PreciseTimer);
+    beatTimer = timer<QTimer>(this, "Timer1", 60000);
+    beatTimer->setTimerType(Qt::PreciseTimer);
     Blink = timer<QTimer>(this, "Blink", 50);
     Blink->setSingleShot(true);
     BeatHeard = new QTimer(this);
     BeatHeard->setObjectName(QStringLiteral("BeatHeard"));
     BeatHeard->setTimerType(Qt::PreciseTimer);
     BeatHeard->setSingleShot(true);
-    Timer4 = timer<QTimer>(this, "Timer4", 3100);
-    Timer4->setSingleShot(true);
-    Thread1 = new TimeTheBeat(this);
-    Thread1->setObjectName(QStringLiteral("Thread1"));
-    Thread1->Priority = 5;
+    noteTimer = timer<QTimer>(this, "Timer4", 3100);
+    noteTimer->setSingleShot(true);
+    beatStart = new DeferredRun(this);
+    beatStart->setObjectName(QStringLiteral("Thread1"));
 
-    connect(MetronomeMode, &QPushButton::clicked, this, &Window1::MetronomeMode_Action);
-    connect(TuneUpMode, &QPushButton::clicked, this, &Window1::TuneUpMode_Action);
-    connect(Kagi, &QPushButton::clicked, this, &Window1::Kagi_Action);
+    connect(MetronomeMode, &QPushButton::clicked, this, &MainWindow::MetronomeMode_Action);
+    connect(TuneUpMode, &QPushButton::clicked, this, &MainWindow::TuneUpMode_Action);
+    connect(supportButton, &QPushButton::clicked, this, &MainWindow::openSupportPage);
     connectMetronome();
     connectTuneUp();
     connectPractice();
 }
 
-Window1::~Window1()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     // The instrument list's model announces its reset while the list is destroyed with this window's
-    // children, after this object has stopped being a Window1: no handler of it may run then.
+    // children, after this object has stopped being a MainWindow: no handler of it may run then.
     if (ListBox2.made())
         disconnect(ListBox2.made()->model(), nullptr, this, nullptr);
 }
 
-void Window1::buildMetronomePanel()
+void MainWindow::buildMetronomePanel()
 {
     QWidget* w = client();
     GroupBox1 = placeControl<QGroupBox>(w, w, "GroupBox1", {20, 52, 319, 426});
@@ -162,7 +161,7 @@ void Window1::buildMetronomePanel()
     StopL->setText(QStringLiteral("Stop"));
 }
 
-void Window1::buildTuneUpPanel()
+void MainWindow::buildTuneUpPanel()
 {
     QWidget* w = client();
     GroupBox2 = placeControl<QGroupBox>(w, w, "GroupBox2", {354, 52, 428, 426});
@@ -230,7 +229,7 @@ void Window1::buildTuneUpPanel()
     NextNote->hide();
 }
 
-ListBox* Window1::makeNoteTable()
+ListBox* MainWindow::makeNoteTable()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox1", {372, 240, 396, 178}, false);
     list->setColumnCount(2);
@@ -241,7 +240,7 @@ ListBox* Window1::makeNoteTable()
     return list;
 }
 
-ListBox* Window1::makeInstrumentList()
+ListBox* MainWindow::makeInstrumentList()
 {
     auto* list = placeControl<ListBox>(client(), GroupBox2, "ListBox2", {371, 242, 397, 178}, false);
     list->setColumnCount(14);
@@ -253,12 +252,12 @@ ListBox* Window1::makeInstrumentList()
     return list;
 }
 
-std::array<Rectangle*, 8> Window1::tempoBoxes() const
+std::array<Rectangle*, 8> MainWindow::tempoBoxes() const
 {
     return {Largo1, Larghetto1, Adagio1, Andante1, Moderato1, Allegro1, Presto1, Prestissimo1};
 }
 
-void Window1::Event_Open()
+void MainWindow::Event_Open()
 {
     m_soundOutput = SoundOutput::create();
     metronome.setTempo(146);
@@ -274,7 +273,7 @@ void Window1::Event_Open()
 }
 
 
-void Window1::MetronomeMode_Action()
+void MainWindow::MetronomeMode_Action()
 {
     GroupBox1->setEnabled(true);
     GroupBox2->setEnabled(false);
@@ -294,7 +293,7 @@ void Window1::MetronomeMode_Action()
         m_soundOutput->Quiet();
 }
 
-void Window1::TuneUpMode_Action()
+void MainWindow::TuneUpMode_Action()
 {
     if (SelectNote->isChecked() || SelectInstrument->isChecked())
         return;
@@ -309,7 +308,7 @@ void Window1::TuneUpMode_Action()
     metronome.silence();
 }
 
-void Window1::Kagi_Action()
+void MainWindow::openSupportPage()
 {
     if (!Platform::openAddress(QUrl(QStringLiteral(ORVANTA_ORDER_URL))))
         Platform::message(this, QStringLiteral("The web browser could not be opened."));

@@ -19,7 +19,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-class updateWindow : public AppWindow, public SingleWindow<updateWindow> {
+class UpdateWindow : public AppWindow, public SingleWindow<UpdateWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
@@ -30,8 +30,8 @@ public:
     // Where the update document lies on the server.
     static constexpr const char* kDocumentPath = "/Updates/orvanta.xml";
 
-    updateWindow();
-    ~updateWindow() override;
+    UpdateWindow();
+    ~UpdateWindow() override;
 
     QLabel* StaticText1;
     QProgressBar* ProgressBar1;

@@ -21,11 +21,11 @@ class QPushButton;
 class QRadioButton;
 class UpDownArrows;
 
-class OffsetByCents : public AppWindow, public SingleWindow<OffsetByCents> {
+class OffsetByCentsWindow : public AppWindow, public SingleWindow<OffsetByCentsWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
-    OffsetByCents();
+    OffsetByCentsWindow();
 
     QLabel* StaticText1;
     QComboBox* MyTone;
@@ -44,7 +44,7 @@ public:
     QRadioButton* RB4;
     QRadioButton* RB5;
     QRadioButton* RB6;
-    QTimer* Timer1;
+    QTimer* noteTimer;
 
     double frequency4 = 0.0; // what Tone1 plays: always the value PulledFreq shows
     SampleBuffer data4;      // the note being played, kept alive while it sounds
@@ -53,7 +53,7 @@ public:
     // button are taken from the controls when the window closes.
     const OffsetFile::State& state() const { return m_state; }
 
-    // The length of this window's notes, set by its duration buttons; Timer1 runs 100 ms longer.
+    // The length of this window's notes, set by its duration buttons; noteTimer runs 100 ms longer.
     double noteSeconds() const { return m_noteSeconds; }
     std::array<QRadioButton*, 5> durationButtons() const { return {RB2, RB3, RB4, RB5, RB6}; }
 
@@ -69,7 +69,7 @@ public:
     void RB5_Action();
     void RB6_Action();
     void Tone1_Action();
-    void Timer1_Action();
+    void noteTimerFired();
     void PulledFreq_Open();
 
     void DoCalc();

@@ -1,4 +1,4 @@
-#include "instruments/InstrumentData.h"
+#include "instruments/InstrumentEditor.h"
 
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
@@ -55,7 +55,7 @@ ListBox* instrumentList(QWidget* window, const char* name, QRect place)
 
 } // namespace
 
-InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), kWidth, kHeight, true)
+InstrumentEditor::InstrumentEditor() : AppWindow(QStringLiteral("Instrument Data"), kWidth, kHeight, true)
 {
     setObjectName(QStringLiteral("InstrumentData"));
     setTitleBarButtons();
@@ -64,9 +64,9 @@ InstrumentData::InstrumentData() : AppWindow(QStringLiteral("Instrument Data"), 
     connectHandlers();
 }
 
-InstrumentData::~InstrumentData() = default;
+InstrumentEditor::~InstrumentEditor() = default;
 
-void InstrumentData::buildControls()
+void InstrumentEditor::buildControls()
 {
     QWidget* w = client();
 
@@ -162,31 +162,31 @@ void InstrumentData::buildControls()
     ClearTable = button(w, "ClearTable", {20, 431, 96, 20}, QStringLiteral("Clear Table"));
     UseDefaultData = button(w, "UseDefaultData", {278, 431, 135, 20}, QStringLiteral("Use Default Data"));
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1100);
-    Timer1->setSingleShot(true);
+    noteTimer = new QTimer(this);
+    noteTimer->setObjectName(QStringLiteral("Timer1"));
+    noteTimer->setInterval(1100);
+    noteTimer->setSingleShot(true);
 }
 
-void InstrumentData::connectHandlers()
+void InstrumentEditor::connectHandlers()
 {
-    connect(AddRow, &QPushButton::clicked, this, &InstrumentData::AddRow_Action);
-    connect(UpdateRow, &QPushButton::clicked, this, &InstrumentData::UpdateRow_Action);
-    connect(DeleteRow, &QPushButton::clicked, this, &InstrumentData::DeleteRow_Action);
-    connect(ClearTable, &QPushButton::clicked, this, &InstrumentData::ClearTable_Action);
-    connect(UseDefaultData, &QPushButton::clicked, this, &InstrumentData::UseDefaultData_Action);
-    connect(LoadFields, &QPushButton::clicked, this, &InstrumentData::LoadFields_Action);
-    connect(UseTone, &QPushButton::clicked, this, &InstrumentData::UseTone_Action);
-    connect(HearNote, &QPushButton::clicked, this, &InstrumentData::HearNote_Action);
-    connect(Timer1, &QTimer::timeout, this, &InstrumentData::Timer1_Action);
-    connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentData::FreqChoices_TextChanged);
+    connect(AddRow, &QPushButton::clicked, this, &InstrumentEditor::AddRow_Action);
+    connect(UpdateRow, &QPushButton::clicked, this, &InstrumentEditor::UpdateRow_Action);
+    connect(DeleteRow, &QPushButton::clicked, this, &InstrumentEditor::DeleteRow_Action);
+    connect(ClearTable, &QPushButton::clicked, this, &InstrumentEditor::ClearTable_Action);
+    connect(UseDefaultData, &QPushButton::clicked, this, &InstrumentEditor::UseDefaultData_Action);
+    connect(LoadFields, &QPushButton::clicked, this, &InstrumentEditor::LoadFields_Action);
+    connect(UseTone, &QPushButton::clicked, this, &InstrumentEditor::UseTone_Action);
+    connect(HearNote, &QPushButton::clicked, this, &InstrumentEditor::HearNote_Action);
+    connect(noteTimer, &QTimer::timeout, this, &InstrumentEditor::noteTimerFired);
+    connect(FreqChoices, &QComboBox::currentTextChanged, this, &InstrumentEditor::FreqChoices_TextChanged);
 
-    connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentData::showTable);
+    connect(&m_table, &InstrumentModel::rowsReplaced, this, &InstrumentEditor::showTable);
     connect(&m_table, &InstrumentModel::rowChanged, this, [this](int row) { ListBox1->setRowCells(row, m_table.row(row)); });
     connect(&m_table, &InstrumentModel::rowRemoved, ListBox1, &ListBox::RemoveRow);
 }
 
-bool InstrumentData::eventFilter(QObject* watched, QEvent* event)
+bool InstrumentEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -199,43 +199,43 @@ bool InstrumentData::eventFilter(QObject* watched, QEvent* event)
     return AppWindow::eventFilter(watched, event);
 }
 
-void InstrumentData::showTable() { ListBox1->setRows(m_table.rows()); }
+void InstrumentEditor::showTable() { ListBox1->setRows(m_table.rows()); }
 
-std::array<QLineEdit*, kNotes> InstrumentData::toneFields() const { return {Tone1, Tone2, Tone3, Tone4, Tone5, Tone6}; }
+std::array<QLineEdit*, kNotes> InstrumentEditor::toneFields() const { return {Tone1, Tone2, Tone3, Tone4, Tone5, Tone6}; }
 
-std::array<QRadioButton*, kNotes> InstrumentData::noteButtons() const { return {RB1, RB2, RB3, RB4, RB5, RB6}; }
+std::array<QRadioButton*, kNotes> InstrumentEditor::noteButtons() const { return {RB1, RB2, RB3, RB4, RB5, RB6}; }
 
 // ---------------------------------------------------------------------------------------------------
 // Opening, closing and the transfer to the main window
 
-void InstrumentData::Event_Open()
+void InstrumentEditor::Event_Open()
 {
     // The table is kept in ascending order of names by Add Row; loading keeps the file's order.
-    getPlistData();
+    readInstrumentFile();
     // The window opens on its first control, the instrument grid.
     ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
-void InstrumentData::Event_Close()
+void InstrumentEditor::Event_Close()
 {
-    Timer1->stop();
+    noteTimer->stop();
     savePlistData();
     TransferInstrumentData();
 }
 
-void InstrumentData::TransferInstrumentData() { InstrumentModel::instance().setRows(m_table.transferRows()); }
+void InstrumentEditor::TransferInstrumentData() { InstrumentModel::instance().setRows(m_table.transferRows()); }
 
 // ---------------------------------------------------------------------------------------------------
 // The data file
 
-void InstrumentData::getPlistData() { InstrumentsAtStart::readInto(m_table, isVisible() ? this : nullptr); }
+void InstrumentEditor::readInstrumentFile() { InstrumentsAtStart::readInto(m_table, isVisible() ? this : nullptr); }
 
-void InstrumentData::savePlistData() { InstrumentsAtStart::save(m_table, isVisible() ? this : nullptr); }
+void InstrumentEditor::savePlistData() { InstrumentsAtStart::save(m_table, isVisible() ? this : nullptr); }
 
 // ---------------------------------------------------------------------------------------------------
 // Editing
 
-bool InstrumentData::fieldsForRow(InstrumentRows::Fields& fields)
+bool InstrumentEditor::fieldsForRow(InstrumentRows::Fields& fields)
 {
     const auto tones = toneFields();
     fields.name = IName->text();
@@ -254,7 +254,7 @@ bool InstrumentData::fieldsForRow(InstrumentRows::Fields& fields)
     return true;
 }
 
-void InstrumentData::AddRow_Action()
+void InstrumentEditor::AddRow_Action()
 {
     InstrumentRows::Fields fields;
     if (!fieldsForRow(fields))
@@ -266,7 +266,7 @@ void InstrumentData::AddRow_Action()
         ListBox1->scrollToItem(item);
 }
 
-void InstrumentData::UpdateRow_Action()
+void InstrumentEditor::UpdateRow_Action()
 {
     const int selected = ListBox1->ListIndex();
     if (selected < 0) {
@@ -279,7 +279,7 @@ void InstrumentData::UpdateRow_Action()
     m_table.setRow(selected, InstrumentRows::makeRow(fields));
 }
 
-void InstrumentData::DeleteRow_Action()
+void InstrumentEditor::DeleteRow_Action()
 {
     const int selected = ListBox1->ListIndex();
     if (selected < 0) {
@@ -290,14 +290,14 @@ void InstrumentData::DeleteRow_Action()
     ListBox1->setListIndex(-1);
 }
 
-void InstrumentData::ClearTable_Action()
+void InstrumentEditor::ClearTable_Action()
 {
     if (!Platform::confirm(this, kClearConfirmation))
         return;
     m_table.clear();
 }
 
-void InstrumentData::UseDefaultData_Action()
+void InstrumentEditor::UseDefaultData_Action()
 {
     // The user's own rows would be lost: ask first, as Clear Table does.
     if (!Platform::confirm(this, kDefaultDataConfirmation))
@@ -305,7 +305,7 @@ void InstrumentData::UseDefaultData_Action()
     m_table.useDefaultSet();
 }
 
-void InstrumentData::LoadFields_Action()
+void InstrumentEditor::LoadFields_Action()
 {
     const int selected = ListBox1->ListIndex();
     if (selected < 0) {
@@ -324,7 +324,7 @@ void InstrumentData::LoadFields_Action()
 // ---------------------------------------------------------------------------------------------------
 // Note picker and preview
 
-void InstrumentData::FreqChoices_Open()
+void InstrumentEditor::FreqChoices_Open()
 {
     QSignalBlocker quiet(FreqChoices);
     FreqChoices->clear();
@@ -336,13 +336,13 @@ void InstrumentData::FreqChoices_Open()
     FreqChoices_TextChanged();
 }
 
-void InstrumentData::FreqChoices_TextChanged()
+void InstrumentEditor::FreqChoices_TextChanged()
 {
     // The sharp and flat choice is offered for the notes that have both names.
     SharpFlat->setVisible(InstrumentRows::noteChoiceName(FreqChoices->currentIndex()).contains(u'/'));
 }
 
-void InstrumentData::UseTone_Action()
+void InstrumentEditor::UseTone_Action()
 {
     // The blank item, or none, is no note: an empty text at 0 Hz.
     const int index = FreqChoices->currentIndex();
@@ -362,7 +362,7 @@ void InstrumentData::UseTone_Action()
     }
 }
 
-void InstrumentData::HearNote_Action()
+void InstrumentEditor::HearNote_Action()
 {
     const int index = FreqChoices->currentIndex();
     if (index < 1) {
@@ -376,8 +376,8 @@ void InstrumentData::HearNote_Action()
     frequency2 = InstrumentRows::noteChoiceFrequency(index);
     data2 = SampleBuffer::forSeconds(kPreviewSeconds);
     GenerateTriangle(frequency2, data2);
-    Timer1->start();
+    noteTimer->start();
     m_soundOutput->Play(data2, data2.size());
 }
 
-void InstrumentData::Timer1_Action() { HearNote->setEnabled(true); }
+void InstrumentEditor::noteTimerFired() { HearNote->setEnabled(true); }

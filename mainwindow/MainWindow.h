@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the metronome panel on the left, the tune-up panel on the right, one usable at a time.
-// Window1.cpp holds the layout, opening, closing and the two modes; Window1Metronome.cpp the tempo and
-// the beat; Window1TuneUp.cpp the pitch reference, the note table and playing notes.
+// MainWindow.cpp holds the layout, opening, closing and the two modes; MainWindowMetronome.cpp the tempo and
+// the beat; MainWindowTuneUp.cpp the pitch reference, the note table and playing notes.
 
 #include "frame/AppWindow.h"
 #include "platform/Controls.h"
@@ -29,24 +29,24 @@ class QPainter;
 class QPushButton;
 class QRadioButton;
 class Rectangle;
-class TimeTheBeat;
+class DeferredRun;
 class UpDownArrows;
 
-class Window1 : public AppWindow, public SingleWindow<Window1> {
+class MainWindow : public AppWindow, public SingleWindow<MainWindow> {
     Q_OBJECT
 public:
     static constexpr bool kVisibleAtStart = true;
     static constexpr int kWidth = 802;
     static constexpr int kHeight = 500;
 
-    Window1();
-    ~Window1() override;
+    MainWindow();
+    ~MainWindow() override;
 
     void Event_Open() override;
 
     // Top row
     QPushButton* MetronomeMode;
-    QPushButton* Kagi;
+    QPushButton* supportButton;
     QPushButton* TuneUpMode;
 
     // Metronome panel
@@ -70,7 +70,7 @@ public:
     std::array<QLabel*, 8> RangeLabels{};
     QPushButton* StartL;
     QPushButton* StopL;
-    // Practice controls in free space of the panel (Window1Practice.cpp)
+    // Practice controls in free space of the panel (MainWindowPractice.cpp)
     QLabel* beatsPerBarLabel;
     QComboBox* beatsPerBar;    // 1 … 12 beats per bar; with more than one the first beat is accented
     QPushButton* tapButton;    // tap tempo
@@ -103,13 +103,13 @@ public:
     Rectangle* BlinkRect;
     // Shown below the panels while no sound can be heard (no sound server), gone when sound returns.
     QLabel* noSoundNotice;
-    QTimer* Timer1;
-    TimeTheBeat* Thread1;
+    QTimer* beatTimer;
+    DeferredRun* beatStart;
     QTimer* Blink;
     // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
     // precise single shot set for the next beat.
     QTimer* BeatHeard;
-    QTimer* Timer4;
+    QTimer* noteTimer;
 
     // Tune-up state: what plays, and the note last made.
     TuneUpChoice tuneUp;
@@ -121,7 +121,7 @@ public:
     // Modes and the Support button
     void MetronomeMode_Action();
     void TuneUpMode_Action();
-    void Kagi_Action();
+    void openSupportPage();
 
     // Tempo
     void CheckTempo();
@@ -134,14 +134,14 @@ public:
     // Beat
     void StartL_Action();
     void StopL_Action();
-    void Thread1_Run();
-    void Timer1_Action();
+    void beginBeats();
+    void beatTimerFired();
     void Blink_Action();
     void BeatHeard_Action();
     // Shows or hides noSoundNotice as the sound driver says; asks nothing of a driver not yet in use.
     void updateSoundNotice();
 
-    // Practice (Window1Practice.cpp)
+    // Practice (MainWindowPractice.cpp)
     MetronomeState metronome;
     // Milliseconds on a steady clock, for tap tempo and the beat timer's phase; tests replace it.
     std::function<std::int64_t()> tapClock;
@@ -177,7 +177,7 @@ public:
     // A row of the instrument list was selected: its instrument plays from its first note.
     void instrumentPicked();
     void PlayNote_Action();
-    void Timer4_Action();
+    void noteTimerFired();
     void NextNote_Action();
     void Sine_Action();
     void Square_Action();
@@ -194,7 +194,7 @@ private:
     void connectMetronome();
     void connectTuneUp();
 
-    // Metronome state (Window1Metronome.cpp)
+    // Metronome state (MainWindowMetronome.cpp)
     HeardBeats m_heardBeats; // published by the train, not yet heard
     // Start left the first beat to the playing stream, which has not shown it yet.
     bool m_firstBeatLeftToStream = false;
@@ -214,7 +214,7 @@ private:
     void keepBeatTimerPhase(int period);
     std::int64_t m_lastTimerBeatMs = 0; // when the beat timer last fired (or was started), on tapClock
 
-    // Tune-up state (Window1TuneUp.cpp)
+    // Tune-up state (MainWindowTuneUp.cpp)
     bool instrumentCheckPending = false;
     bool unplayableNoteTold = false; // an instrument note without a playable frequency was reported
     void waveformChosen();
