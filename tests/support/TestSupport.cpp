@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "frame/AppWindow.h"
 #include "logic/instruments/InstrumentModel.h"
+#include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
 #include "logic/text/SettingsFile.h"
@@ -29,4 +30,39 @@ void resetProgram()
     InstrumentModel::instance().setRows({});
     LucyFile::gDirectives.clear();
     SaveFailureReport::reset();
+}
+
+namespace {
+RecordedAnnouncements* g_recording = nullptr;
+
+void recordAnnouncement(QAccessibleEvent& event)
+{
+    if (!g_recording)
+        return;
+    if (event.type() == QAccessible::ValueChanged)
+        g_recording->events.append(
+            new QAccessibleValueChangeEvent(event.object(), static_cast<QAccessibleValueChangeEvent&>(event).value()));
+    else
+        g_recording->events.append(new QAccessibleEvent(event.object(), event.type()));
+}
+} // namespace
+
+RecordedAnnouncements::RecordedAnnouncements()
+{
+    g_recording = this;
+    setAccessibleAnnouncer(&recordAnnouncement);
+}
+
+void RecordedAnnouncements::stop()
+{
+    if (g_recording == this) {
+        setAccessibleAnnouncer(nullptr);
+        g_recording = nullptr;
+    }
+}
+
+RecordedAnnouncements::~RecordedAnnouncements()
+{
+    stop();
+    qDeleteAll(events);
 }

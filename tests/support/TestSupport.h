@@ -6,6 +6,7 @@
 #include "logic/sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QList>
 #include <QPrinter>
@@ -93,6 +94,19 @@ public:
         clear();
         SoundOutput::setFactory([] { return std::make_unique<RecordingOutput>(); });
     }
+};
+
+// What the windows announce to assistive technology while one of these lives (value changes with their
+// value), in order; the announcer is put back when it goes.
+class RecordedAnnouncements {
+public:
+    RecordedAnnouncements();
+    ~RecordedAnnouncements();
+    RecordedAnnouncements(const RecordedAnnouncements&) = delete;
+    RecordedAnnouncements& operator=(const RecordedAnnouncements&) = delete;
+    // Stops recording; the events stay.
+    void stop();
+    QList<QAccessibleEvent*> events;
 };
 
 // Closes the window of class T when it exists, as the user would, and lets it be destroyed.

@@ -19,24 +19,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-QList<QAccessibleEvent*>* g_events = nullptr;
-
-// Keeps what the window announces to assistive technology.
-void recordAccessibleEvent(QAccessibleEvent& event)
-{
-    if (!g_events)
-        return;
-    if (event.type() == QAccessible::ValueChanged)
-        g_events->append(new QAccessibleValueChangeEvent(event.object(),
-                                                         static_cast<QAccessibleValueChangeEvent&>(event).value()));
-    else
-        g_events->append(new QAccessibleEvent(event.object(), event.type()));
-}
-
-} // namespace
-
 class TestMetronomePractice : public QObject {
     Q_OBJECT
 
@@ -549,17 +531,14 @@ private slots:
         MainWindow& w = window();
         w.metronome.setTempo(175);
         w.CheckTempo();
-        QList<QAccessibleEvent*> events;
-        g_events = &events;
-        setAccessibleAnnouncer(&recordAccessibleEvent);
+        RecordedAnnouncements announced;
         w.UpDownArrows1_Up();
-        setAccessibleAnnouncer(nullptr);
-        g_events = nullptr;
+        announced.stop();
+        const QList<QAccessibleEvent*>& events = announced.events;
         QCOMPARE(events.size(), 1);
         QCOMPARE(events[0]->type(), QAccessible::ValueChanged);
         QCOMPARE(events[0]->object(), w.BeatDisplay);
         QCOMPARE(static_cast<QAccessibleValueChangeEvent*>(events[0])->value().toInt(), 176);
-        qDeleteAll(events);
         QVERIFY(w.Canvases[6]->accessibleName().endsWith(QLatin1String(", selected")));
         QVERIFY(!w.Canvases[5]->accessibleName().endsWith(QLatin1String(", selected")));
     }

@@ -70,17 +70,6 @@ protected:
     }
 };
 
-QList<QAccessibleEvent*>* g_events = nullptr;
-void recordAccessibleEvent(QAccessibleEvent& event)
-{
-    if (!g_events)
-        return;
-    if (event.type() == QAccessible::ValueChanged)
-        g_events->append(new QAccessibleValueChangeEvent(event.object(),
-                                                         static_cast<QAccessibleValueChangeEvent&>(event).value()));
-    else
-        g_events->append(new QAccessibleEvent(event.object(), event.type()));
-}
 } // namespace
 
 class TestTunerWindow : public QObject {
@@ -408,12 +397,10 @@ private slots:
         QCOMPARE(meter->text(QAccessible::Name), QStringLiteral("Tuning meter"));
         QVERIFY(meter->valueInterface());
         QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("No note"));
-        QList<QAccessibleEvent*> events;
-        g_events = &events;
-        setAccessibleAnnouncer(&recordAccessibleEvent);
+        RecordedAnnouncements announced;
         play(440.0 * std::pow(2, 3.2 / 1200), 0.6);
-        setAccessibleAnnouncer(nullptr);
-        g_events = nullptr;
+        announced.stop();
+        const QList<QAccessibleEvent*>& events = announced.events;
         QCOMPARE(meter->text(QAccessible::Value), QStringLiteral("A4, 3 cents sharp"));
         QCOMPARE(meter->valueInterface()->currentValue().toDouble(), tuner.Meter->targetCents());
         QVERIFY(!events.isEmpty());
@@ -423,7 +410,6 @@ private slots:
         }
         // Only a change of what is said is announced, not every reading.
         QVERIFY2(events.size() <= 3, qPrintable(QString::number(events.size())));
-        qDeleteAll(events);
     }
 
     // The needle glides to a new reading frame by frame; a first reading appears in place.
