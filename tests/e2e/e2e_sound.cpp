@@ -8,16 +8,6 @@
 
 #include <QtTest>
 
-namespace {
-// True once the recording so far holds a sound and then `quietSeconds` of silence: the note is over.
-bool heardToItsEnd(AudioCapture& capture, double quietSeconds = 0.15)
-{
-    const QVector<float> samples = capture.soFar();
-    const QVector<SoundAnalysis::Segment> sounds = SoundAnalysis::segments(samples, 0.05f, 200);
-    return !sounds.isEmpty() && samples.size() - sounds.last().end >= qsizetype(quietSeconds * AudioCapture::kRate);
-}
-} // namespace
-
 class TestSoundEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -32,7 +22,7 @@ private slots:
         QVERIFY(capture.start());
         output.SampleRate(Sound::kSampleRate);
         output.Play(buffer, buffer.size());
-        QTRY_VERIFY_WITH_TIMEOUT(heardToItsEnd(capture), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const QVector<float> recorded = capture.stop();
         QVERIFY2(SoundDriver::current().playing(), "the driver found no server on the test server");
 
@@ -53,7 +43,7 @@ private slots:
         output.Play(buffer, buffer.size());
         QTest::qWait(500);
         output.Quiet();
-        QTRY_VERIFY_WITH_TIMEOUT(heardToItsEnd(capture), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const QVector<float> recorded = capture.stop();
 
         // Cut after half a second: well short of the three seconds it would have lasted.
@@ -80,7 +70,7 @@ private slots:
         QVERIFY(capture.start());
         QTest::qWait(200);
         output.Play(buffer, buffer.size());
-        QTRY_VERIFY_WITH_TIMEOUT(heardToItsEnd(capture), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
         QVERIFY2(SoundAnalysis::lastsAbout(heard, 0.2), qPrintable(QString::number(heard.seconds, 'f', 4)));
         QVERIFY2(std::abs(heard.hertz - 440.0) <= 0.5, qPrintable(QString::number(heard.hertz, 'f', 3)));

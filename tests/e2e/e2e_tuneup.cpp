@@ -51,7 +51,7 @@ private slots:
         QVERIFY(capture.start());
         w.PlayNote->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.PlayNote->isEnabled(), 5000); // noteTimer, 3.1 s after the press
-        QTest::qWait(400);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const QVector<float> recorded = capture.stop();
         QVERIFY(platform.messages.isEmpty());
 

@@ -35,7 +35,7 @@ private slots:
         QVERIFY(capture.start());
         window.Tone1->click();
         QTRY_VERIFY_WITH_TIMEOUT(window.Tone1->isEnabled(), 5000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
 
         QVERIFY2(std::abs(heard.hertz - 472.27) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(capture.start());
         window.Tone1->click();
         QTRY_VERIFY_WITH_TIMEOUT(window.Tone1->isEnabled(), 4000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(capture.heardToItsEnd(), 5000);
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(capture.stop());
 
         QVERIFY2(std::abs(heard.hertz - 415.30) <= 0.1, qPrintable(QString::number(heard.hertz, 'f', 3)));

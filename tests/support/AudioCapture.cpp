@@ -114,6 +114,13 @@ QVector<float> AudioCapture::soFar()
     return samples;
 }
 
+bool AudioCapture::heardToItsEnd(double quietSeconds)
+{
+    const QVector<float> samples = soFar();
+    const QVector<SoundAnalysis::Segment> sounds = SoundAnalysis::segments(samples, 0.05f, 200);
+    return !sounds.isEmpty() && samples.size() - sounds.last().end >= qsizetype(quietSeconds * kRate);
+}
+
 namespace SoundAnalysis {
 
 QVector<Segment> segments(const QVector<float>& samples, float threshold, qsizetype minGap)

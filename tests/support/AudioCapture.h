@@ -36,6 +36,9 @@ public:
     QVector<float> stop();
     // What is recorded so far, while the recorder goes on (what has reached this thread's event loop).
     QVector<float> soFar();
+    // True once the recording so far holds a sound and then `quietSeconds` of silence: the sound is over
+    // and has reached the recorder whole (wait on it with QTRY_VERIFY).
+    bool heardToItsEnd(double quietSeconds = 0.15);
 
 private:
     QProcess m_process;
