@@ -2,7 +2,8 @@
 #   cmake -DSOURCE_DIR=<the repository> -P cmake/CheckLayers.cmake
 # Each folder has a layer; a folder may include only folders of lower layers, so nothing includes the
 # program on top, no two folders of one layer include each other, and there is no circle between folders.
-# The logic library's own rule (no widgets) is kept by the compiler: it is built without Qt Widgets.
+# The logic library's own rule (no widgets) is kept by the compiler, which is not given the Widgets
+# headers, and by the check below for a header named with its Qt module.
 set(layer_logic 0)
 set(layer_platform 1)
 set(layer_sound 2)
@@ -33,9 +34,21 @@ foreach(folder ${folders})
   endforeach()
 endforeach()
 
+# The logic's include path reaches Qt's whole include folder, so a widget header named with its module
+# ("QtWidgets/QWidget") would compile there: such includes are refused here.
+file(GLOB_RECURSE logic_sources ${SOURCE_DIR}/logic/*.cpp ${SOURCE_DIR}/logic/*.h)
+foreach(source ${logic_sources})
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets|QtPrintSupport|QtNetwork)/")
+  foreach(line ${includes})
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+    string(STRIP "${line}" line)
+    list(APPEND faults "  ${shown}: ${line} (the logic uses no widgets, printing or network)")
+  endforeach()
+endforeach()
+
 if(faults)
   list(JOIN faults "\n" text)
-  message(FATAL_ERROR "A folder includes one at its own layer or above:\n${text}\n"
+  message(FATAL_ERROR "Includes that break the layers:\n${text}\n"
                       "Layers, lowest first: logic; platform; sound; frame; the windows (mainwindow, instruments, "
                       "tunings, tuner, update, help); app and modules. See docs/ARCHITECTURE.md.")
 endif()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -49,6 +50,7 @@ void MainWindow::connectTuneUp()
     // The chosen instrument may have left the model: checked once the change is done.
     connect(rows, &InstrumentModel::rowsReplaced, this, &MainWindow::scheduleInstrumentCheck);
     connect(rows, &InstrumentModel::rowRemoved, this, &MainWindow::scheduleInstrumentCheck);
+    connect(rows, &InstrumentModel::rowChanged, this, &MainWindow::scheduleInstrumentCheck);
 
     // A pick is taken the moment a row is selected, while its choice is active.
     ListBox1.setMaker([this] { return makeNoteTable(); }, [this](ListBox* list) {
@@ -217,7 +219,7 @@ void MainWindow::PlayNote_Action()
     if (Anote->isChecked() && !checkReference())
         return;
     if (SelectInstrument->isChecked()) {
-        if (!tuneUp.instrumentExists()) {
+        if (!tuneUp.followPick()) { // new rows no longer hold it
             forgetInstrumentChoice();
             return;
         }
@@ -323,10 +325,13 @@ void MainWindow::scheduleInstrumentCheck()
             instrumentCheckPending = false;
             if (tuneUp.kind() != TuneUpChoice::Kind::Instrument || !tuneUp.hasNote())
                 return;
-            if (!tuneUp.instrumentExists())
+            // The same instrument, wherever the new rows put it; gone, nothing is picked.
+            if (!tuneUp.followPick()) {
                 forgetInstrumentChoice();
-            else
-                Instr->setText(tuneUp.instrumentName()); // the row it holds now
+            } else if (ListBox* list = ListBox2.made()) {
+                const QSignalBlocker quiet(list); // shown where it now stands, not picked anew
+                list->setListIndex(tuneUp.instrumentRow());
+            }
         },
         Qt::QueuedConnection);
 }

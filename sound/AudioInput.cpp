@@ -121,7 +121,15 @@ struct AudioInput::Pulse {
         // NOFAIL: without a server, wait for one instead of failing; never start one of our own.
         const auto flags = pa_context_flags_t(PA_CONTEXT_NOFAIL | PA_CONTEXT_NOAUTOSPAWN);
         if (pa_context_connect(context, nullptr, flags, nullptr) < 0) {
-            retryLater(failureReason(context, "the sound server could not be reached"));
+            // Refused outright: no server is there to answer (no socket, or it was refused), unless
+            // it is there and said no.
+            if (pa_context_errno(context) == PA_ERR_ACCESS) {
+                retryLater(failureReason(context, "the sound server could not be reached"));
+            } else {
+                if (state != State::NoServer)
+                    report(State::NoServer, {});
+                retryLater({});
+            }
             return;
         }
         // A server that has not answered within a second is not there (yet): say so, keep waiting.

@@ -133,18 +133,15 @@ bool TunerWindow::applyReference()
     // The message takes the focus from the box: that is no second edit.
     if (m_refusing)
         return false;
-    // "442", "442 Hz", " 442 hz ": the unit the box writes back may stay.
-    QString text = Reference->currentText().trimmed();
-    if (text.endsWith(QLatin1String("hz"), Qt::CaseInsensitive))
-        text = text.chopped(2).trimmed();
-    int value = 0;
-    if (!PitchReference::read(text, &value)) {
+    // "442", "442 Hz", " 442 hz ": the unit the box writes back may stay; read as the main window's box.
+    const std::optional<int> value = PitchReference::parse(Reference->currentText());
+    if (!value) {
         const QScopedValueRollback refusing(m_refusing, true);
         showReference();
         Platform::message(this, PitchReference::message());
         return false;
     }
-    m_reference = value;
+    m_reference = *value;
     showReference();
     showReading(m_lastFrequency, m_lastStale);
     return true;

@@ -19,9 +19,6 @@ constexpr int kDefault = 440;
 // ("4400").
 std::optional<int> parse(QStringView text);
 
-// The older rule the tuner still uses: the number the first three characters of the text start with
-// ("4400" gives 440). True, with `value` set, when that number is a valid reference.
-bool read(const QString& text, int* value);
 // The message shown for an invalid reference.
 QString message();
 

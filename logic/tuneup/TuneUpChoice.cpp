@@ -40,8 +40,24 @@ bool TuneUpChoice::pickInstrument(int row)
     m_kind = Kind::Instrument;
     m_picked = true;
     m_row = row;
+    m_pickedCells = m_instruments.row(row);
     m_note = 0;
     return true;
+}
+
+bool TuneUpChoice::followPick()
+{
+    if (m_kind != Kind::Instrument || !m_picked)
+        return m_picked;
+    if (instrumentExists())
+        return true;
+    for (int row = 0; row < m_instruments.rowCount(); ++row)
+        if (m_instruments.row(row) == m_pickedCells) {
+            m_row = row;
+            return true;
+        }
+    m_picked = false;
+    return false;
 }
 
 bool TuneUpChoice::hasNote() const { return m_picked; }
@@ -87,7 +103,8 @@ bool TuneUpChoice::isLowNote() const
 
 bool TuneUpChoice::instrumentExists() const
 {
-    return m_kind == Kind::Instrument && m_picked && m_row < m_instruments.rowCount();
+    return m_kind == Kind::Instrument && m_picked && m_row < m_instruments.rowCount() &&
+           m_instruments.row(m_row) == m_pickedCells;
 }
 
 QString TuneUpChoice::instrumentName() const { return instrumentExists() ? m_instruments.cell(m_row, 0) : QString(); }

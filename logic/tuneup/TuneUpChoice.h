@@ -5,6 +5,7 @@
 // marker back out of its lists.
 
 #include <QString>
+#include <QStringList>
 
 class InstrumentModel;
 
@@ -31,8 +32,11 @@ public:
     bool pickTableNote(int row);
     // Row `row` of the instrument model, at its first note: false, and nothing changes, outside the rows.
     bool pickInstrument(int row);
-    // The picked instrument is dropped (it left the model): nothing to play until the next pick.
+    // The picked instrument is dropped: nothing to play until the next pick.
     void forgetPick() { m_picked = false; }
+    // After the instrument model changed: finds the picked instrument again, the same row (name and
+    // notes) wherever it now stands, and keeps its note. False, and the pick is dropped, when it is gone.
+    bool followPick();
 
     // ---- What plays
     // A note is picked (always for the reference).
@@ -47,7 +51,7 @@ public:
     bool isLowNote() const;
 
     // ---- Instruments
-    // The picked instrument is still a row of the model.
+    // The picked instrument is still where it was picked, as it was (until followPick finds it again).
     bool instrumentExists() const;
     int instrumentRow() const { return m_row; }
     // The current note of the instrument, 0 for its first.
@@ -70,5 +74,6 @@ private:
     int m_reference = 440;
     int m_tableRow = 0;
     int m_row = 0;
+    QStringList m_pickedCells; // the picked instrument's row as it was picked
     int m_note = 0;
 };

@@ -140,30 +140,6 @@ private slots:
         QVERIFY(note.name.isEmpty());
     }
 
-    // The same rule as the main window's pitch reference: the first three characters, 398 … 445.
-    void readReference_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("value"); // 0: refused
-        QTest::newRow("item") << "442 Hz" << 442;
-        QTest::newRow("lowest") << "398" << 398;
-        QTest::newRow("highest") << "445 Hz" << 445;
-        QTest::newRow("decimals cut") << "441.7 Hz" << 441;
-        QTest::newRow("four digits read as three") << "4400" << 440;
-        QTest::newRow("397") << "397" << 0;
-        QTest::newRow("446") << "446" << 0;
-        QTest::newRow("word") << "abc" << 0;
-        QTest::newRow("empty") << "" << 0;
-    }
-    void readReference()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        int read = 0;
-        QCOMPARE(PitchReference::read(text, &read), value != 0);
-        QCOMPARE(read, value);
-    }
-
     // Steady tones from the program's own generators (square and sawtooth with all their aliasing),
     // tuned off the note so that no rounding can hide an error: within 0.5 cent after half a second.
     void steadyTones_data()

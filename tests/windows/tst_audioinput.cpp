@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <atomic>
+
 class TestAudioInput : public QObject {
     Q_OBJECT
 
@@ -40,6 +42,43 @@ private slots:
         QCOMPARE(AudioInput::closingThreads(), 0);
         QCOMPARE(inputThreads(), 0);
         qunsetenv("PULSE_SERVER");
+    }
+
+    // With no server to reach, the input says so (the tuner shows that no sound system runs), not that the
+    // input was refused, and keeps waiting for one.
+    void noServerIsSaidSo()
+    {
+        // As on a desktop where no server runs: nothing at the default place of its socket.
+        QTemporaryDir runtime;
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray pulseFolder = qgetenv("PULSE_RUNTIME_PATH");
+        qunsetenv("PULSE_SERVER");
+        qunsetenv("PULSE_RUNTIME_PATH");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        struct States : AudioSource::Listener {
+            std::atomic<int> noServer{0};
+            std::atomic<int> refused{0};
+            void inputSamples(const float*, std::size_t) override {}
+            void inputState(AudioSource::State state, const QString&) override
+            {
+                if (state == AudioSource::State::NoServer)
+                    ++noServer;
+                else if (state == AudioSource::State::Refused)
+                    ++refused;
+            }
+        } listener;
+        AudioInput input;
+        input.start(&listener);
+        QTRY_VERIFY(listener.noServer > 0);
+        input.stop();
+        AudioInput::waitForClosings();
+        QCOMPARE(listener.refused.load(), 0);
+        qputenv("XDG_RUNTIME_DIR", folder);
+        if (!pulseFolder.isEmpty())
+            qputenv("PULSE_RUNTIME_PATH", pulseFolder);
+        if (!server.isEmpty())
+            qputenv("PULSE_SERVER", server);
     }
 };
 

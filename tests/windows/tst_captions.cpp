@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <functional>
@@ -98,8 +99,12 @@ void TestCaptions::everyWindowFits()
 {
     QFETCH(std::function<QWidget*()>, open);
     FakePlatform platform;
+    App::instance(); // the program, whose menu bar the main window, the editor and Help show
     QWidget* window = open();
     QVERIFY(window);
+    const QString name = window->objectName();
+    if (name == u"Window1" || name == u"InstrumentData" || name == u"Help")
+        QVERIFY2(window->findChild<QMenuBar*>(), "no menu bar to check");
     const QStringList clipped = clippedCaptions(*window);
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
 }

@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("abc Tab refused") << "abc" << "Tab" << 445;
         QTest::newRow("abc click refused") << "abc" << "click" << 445;
         QTest::newRow("emptied, Tab refused") << "" << "Tab" << 445;
+        QTest::newRow("4400 Tab refused") << "4400" << "Tab" << 445;
+        QTest::newRow("442abc Return refused") << "442abc" << "Return" << 445;
     }
     void referenceShownIsUsed()
     {

@@ -558,29 +558,34 @@ private slots:
 
     // The instrument editor refills the list (all rows removed, then added) while an instrument is
     // chosen.
+    // New rows (the editor closed): the picked instrument is followed to where it now stands, with its
+    // note; one that is gone is dropped.
     void listReplaced_data()
     {
         QTest::addColumn<int>("chosen");
         QTest::addColumn<int>("rowsAfter");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("row still there") << 2 << 3 << true;
-        QTest::newRow("fewer rows") << 2 << 2 << false;
-        QTest::newRow("emptied") << 0 << 0 << false;
+        QTest::addColumn<int>("foundAt"); // -1: gone
+        // Before: Guitar, Trumpet, Violin; after: the first rowsAfter of Violin, Guitar, Trumpet.
+        QTest::newRow("moved up") << 2 << 3 << 0;
+        QTest::newRow("moved down") << 0 << 2 << 1;
+        QTest::newRow("gone") << 1 << 2 << -1;
+        QTest::newRow("emptied") << 0 << 0 << -1;
     }
     void listReplaced()
     {
         QFETCH(int, chosen);
         QFETCH(int, rowsAfter);
-        QFETCH(bool, kept);
+        QFETCH(int, foundAt);
+        const QList<QStringList> before = {kGuitar, kTrumpet, kViolin};
         chooseInstrument(chosen);
         playAndFinish();
         const QList<QStringList> newList = {kViolin, kGuitar, kTrumpet};
         InstrumentModel::instance().setRows(newList.first(rowsAfter));
-        // A press before the list is checked does not read a missing row either.
+        // A press before the list is checked plays the same instrument, or nothing when it is gone.
         w->PlayNote_Action();
+        QCOMPARE(RecordingOutput::played.size(), foundAt < 0 ? 1 : 2);
         QCoreApplication::processEvents();
-        if (!kept) {
-            QCOMPARE(RecordingOutput::played.size(), 1);
+        if (foundAt < 0) {
             QVERIFY(!w->PlayNote->isEnabled());
             QVERIFY(w->Instr->text().isEmpty() && w->InstrNote->text().isEmpty());
             QVERIFY(w->NextNote->isHidden());
@@ -592,11 +597,11 @@ private slots:
             }
             return;
         }
-        // The same row and note of the new list: what is shown is what plays.
-        QCOMPARE(RecordingOutput::played.size(), 2);
-        QCOMPARE(w->InstrNote->text(), newList[chosen][1]);
-        QVERIFY(qAbs(lastPlayedFrequency() - numericValue(newList[chosen][2])) < 0.01);
-        QCOMPARE(w->Instr->text(), newList[chosen][0]);
+        // The same instrument and note, shown where it now stands: what is shown is what plays.
+        QCOMPARE(w->ListBox2->ListIndex(), foundAt);
+        QCOMPARE(w->Instr->text(), before[chosen][0]);
+        QCOMPARE(w->InstrNote->text(), before[chosen][1]);
+        QVERIFY(qAbs(lastPlayedFrequency() - numericValue(before[chosen][2])) < 0.01);
     }
 
     void metronomeModeResetsTheChoice()
