@@ -4,7 +4,8 @@
 # times of scripts/measure-startup.sh the count hardly moves from run to run or with the machine's load,
 # so it shows a change of a few per cent in one run. Programs are started on a private Xvfb display.
 #   scripts/startup-instructions.sh program... (for example build/orvanta build/bench/bare_window)
-# KEEP=<prefix> keeps each profile as <prefix>.<program name> for callgrind_annotate --inclusive=yes.
+# KEEP=<prefix> keeps each profile as <prefix>.<n>.<program name> (n its place on the command line, so two
+# builds of one program, before and after, do not meet) for callgrind_annotate --inclusive=yes.
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 program..." >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "startup-instructions: valgrind is not installed" >&2; exit 1; }
@@ -12,9 +13,12 @@ command -v valgrind >/dev/null || { echo "startup-instructions: valgrind is not 
 source "$(dirname "$0")/xvfb.sh"
 xvfb_session "${MEASURE_DISPLAY:-90}"
 
+place=0
 for program in "$@"; do
+  place=$((place + 1))
   path="$(readlink -f "$program")"
-  out="$work/$(basename "$path")"
+  # A folder per place on the command line: two programs of one name keep their profiles apart.
+  out="$work/$place.$(basename "$path")"
   mkdir -p "$out"
   # The profile is written just before the first window is mapped (part 1); then the program is ended.
   valgrind --tool=callgrind --dump-before=xcb_map_window --separate-threads=no \
@@ -35,5 +39,5 @@ for program in "$@"; do
   fi
   printf '%-40s %8.2f million instructions to the window mapped\n' "$program" \
     "$(awk '/^totals/ {print $2 / 1e6}' "$part")"
-  if [ -n "${KEEP:-}" ]; then cp "$part" "$KEEP.$(basename "$path")"; fi
+  if [ -n "${KEEP:-}" ]; then cp "$part" "$KEEP.$place.$(basename "$path")"; fi
 done
