@@ -2,17 +2,9 @@
 
 #include "logic/text/TextNumbers.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QTextDocumentFragment>
-#include <QTextEdit>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -436,119 +428,4 @@ void setBold(QWidget* widget, bool bold)
     QFont font = widget->font();
     font.setBold(bold);
     widget->setFont(font);
-}
-
-namespace {
-
-// A field, combo box, spin box, list, text or button: a kind of control that may need a label.
-bool mayNeedLabel(QWidget* control)
-{
-    return qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)
-           || qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSpinBox*>(control)
-           || qobject_cast<QAbstractItemView*>(control) || qobject_cast<QTextEdit*>(control)
-           || qobject_cast<QPlainTextEdit*>(control);
-}
-
-// Whether `control` is one a screen reader needs a label for, and has none: no accessible name, no
-// caption of its own, no label tied to it.
-bool needsLabel(QWidget* control)
-{
-    if (!mayNeedLabel(control) || control->focusPolicy() == Qt::NoFocus || !control->accessibleName().isEmpty())
-        return false;
-    if (auto* button = qobject_cast<QAbstractButton*>(control); button && !button->text().isEmpty())
-        return false;
-    if (QWidget* parent = control->parentWidget())
-        for (QObject* sibling : parent->children())
-            if (auto* label = qobject_cast<QLabel*>(sibling); label && label->buddy() == control)
-                return false;
-    return true;
-}
-
-// A label's text as words: a run of dashes or dots drawn as a rule between words is left out.
-QString plainText(const QLabel* label)
-{
-    QString text = label->textFormat() == Qt::RichText
-                                 || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))
-                             ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                             : label->text();
-    static const QRegularExpression rule(QStringLiteral("[-_=.~*]{3,}"));
-    return text.replace(rule, QStringLiteral(" ")).simplified();
-}
-
-// How far `label` lies from where a label of `control` would be (both in window coordinates), or -1 when
-// it is not in such a place: ending at most kBeside pixels to the left on the same row, ending at most
-// kAbove pixels above it and over it for at least half the narrower width, or, for a button without a
-// caption, under the button on its row.
-int labelDistance(QRect label, QRect control, bool uncaptionedButton)
-{
-    constexpr int kBeside = 16;
-    constexpr int kAbove = 8;
-    const int middle = label.center().y();
-    const bool sameRow = middle >= control.top() && middle <= control.bottom();
-    if (sameRow && label.right() < control.left() && control.left() - label.right() - 1 <= kBeside)
-        return control.left() - label.right() - 1;
-    const int overlap = std::min(label.right(), control.right()) - std::max(label.left(), control.left()) + 1;
-    if (label.bottom() < control.top() && control.top() - label.bottom() - 1 <= kAbove
-        && overlap * 2 >= std::min(label.width(), control.width()))
-        return control.top() - label.bottom() - 1;
-    if (uncaptionedButton && sameRow && overlap > 0)
-        return 0;
-    return -1;
-}
-
-// Names the control it watches when that first shows: its window's labels are all in place by then.
-class NameOnShow : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            nameFromNeighbouringLabel(static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-QLabel* nameFromNeighbouringLabel(QWidget* control)
-{
-    if (!needsLabel(control))
-        return nullptr;
-    QWidget* window = control->window();
-    const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
-    const bool uncaptionedButton = qobject_cast<QAbstractButton*>(control) != nullptr;
-    QLabel* nearest = nullptr;
-    int nearestDistance = -1;
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(window) || plainText(label).isEmpty())
-            continue;
-        const int distance = labelDistance(QRect(label->mapTo(window, QPoint(0, 0)), label->size()), place,
-                                           uncaptionedButton);
-        if (distance >= 0 && (nearestDistance < 0 || distance < nearestDistance)) {
-            nearest = label;
-            nearestDistance = distance;
-        }
-    }
-    if (!nearest)
-        return nullptr;
-    // A buddy turns an ampersand in the label into a shortcut; such a label keeps its text as it is shown.
-    // A label already tied to one control names the others by their accessible name, and so does any
-    // label of a list or table (assistive technology reads no label tied to those).
-    if (nearest->parentWidget() == control->parentWidget() && !nearest->buddy()
-        && !qobject_cast<QAbstractItemView*>(control)
-        && !nearest->text().contains(QLatin1Char('&')))
-        nearest->setBuddy(control);
-    else
-        control->setAccessibleName(plainText(nearest));
-    return nearest;
-}
-
-void nameFromLabelWhenShown(QWidget* control)
-{
-    if (!mayNeedLabel(control))
-        return;
-    static NameOnShow* const watcher = new NameOnShow(qApp);
-    control->installEventFilter(watcher);
 }

@@ -15,14 +15,10 @@
 class QPainter;
 class QToolButton;
 
-// Gives `control`, once it first shows, the name of the label beside it when nothing else names it: see
-// nameFromNeighbouringLabel().
-void nameFromLabelWhenShown(QWidget* control);
-
 // Creates a T named `name` inside `parent`, at `place` given in the coordinates of `window`'s client
 // area (`window` is the widget the places are measured from). Captions and labels are bold unless
-// `bold` is false. An input or a button without a caption takes its accessible name from the label
-// placed beside it or just above it, unless the window names it itself.
+// `bold` is false. A window names each input and each button without a caption itself (a label tied as
+// its buddy, or an accessible name).
 template <typename T>
 T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place, bool bold = true)
 {
@@ -33,18 +29,8 @@ T* placeControl(QWidget* window, QWidget* parent, const char* name, QRect place,
     QFont font = control->font();
     font.setBold(bold);
     control->setFont(font);
-    nameFromLabelWhenShown(control);
     return control;
 }
-
-// For a control the keyboard reaches (a field, a combo box, a list, a button without a caption) that has
-// no accessible name and no label tied to it: ties to it the label a reader of the window pairs it
-// with, one that ends at most a few pixels to its left on its row, lies just above it, or lies under a
-// button without a caption. A label beside its control in the same parent becomes its buddy, so screen
-// readers announce it as the control's label and follow its text; otherwise (a label in another parent,
-// or one already tied to a control) the control takes the label's text as its accessible name. Returns
-// the label used, or nullptr.
-QLabel* nameFromNeighbouringLabel(QWidget* control);
 
 // A control made when it is first used rather than with its window: for a control hidden at start, so
 // the window shows without paying for it. It reads like a pointer to the control. `make` creates it;

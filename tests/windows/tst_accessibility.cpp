@@ -279,63 +279,6 @@ private slots:
                                      "Check For Update", "Orvanta Help", "Tuner"}));
     }
 
-    // A control nothing names takes the label a reader pairs it with: beside it on its row or just above,
-    // or under a button without a caption. A label farther off, a hidden label, or a control named
-    // already leaves it as it was; a label with an ampersand keeps showing it, and lists and tables take
-    // the label's words as their name.
-    void labelsNameTheControlsBesideThem_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<QRect>("labelPlace");
-        QTest::addColumn<QString>("labelText");
-        QTest::addColumn<bool>("labelShown");
-        QTest::addColumn<QString>("ownName");
-        QTest::addColumn<QString>("spoken");
-        QTest::addColumn<bool>("tied");
-        const QRect beside(20, 41, 60, 20), above(100, 14, 80, 20);
-        QTest::newRow("field, label beside") << "field" << beside << "Instrument" << true << "" << "Instrument" << true;
-        QTest::newRow("combo box, label above") << "combo" << above << "Choose Note" << true << "" << "Choose Note" << true;
-        QTest::newRow("label too far to the left") << "field" << QRect(0, 41, 60, 20) << "Far" << true << "" << "" << false;
-        QTest::newRow("label too far above") << "combo" << QRect(100, 0, 80, 20) << "Far" << true << "" << "" << false;
-        QTest::newRow("hidden label") << "field" << beside << "Instrument" << false << "" << "" << false;
-        QTest::newRow("named already") << "field" << beside << "Instrument" << true << "Own" << "Own" << false;
-        QTest::newRow("ampersand stays shown") << "field" << beside << "Sharp & Flat" << true << "" << "Sharp & Flat" << false;
-        QTest::newRow("button under its label") << "button" << QRect(90, 100, 74, 20) << "Note 1" << true << "" << "Note 1" << true;
-        QTest::newRow("table, rule in its heading") << "table" << QRect(100, 130, 200, 20) << "Notes ------ (Hz)" << true << ""
-                                                    << "Notes (Hz)" << false;
-    }
-    void labelsNameTheControlsBesideThem()
-    {
-        QFETCH(QString, control);
-        QFETCH(QRect, labelPlace);
-        QFETCH(QString, labelText);
-        QFETCH(bool, labelShown);
-        QFETCH(QString, ownName);
-        QFETCH(QString, spoken);
-        QFETCH(bool, tied);
-        QWidget window;
-        window.resize(400, 300);
-        auto* label = placeControl<QLabel>(&window, &window, "label", labelPlace);
-        label->setText(labelText);
-        label->setVisible(labelShown);
-        QWidget* made = nullptr;
-        if (control == u"field")
-            made = placeControl<QLineEdit>(&window, &window, "field", {90, 40, 100, 22});
-        else if (control == u"combo")
-            made = placeControl<QComboBox>(&window, &window, "combo", {100, 38, 80, 20});
-        else if (control == u"button")
-            made = placeControl<QRadioButton>(&window, &window, "button", {92, 100, 21, 20});
-        else
-            made = placeControl<ListBox>(&window, &window, "table", {100, 154, 200, 100});
-        made->setAccessibleName(ownName);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(made);
-        QCOMPARE(spokenName(shown), spoken);
-        QCOMPARE(label->buddy() == made, tied);
-        QCOMPARE(label->text(), labelText);
-    }
-
     // Every control that takes the focus or can be pressed has a name a screen reader can say.
     void everyFocusableControlIsNamed_data() { windows_data(); }
     void everyFocusableControlIsNamed()
