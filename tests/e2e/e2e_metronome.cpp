@@ -70,7 +70,16 @@ struct Action {
 // is this period rounded up or down.
 double beatFrames(int bpm) { return 60.0 * 44100.0 / bpm; }
 
-// The recorded intervals that are not within one sample of the period of one of `tempos`.
+// How far a recorded interval may be from the period. A beat is placed on the nearest frame, so an
+// interval is the period rounded up or down, as PulseAudio records it. A PipeWire test server runs its
+// graph at 48 kHz: the click is resampled there and back, and a click whose beat falls between two frames
+// may be recorded with its onset a frame either side, so an interval may be off by up to two.
+double samplesAllowed()
+{
+    return qEnvironmentVariable("ORVANTA_AUDIO_KIND") == u"pipewire" ? 2.0 : 1.0;
+}
+
+// The recorded intervals that are not within samplesAllowed() of the period of one of `tempos`.
 QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& tempos)
 {
     QStringList wrong;
@@ -78,7 +87,7 @@ QStringList inexact(const QVector<qsizetype>& onsets, const QList<int>& tempos)
         const qsizetype interval = onsets[i] - onsets[i - 1];
         bool exact = false;
         for (int bpm : tempos)
-            exact = exact || std::abs(double(interval) - beatFrames(bpm)) < 1.0;
+            exact = exact || std::abs(double(interval) - beatFrames(bpm)) < samplesAllowed();
         if (!exact)
             wrong << QStringLiteral("#%1: %2").arg(i).arg(interval);
     }
@@ -97,7 +106,7 @@ bool offByServerQuanta(const QVector<qsizetype>& onsets, const QList<int>& tempo
         double deviation = std::numeric_limits<double>::max();
         for (int bpm : tempos)
             deviation = std::min(deviation, std::abs(interval - beatFrames(bpm)));
-        if (deviation < 1.0)
+        if (deviation < samplesAllowed())
             continue;
         const double steps = std::round(deviation / kQuantum);
         if (steps < 1 || steps > 8 || std::abs(deviation - steps * kQuantum) > 2.0)
@@ -244,9 +253,9 @@ private slots:
                                 .arg(run.seconds)
                                 .arg(expected)));
         QStringList wrong = inexact(run.onsets, {bpm});
-        // And no drift: beat k is heard k periods after the first, to within one sample.
+        // And no drift: beat k is heard k periods after the first, to within a sample (two through PipeWire).
         for (qsizetype k = 1; k < run.onsets.size(); ++k)
-            if (std::abs(double(run.onsets[k] - run.onsets.first()) - k * beatFrames(bpm)) >= 1.0)
+            if (std::abs(double(run.onsets[k] - run.onsets.first()) - k * beatFrames(bpm)) >= samplesAllowed())
                 wrong << QStringLiteral("beat %1 at %2").arg(k).arg(run.onsets[k] - run.onsets.first());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
     }
