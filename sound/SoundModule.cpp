@@ -159,3 +159,28 @@ std::unique_ptr<AudioSource> SoundModule::newInput()
         return std::unique_ptr<AudioSource>(module.api->newInput());
     return std::make_unique<MissingInput>(unavailable(module.error));
 }
+
+std::optional<std::vector<float>> SoundModule::readClickFile(const QString& path, QString* error)
+{
+    const Loaded& module = loaded();
+    if (!module.api) {
+        if (error)
+            *error = unavailable(module.error);
+        return std::nullopt;
+    }
+    std::vector<float> samples;
+    if (!module.api->readClickFile(path, &samples, error))
+        return std::nullopt;
+    return samples;
+}
+
+bool SoundModule::writeClickTrack(const QString& path, const std::vector<float>& samples, QString* error)
+{
+    const Loaded& module = loaded();
+    if (!module.api) {
+        if (error)
+            *error = unavailable(module.error);
+        return false;
+    }
+    return module.api->writeClickTrack(path, samples, error);
+}

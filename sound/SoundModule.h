@@ -12,16 +12,23 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class SoundDriver;
 
 struct SoundModuleApi {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     int version;
     // The sound system's driver (one for the run).
     SoundDriver& (*driver)();
     // A new input from the default source; owned by the caller.
     AudioSource* (*newInput)();
+    // The user's click sound from a file (WAV, FLAC or Ogg, up to 2 s, not silent), mono at 44 100 Hz;
+    // false, with why in `error`, when it cannot be used.
+    bool (*readClickFile)(const QString& path, std::vector<float>* samples, QString* error);
+    // Writes mono samples at 44 100 Hz to `path`, WAV or FLAC by its extension; false, with why in `error`.
+    bool (*writeClickTrack)(const QString& path, const std::vector<float>& samples, QString* error);
 };
 
 extern "C" const SoundModuleApi* orvanta_sound_module();
@@ -37,4 +44,7 @@ SoundDriver& driver();
 SoundDriver* driverInUse();
 // A new input from the default source. Without the module: one that reports no sound server, with why.
 std::unique_ptr<AudioSource> newInput();
+// The module's readClickFile and writeClickTrack; without the module, false with why.
+std::optional<std::vector<float>> readClickFile(const QString& path, QString* error);
+bool writeClickTrack(const QString& path, const std::vector<float>& samples, QString* error);
 } // namespace SoundModule

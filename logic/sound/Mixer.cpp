@@ -44,6 +44,20 @@ void Mixer::setAccent(std::vector<float> samples)
     m_accent.store(m_samples.back().get(), std::memory_order_release);
 }
 
+void Mixer::setBeatSounds(std::vector<float> normal, std::vector<float> accent)
+{
+    setClick(std::move(normal));
+    setAccent(std::move(accent));
+}
+
+void Mixer::setSubdivisionSounds(std::vector<float>, std::vector<float>) {}
+
+void Mixer::setVolume(float gain) { m_volume.store(std::clamp(gain, 0.0f, 1.0f), std::memory_order_relaxed); }
+
+void Mixer::setRhythm(const Rhythm& rhythm) { setBeatsPerBar(rhythm.beats); }
+
+void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent) { startTrain(bpm, rhythm.beats, silent); }
+
 void Mixer::pushCommand(const Command& command)
 {
     collectGarbage();
@@ -371,15 +385,19 @@ void Mixer::render(float* out, int frames)
         for (std::int64_t k = lastBeatAtOrBefore(from - longest); beatFrame(k) < to; ++k) {
             const std::int64_t start = beatFrame(k);
             const bool first = accentOn(k) || m_train.beatsPerBar == 1;
-            if (start >= from)
-                publishBeat({BeatEvent::Beat, start, first});
+            if (start >= from) {
+                const std::int64_t count = m_train.firstCount + k;
+                publishBeat({BeatEvent::Beat, start, first, count / m_train.beatsPerBar,
+                             int(count % m_train.beatsPerBar), accentOn(k) ? BeatLevel::Accent : BeatLevel::Normal});
+            }
             if (!m_train.silent)
                 addClick(out, from, frames, start, accentOn(k));
         }
     }
 
+    const float volume = m_volume.load(std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        out[i] = std::clamp(out[i] * volume, -1.0f, 1.0f);
     m_position = to;
 }
 

@@ -21,6 +21,7 @@
 // finds the beat queue full waits, and no beat is published before it goes. What is dropped after all
 // is counted.
 
+#include "logic/metronome/Rhythm.h"
 #include "logic/sound/SampleRate.h"
 #include "logic/sound/SpscQueue.h"
 
@@ -44,6 +45,9 @@ public:
         enum Kind { Beat, Forget } kind = Beat;
         std::int64_t frame = 0; // Beat: where it sounds; Forget: beats from here on are void
         bool firstOfBar = false;
+        std::int64_t bar = 0; // counted from 0 at the train's start
+        int beat = 0;         // its place in the bar, from 0
+        BeatLevel level = BeatLevel::Normal;
     };
 
     Mixer();
@@ -56,6 +60,16 @@ public:
     // set again; a sample set earlier stays alive until the mixer goes.
     void setClick(std::vector<float> samples);
     void setAccent(std::vector<float> samples);
+    // The beat's click and its accent variant (setClick and setAccent in one), and the subdivisions'.
+    void setBeatSounds(std::vector<float> normal, std::vector<float> accent);
+    void setSubdivisionSounds(std::vector<float> normal, std::vector<float> accent);
+    // The metronome's volume, a factor of 0 … 1 over every click (1: the clicks as they are), from the
+    // frame the command is applied at.
+    void setVolume(float gain);
+    // A new rhythm for the train: a running train takes it at its next bar, a stopped one when it starts.
+    void setRhythm(const Rhythm& rhythm);
+    // A new train with `rhythm` (startTrain below with the rhythm's beats, levels and subdivisions).
+    void startTrain(int bpm, const Rhythm& rhythm, bool silent = false);
     bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
 
     // Plays `samples` (at `sampleRate` per second) from the frame the command is applied at, cutting the
@@ -173,6 +187,7 @@ private:
     std::atomic<std::uint64_t> m_droppedBeats{0};
     std::atomic<const std::vector<float>*> m_click{nullptr};
     std::atomic<const std::vector<float>*> m_accent{nullptr};
+    std::atomic<float> m_volume{1.0f}; // first draft: read at render
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
 
     // Owned by the driver's thread.
