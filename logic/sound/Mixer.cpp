@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
@@ -11,6 +12,8 @@ std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 
 std::int64_t Mixer::Note::end() const
 {
+    if (loop)
+        return std::numeric_limits<std::int64_t>::max();
     return start + std::int64_t(std::ceil(double(samples.size()) / step));
 }
 
@@ -131,10 +134,11 @@ void Mixer::merge(Merged& into, const Command& command)
     }
 }
 
-void Mixer::playNote(std::vector<float> samples, double sampleRate)
+void Mixer::playNote(std::vector<float> samples, double sampleRate, bool loop)
 {
     const double step = sampleRate > 0 ? sampleRate / kRate : 1.0;
-    pushCommand({Command::PlayNote, new Note{std::move(samples), step, 0}});
+    const bool loops = loop && !samples.empty();
+    pushCommand({Command::PlayNote, new Note{std::move(samples), step, 0, loops}});
 }
 
 void Mixer::quiet() { pushCommand({Command::Quiet}); }
@@ -367,8 +371,10 @@ void Mixer::render(float* out, int frames)
     if (m_note && m_note->end() > from && m_note->start < to) {
         const std::vector<float>& s = m_note->samples;
         for (std::int64_t f = std::max(from, m_note->start); f < to; ++f) {
-            const auto i = std::size_t(double(f - m_note->start) * m_note->step);
-            if (i >= s.size())
+            auto i = std::size_t(double(f - m_note->start) * m_note->step);
+            if (m_note->loop)
+                i %= s.size();
+            else if (i >= s.size())
                 break;
             out[f - from] += s[i];
         }

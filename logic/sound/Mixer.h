@@ -73,8 +73,9 @@ public:
     bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
 
     // Plays `samples` (at `sampleRate` per second) from the frame the command is applied at, cutting the
-    // note that sounds.
-    void playNote(std::vector<float> samples, double sampleRate);
+    // note that sounds. A `loop` note starts again from its first sample at its end, until quiet() or
+    // another note (a drone: its samples hold a whole number of cycles).
+    void playNote(std::vector<float> samples, double sampleRate, bool loop = false);
     void quiet();
     // A new train at `bpm` beats a minute: a beat at once, the first of a bar. `silent` publishes beats
     // without a click.
@@ -123,6 +124,7 @@ private:
         std::vector<float> samples;
         double step = 1.0; // source samples per frame
         std::int64_t start = 0;
+        bool loop = false;
         std::int64_t end() const;
     };
     struct Command {
