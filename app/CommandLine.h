@@ -1,8 +1,11 @@
 #pragma once
-// The program's command line: --help, --help-all, --version, --listen with --reference, and Qt's
+// The program's command line: --help, --help-all, --version, --listen with --reference, --transpose,
+// --temperament, --kbm and --key, and Qt's
 // standard options (-platform, -style, -display, -reverse, ...), which are left to Qt; --help-all lists
 // them. The whole command line is read and checked before anything acts on it, so a mistake is told the
 // same way with or without a display, and with or without --listen.
+
+#include "logic/tuner/TunerTuning.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -26,11 +29,14 @@ public:
 
     // Reads the arguments (the program's name first), Qt's standard options left out, and checks every
     // option: an unknown option, a missing or bad value, --reference without --listen or a stray word
-    // is a mistake. Needs no application object.
+    // is a mistake; so is a Scala file that cannot be read (it is read here, its line and why told).
+    // Needs no application object.
     Request read(const QStringList& arguments);
     QString errorText() const { return m_error; }
-    // The pitch of A4 for --listen (440 unless --reference gives another).
-    int reference() const { return m_reference; }
+    // The pitch of A4 for --listen (440.0 unless --reference gives another).
+    double reference() const { return m_tuning.reference; }
+    // What --listen measures against: the reference, --transpose, --temperament (with --kbm) and --key.
+    const TunerTuning& tuning() const { return m_tuning; }
 
     // Prints the help or the version for a Request::Information and returns the exit status. Needs the
     // application object (for --help-all, a QApplication, whose options it lists).
@@ -50,5 +56,5 @@ private:
     QCommandLineParser m_parser;
     QStringList m_own;
     QString m_error;
-    int m_reference = 0;
+    TunerTuning m_tuning;
 };

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         return commandLine.tellMistake();
     case CommandLine::Request::Listen:
         // The tuner's feed for other programs runs without a window and needs no display.
-        return ListenFeed::run(argc, argv, commandLine.reference());
+        return ListenFeed::run(argc, argv, commandLine.tuning());
     case CommandLine::Request::Information: {
         // Help and the version are answered on the console, with or without a display. Qt lists its own
         // options (--help-all) only for a GUI application; the off-screen platform needs no display.

@@ -2,7 +2,6 @@
 
 #include "logic/text/TextNumbers.h"
 #include "logic/tuner/TunerEngine.h"
-#include "logic/tuner/TunerNotes.h"
 #include "sound/SoundModule.h"
 
 #include <QCoreApplication>
@@ -12,15 +11,17 @@
 
 namespace ListenFeed {
 
-QString line(double seconds, double frequency, int reference)
+QString line(double seconds, double frequency, const TunerTuning& tuning)
 {
-    const TunerNotes::NearestNote note = TunerNotes::nearestNote(frequency, reference);
-    const double tenths = std::round(note.cents * 10) / 10;
-    return fixedText(seconds, 3) + u'\t' + note.name + u'\t' + fixedText(frequency, 2) + u'\t'
-           + (tenths > 0 ? QStringLiteral("+") : QString()) + fixedText(tenths == 0 ? 0.0 : tenths, 1);
+    const TunerTarget note = tuning.nearest(frequency);
+    if (!note.isValid())
+        return {};
+    const double hundredths = std::round(note.cents * 100) / 100;
+    return fixedText(seconds, 3) + u'\t' + note.name + u'\t' + fixedText(frequency, 3) + u'\t'
+           + (hundredths > 0 ? QStringLiteral("+") : QString()) + fixedText(hundredths == 0 ? 0.0 : hundredths, 2);
 }
 
-int run(int argc, char** argv, int reference)
+int run(int argc, char** argv, const TunerTuning& tuning)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
@@ -30,8 +31,11 @@ int run(int argc, char** argv, int reference)
     QObject::connect(&engine, &TunerEngine::needleChanged, &engine, [&](double time, double frequency, bool stale) {
         if (stale || frequency <= 0 || (lastLine >= 0 && time - lastLine < kLineSeconds - 1e-9))
             return;
+        const QString text = line(time, frequency, tuning);
+        if (text.isEmpty())
+            return;
         lastLine = time;
-        std::fputs(qPrintable(line(time, frequency, reference) + u'\n'), stdout);
+        std::fputs(qPrintable(text + u'\n'), stdout);
         std::fflush(stdout);
     });
     QObject::connect(&engine, &TunerEngine::inputStateChanged, &engine,

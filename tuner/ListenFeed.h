@@ -1,9 +1,14 @@
 #pragma once
-// `orvanta --listen [--reference HZ]`: the tuner without a window. It listens to the default sound
-// input and prints one line per reading on standard output until interrupted:
+// `orvanta --listen [--reference HZ] [--transpose INSTRUMENT] [--temperament NAME|FILE.scl [--kbm FILE.kbm]]
+// [--key NOTE]`: the tuner without a window. It listens to the default sound input and prints one line
+// per reading on standard output until interrupted:
 //     <seconds since start> TAB <note> TAB <frequency in Hz> TAB <cents>
-// as in "12.345\tA#3 / Bb3\t233.08\t-0.4", at most one line per 25 ms of sound, and none while nothing
-// is heard. What happens to the input (none, refused, found) goes to standard error.
+// as in "12.345\tA#3 / Bb3\t233.082\t-0.41": the note as written for the instrument, the sounding
+// frequency with three decimals, and the cents from the note's target under the temperament with two;
+// at most one line per 25 ms of sound, and none while nothing is heard. What happens to the input (none,
+// refused, found) goes to standard error.
+
+#include "logic/tuner/TunerTuning.h"
 
 #include <QString>
 #include <QTextStream>
@@ -12,11 +17,11 @@ namespace ListenFeed {
 
 constexpr double kLineSeconds = 0.025;
 
-// Runs the feed with A4 at `reference` Hz until the process is ended; the command line has been read
-// and checked before (app/CommandLine).
-int run(int argc, char** argv, int reference);
+// Runs the feed against `tuning` until the process is ended; the command line has been read and
+// checked before (app/CommandLine).
+int run(int argc, char** argv, const TunerTuning& tuning);
 
-// The line for a reading.
-QString line(double seconds, double frequency, int reference);
+// The line for a reading; empty when `frequency` names no note.
+QString line(double seconds, double frequency, const TunerTuning& tuning);
 
 } // namespace ListenFeed

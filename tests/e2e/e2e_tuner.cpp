@@ -146,10 +146,10 @@ private slots:
     void listenFeedRefusesABadReference()
     {
         QProcess feed;
-        feed.start(RunningProgram::path(), {"--listen", "--reference", "446"});
+        feed.start(RunningProgram::path(), {"--listen", "--reference", "480.1"});
         QVERIFY(feed.waitForFinished(5000));
         QCOMPARE(feed.exitCode(), 1);
-        QVERIFY(feed.readAllStandardError().contains("--reference takes the pitch of A4 in Hz, from 398 to 445, not '446'."));
+        QVERIFY(feed.readAllStandardError().contains("--reference takes the pitch of A4 in Hz, from 380.0 to 480.0 in steps of 0.1, not '480.1'."));
     }
 };
 

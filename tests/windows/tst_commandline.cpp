@@ -1,6 +1,7 @@
 // The command line: the program's own options, Qt's standard options passed through, and what the
 // built program answers for --help, --version, a mistake and a missing display, with its exit status.
 #include "app/CommandLine.h"
+#include "support/LogicSupport.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -9,11 +10,14 @@
 
 class TestCommandLine : public QObject {
     Q_OBJECT
+    CleanPreferences m_preferences; // --temperament offset reads the Offset by Cents window's file
 private slots:
     void qtOptionsAreLeftToQt_data();
     void qtOptionsAreLeftToQt();
     void parse_data();
     void parse();
+    void listenTuning_data();
+    void listenTuning();
     void program_data();
     void program();
 };
@@ -42,54 +46,137 @@ void TestCommandLine::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("request");
-    QTest::addColumn<int>("reference");
+    QTest::addColumn<double>("reference");
     QTest::addColumn<QString>("error");
     const int run = int(CommandLine::Request::Run);
     const int listen = int(CommandLine::Request::Listen);
     const int information = int(CommandLine::Request::Information);
     const int mistake = int(CommandLine::Request::Mistake);
-    QTest::newRow("nothing") << QStringList{"orvanta"} << run << 440 << QString();
-    QTest::newRow("version") << QStringList{"orvanta", "--version"} << information << 440 << QString();
-    QTest::newRow("listen") << QStringList{"orvanta", "--listen"} << listen << 440 << QString();
-    QTest::newRow("listen, reference") << QStringList{"orvanta", "--listen", "--reference", "442"} << listen << 442
+    QTest::newRow("nothing") << QStringList{"orvanta"} << run << 440.0 << QString();
+    QTest::newRow("version") << QStringList{"orvanta", "--version"} << information << 440.0 << QString();
+    QTest::newRow("listen") << QStringList{"orvanta", "--listen"} << listen << 440.0 << QString();
+    QTest::newRow("listen, reference") << QStringList{"orvanta", "--listen", "--reference", "442"} << listen << 442.0
                                        << QString();
-    QTest::newRow("reference first, joined") << QStringList{"orvanta", "--reference=398", "--listen"} << listen << 398
+    QTest::newRow("reference first, joined") << QStringList{"orvanta", "--reference=398", "--listen"} << listen << 398.0
                                              << QString();
     QTest::newRow("as the A4 box takes it") << QStringList{"orvanta", "--listen", "--reference", "442.5 Hz"} << listen
-                                            << 442 << QString();
+                                            << 442.5 << QString();
     QTest::newRow("spaces around the number") << QStringList{"orvanta", "--listen", "--reference", " 445 "} << listen
-                                              << 445 << QString();
-    QTest::newRow("listen, help") << QStringList{"orvanta", "--listen", "--help"} << information << 440 << QString();
-    QTest::newRow("Qt's options are Qt's") << QStringList{"orvanta", "-platform", "xcb", "--listen"} << listen << 440
+                                              << 445.0 << QString();
+    QTest::newRow("listen, help") << QStringList{"orvanta", "--listen", "--help"} << information << 440.0 << QString();
+    QTest::newRow("Qt's options are Qt's") << QStringList{"orvanta", "-platform", "xcb", "--listen"} << listen << 440.0
                                            << QString();
-    QTest::newRow("unknown option") << QStringList{"orvanta", "--bogus"} << mistake << 440 << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option") << QStringList{"orvanta", "--bogus"} << mistake << 440.0 << "Unknown option 'bogus'.";
     QTest::newRow("unknown option wins over help")
-        << QStringList{"orvanta", "--help", "--bogus"} << mistake << 440 << "Unknown option 'bogus'.";
-    QTest::newRow("a document") << QStringList{"orvanta", "song.txt"} << mistake << 440
+        << QStringList{"orvanta", "--help", "--bogus"} << mistake << 440.0 << "Unknown option 'bogus'.";
+    QTest::newRow("a document") << QStringList{"orvanta", "song.txt"} << mistake << 440.0
                                 << "Unexpected argument 'song.txt'.";
-    QTest::newRow("a word after --listen") << QStringList{"orvanta", "--listen", "now"} << mistake << 440
+    QTest::newRow("a word after --listen") << QStringList{"orvanta", "--listen", "now"} << mistake << 440.0
                                            << "Unexpected argument 'now'.";
-    QTest::newRow("reference without listen") << QStringList{"orvanta", "--reference", "442"} << mistake << 440
+    QTest::newRow("reference without listen") << QStringList{"orvanta", "--reference", "442"} << mistake << 440.0
                                               << "--reference is used only with --listen.";
-    QTest::newRow("reference without value") << QStringList{"orvanta", "--listen", "--reference"} << mistake << 440
+    QTest::newRow("reference without value") << QStringList{"orvanta", "--listen", "--reference"} << mistake << 440.0
                                              << "Missing value after '--reference'.";
-    const QString range = QStringLiteral("--reference takes the pitch of A4 in Hz, from 398 to 445, not '%1'.");
-    for (const char* bad : {"4400", "442abc", "397", "446", "-440", "", "4 40", "99999999999"})
-        QTest::addRow("reference '%s'", bad) << QStringList{"orvanta", "--listen", "--reference", bad} << mistake << 440
+    QTest::newRow("reference with a decimal") << QStringList{"orvanta", "--listen", "--reference", "415.3"} << listen
+                                              << 415.3 << QString();
+    QTest::newRow("lowest reference") << QStringList{"orvanta", "--listen", "--reference", "380"} << listen << 380.0
+                                      << QString();
+    QTest::newRow("highest reference") << QStringList{"orvanta", "--listen", "--reference", "480.0"} << listen << 480.0
+                                       << QString();
+    const QString range =
+        QStringLiteral("--reference takes the pitch of A4 in Hz, from 380.0 to 480.0 in steps of 0.1, not '%1'.");
+    for (const char* bad : {"4400", "442abc", "379.9", "480.1", "442.25", "-440", "", "4 40", "99999999999"})
+        QTest::addRow("reference '%s'", bad) << QStringList{"orvanta", "--listen", "--reference", bad} << mistake << 440.0
                                              << range.arg(QLatin1String(bad));
+    for (const char* option : {"transpose", "temperament", "kbm", "key"})
+        QTest::addRow("--%s without listen", option) << QStringList{"orvanta", QStringLiteral("--") + option, "x"} << mistake
+                                                     << 440.0 << QStringLiteral("--%1 is used only with --listen.").arg(option);
+    QTest::newRow("transpose H") << QStringList{"orvanta", "--listen", "--transpose", "H"} << mistake << 440.0
+                                 << "--transpose takes Bb, Eb, F, A, G, D or C, not 'H'.";
+    QTest::newRow("transpose without value") << QStringList{"orvanta", "--listen", "--transpose"} << mistake << 440.0
+                                             << "Missing value after '--transpose'.";
+    QTest::newRow("key X") << QStringList{"orvanta", "--listen", "--key", "X"} << mistake << 440.0
+                           << "--key takes a note from C to B (C, C#, Db, D, ...), not 'X'.";
+    QTest::newRow("unknown temperament") << QStringList{"orvanta", "--listen", "--temperament", "mean"} << mistake << 440.0
+                                         << "--temperament takes equal, pythagorean, meantone, werckmeister3, kirnberger3, "
+                                            "vallotti, young, just, offset, lucy or a Scala file (.scl), not 'mean'.";
+    QTest::newRow("Scala file missing") << QStringList{"orvanta", "--listen", "--temperament", "/nonexistent/a.scl"} << mistake
+                                        << 440.0 << "The tuning cannot be used: /nonexistent/a.scl does not exist.";
+    QTest::newRow("kbm with a named temperament") << QStringList{"orvanta", "--listen", "--temperament", "just", "--kbm", "a.kbm"}
+                                                  << mistake << 440.0 << "--kbm is used only with --temperament FILE.scl.";
+    QTest::newRow("kbm alone") << QStringList{"orvanta", "--listen", "--kbm", "a.kbm"} << mistake << 440.0
+                               << "--kbm is used only with --temperament FILE.scl.";
 }
 
 void TestCommandLine::parse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, request);
-    QFETCH(int, reference);
+    QFETCH(double, reference);
     QFETCH(QString, error);
     CommandLine commandLine;
     QCOMPARE(int(commandLine.read(arguments)), request);
     QCOMPARE(commandLine.errorText(), error);
     if (request == int(CommandLine::Request::Listen))
         QCOMPARE(commandLine.reference(), reference);
+}
+
+// What --listen measures against, as read from its options; a Scala file is read with the line.
+void TestCommandLine::listenTuning_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("transposition");
+    QTest::addColumn<QString>("temperament");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("defaults") << QStringList{} << "C" << "equal" << 0 << QString();
+    QTest::newRow("B flat, meantone in D") << QStringList{"--transpose", "Bb", "--temperament", "meantone", "--key", "D"}
+                                           << "Bb" << "meantone" << 2 << QString();
+    QTest::newRow("names in any case") << QStringList{"--transpose=eb", "--temperament=Werckmeister3", "--key=f#"} << "Eb"
+                                       << "werckmeister3" << 6 << QString();
+    QTest::newRow("offset") << QStringList{"--temperament", "offset"} << "C" << "offset" << 0 << QString();
+    QTest::newRow("Scala file") << QStringList{"--temperament", "@/good.scl"} << "C" << "scala" << 0 << QString();
+    QTest::newRow("Scala file and mapping") << QStringList{"--temperament", "@/good.scl", "--kbm", "@/good.kbm"} << "C"
+                                            << "scala" << 0 << QString();
+    QTest::newRow("bad Scala file") << QStringList{"--temperament", "@/bad.scl"} << "C" << "equal" << 0
+                                    << "The tuning cannot be used: bad.scl, line 3: the ratio '3/0' divides by zero.";
+    QTest::newRow("bad mapping") << QStringList{"--temperament", "@/good.scl", "--kbm", "@/bad.kbm"} << "C" << "equal" << 0
+                                 << "The tuning cannot be used: bad.kbm, line 1: the file ends before the first key to retune.";
+    QTest::newRow("mapping beyond the scale") << QStringList{"--temperament", "@/good.scl", "--kbm", "@/wide.kbm"} << "C"
+                                              << "equal" << 0
+                                              << "The tuning cannot be used: wide.kbm does not fit good.scl: the mapping "
+                                                 "plays degree 5, but the scale has 2 degrees.";
+}
+
+void TestCommandLine::listenTuning()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, transposition);
+    QFETCH(QString, temperament);
+    QFETCH(int, key);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("good.scl", "fifths\n2\n3/2\n2/1\n");
+    write("bad.scl", "fifths\n1\n3/0\n");
+    write("good.kbm", "1\n0\n127\n60\n69\n440\n0\n0\n");
+    write("bad.kbm", "1\n");
+    write("wide.kbm", "1\n0\n127\n60\n69\n440\n0\n5\n");
+    for (QString& option : options)
+        option.replace(QStringLiteral("@"), dir.path());
+    CommandLine commandLine;
+    const CommandLine::Request request = commandLine.read(QStringList{"orvanta", "--listen"} + options);
+    QCOMPARE(commandLine.errorText(), error);
+    QCOMPARE(request, error.isEmpty() ? CommandLine::Request::Listen : CommandLine::Request::Mistake);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(commandLine.tuning().transposition.name, transposition);
+    QCOMPARE(Temperament::name(commandLine.tuning().temperament.kind()), temperament);
+    QCOMPARE(commandLine.tuning().key, key);
 }
 
 // The built program itself, with no display unless a row gives one: what it prints and its exit status.
@@ -125,7 +212,7 @@ void TestCommandLine::program_data()
     QTest::newRow("--reference without --listen") << QStringList{"--reference", "442"} << none << 1 << QString()
                                                   << "orvanta: --reference is used only with --listen." + hint;
     QTest::newRow("--reference 4400") << QStringList{"--listen", "--reference", "4400"} << none << 1 << QString()
-                                      << "orvanta: --reference takes the pitch of A4 in Hz, from 398 to 445, not '4400'."
+                                      << "orvanta: --reference takes the pitch of A4 in Hz, from 380.0 to 480.0 in steps of 0.1, not '4400'."
                                              + hint;
     QTest::newRow("--reference 442abc") << QStringList{"--listen", "--reference", "442abc"} << none << 1 << QString()
                                         << "not '442abc'." + hint;
