@@ -1,20 +1,19 @@
 #include "tuner/TunerWindow.h"
 
 #include "logic/instruments/InstrumentModel.h"
-#include "logic/notes/PitchReference.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "logic/text/TextNumbers.h"
 #include "sound/SoundModule.h"
 #include "tuner/CentsMeter.h"
+#include "tuner/TuningChoices.h"
 #include "logic/tuner/TunerEngine.h"
 #include "logic/tuner/TunerTexts.h"
 
 #include <QComboBox>
-#include <QFocusEvent>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -57,7 +56,7 @@ void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()>
 }
 
 TunerWindow::TunerWindow()
-    : AppWindow(QStringLiteral("Tuner"), 560, 430, false),
+    : AppWindow(QStringLiteral("Tuner"), 560, 466, false),
       m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : SoundModule::newInput()))
 {
     setObjectName(QStringLiteral("TunerWindow"));
@@ -71,19 +70,20 @@ TunerWindow::TunerWindow()
 
     QLabel* referenceLabel = label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
     referenceLabel->setText(QStringLiteral("A4 ="));
-    Reference = placeControl<QComboBox>(w, w, "Reference", {76, 14, 90, 24}, false);
-    Reference->setEditable(true);
-    Reference->setInsertPolicy(QComboBox::NoInsert);
-    Reference->addItems({"398 Hz", "415 Hz", "440 Hz", "442 Hz", "445 Hz"});
-    Reference->setCurrentText(QStringLiteral("440 Hz"));
-    Reference->setAccessibleName(QStringLiteral("A4 pitch reference"));
-    Reference->lineEdit()->setAccessibleName(Reference->accessibleName());
+    // The reference box, and the row of Transpose, Temperament and Key below the input's status.
+    m_choices = new TuningChoices(w, {76, 14, 90, 24}, 430);
+    Reference = m_choices->reference;
     referenceLabel->setBuddy(Reference);
     QLabel* instrumentLabel = label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
     instrumentLabel->setText(QStringLiteral("Instrument"));
     Instrument = placeControl<ElidedComboBox>(w, w, "Instrument", {296, 14, 244, 24}, false);
     Instrument->setAccessibleName(QStringLiteral("Instrument"));
     instrumentLabel->setBuddy(Instrument);
+    // The keyboard goes along the top row, then along the row of tuning choices at the bottom.
+    setTabOrder(Reference, Instrument);
+    setTabOrder(Instrument, m_choices->transpose);
+    setTabOrder(m_choices->transpose, m_choices->temperament);
+    setTabOrder(m_choices->temperament, m_choices->key);
 
     NoteName = label(w, "NoteName", {0, 46, 560, 90}, 48);
     Frequency = label(w, "Frequency", {20, 136, 250, 34}, 20);
@@ -101,10 +101,7 @@ TunerWindow::TunerWindow()
     for (QLabel* l : {NoteName, Frequency, Cents, InputStatus})
         l->setStyleSheet(kWhite);
 
-    connect(Reference, &QComboBox::activated, this, [this] { applyReference(); });
-    connect(Reference->lineEdit(), &QLineEdit::returnPressed, this, [this] { applyReference(); });
-    // The box holds the focus for its text field (its focus proxy), so it is the box that loses it.
-    Reference->installEventFilter(this);
+    connect(m_choices, &TuningChoices::changed, this, [this] { showReading(m_lastFrequency, m_lastStale); });
     connect(Instrument, &QComboBox::currentIndexChanged, this, [this] { showStrings(); });
     const InstrumentModel* instruments = &InstrumentModel::instance();
     connect(instruments, &InstrumentModel::rowsReplaced, this, &TunerWindow::fillInstruments);
@@ -118,47 +115,20 @@ TunerWindow::TunerWindow()
     showInputState(AudioSource::State::Starting, {});
 }
 
-TunerWindow::~TunerWindow()
-{
-    // The box outlives this part of the window as it is taken down: it must not call back into it.
-    Reference->removeEventFilter(this);
-}
+TunerWindow::~TunerWindow() = default;
 
 void TunerWindow::Event_Open() { m_engine->start(); }
 
 void TunerWindow::Event_Close() { m_engine->stop(); }
 
+double TunerWindow::reference() const { return m_choices->tuning().reference; }
+
+const TunerTuning& TunerWindow::tuning() const { return m_choices->tuning(); }
+
 bool TunerWindow::applyReference()
 {
-    // The message takes the focus from the box: that is no second edit.
-    if (m_refusing)
-        return false;
-    // "442", "442 Hz", " 442 hz ": the unit the box writes back may stay; read as the main window's box.
-    const std::optional<int> value = PitchReference::parse(Reference->currentText());
-    if (!value) {
-        const QScopedValueRollback refusing(m_refusing, true);
-        showReference();
-        Platform::message(this, PitchReference::message());
-        return false;
-    }
-    m_reference = *value;
-    showReference();
-    showReading(m_lastFrequency, m_lastStale);
+    Reference->interpretText();
     return true;
-}
-
-void TunerWindow::showReference() { setComboText(Reference, QString::number(m_reference) + QStringLiteral(" Hz")); }
-
-bool TunerWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Reference && event->type() == QEvent::FocusOut) {
-        // Left by Tab or a click; not when the window itself goes to the background or the box's own
-        // list opens (the focus comes back to it as it was).
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            applyReference();
-    }
-    return AppWindow::eventFilter(watched, event);
 }
 
 void TunerWindow::fillInstruments()
@@ -189,7 +159,7 @@ void TunerWindow::showReading(double frequency, bool stale)
     m_lastFrequency = frequency;
     m_lastStale = stale;
     m_nearestString = -1;
-    const TunerNotes::NearestNote note = TunerNotes::nearestNote(frequency, m_reference);
+    const TunerTarget note = tuning().nearest(frequency);
     QString name = note.name;
     double cents = note.cents;
     // Instrument mode: measured against the nearest of its strings, tuned to the reference.
@@ -199,7 +169,7 @@ void TunerWindow::showReading(double frequency, bool stale)
         for (int i = 0; i < strings.size(); ++i) {
             if (!(strings[i].frequency > 0))
                 continue;
-            const double target = strings[i].frequency * m_reference / 440.0;
+            const double target = strings[i].frequency * reference() / 440.0;
             const double off = TunerNotes::centsBetween(frequency, target);
             if (std::abs(off) < std::abs(best)) {
                 best = off;

@@ -1,7 +1,8 @@
 #pragma once
 // The Tuner window: it listens to the default sound input while it is open and shows the note being
-// played, its frequency, and how far it is from the note in cents, on a large meter. The pitch
-// reference for A4 follows the main window's rules. In instrument mode it shows the strings of an
+// played (as written for a transposing instrument), its frequency, and how far it is in cents from the
+// note's target under the chosen temperament and key, on a large meter. Its pitch reference for A4 is
+// its own, 380.0 to 480.0 Hz in steps of 0.1 (TuningChoices). In instrument mode it shows the strings of an
 // instrument from the instrument model, highlights the one nearest to what is played and measures
 // against it.
 
@@ -16,8 +17,11 @@
 class CentsMeter;
 class ElidedComboBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class TunerEngine;
+class TuningChoices;
+struct TunerTuning;
 
 class TunerWindow : public AppWindow, public SingleWindow<TunerWindow> {
     Q_OBJECT
@@ -35,7 +39,7 @@ public:
     QLabel* Frequency;
     QLabel* Cents;
     CentsMeter* Meter;
-    QComboBox* Reference;
+    QDoubleSpinBox* Reference;
     // Long names end in "…" where they are cut, the whole name in a tooltip; instruments of one name
     // are told apart by their lowest and highest string.
     ElidedComboBox* Instrument;
@@ -43,33 +47,30 @@ public:
     QLabel* InputStatus;
 
     TunerEngine& engine() { return *m_engine; }
-    int reference() const { return m_reference; }
+    double reference() const;
+    // What the window measures against: the reference, the temperament and key, the transposition.
+    const TunerTuning& tuning() const;
+    TuningChoices& tuningChoices() { return *m_choices; }
     // The string nearest to the last reading in instrument mode, or -1.
     int nearestString() const { return m_nearestString; }
 
     void Event_Open() override;
     void Event_Close() override;
 
-    // Reads the reference box (on Return, on a choice from its list, and when the focus leaves it by
-    // Tab or a click): a valid reference is taken and written back as "NNN Hz"; an invalid one gives
-    // the message and the box shows the reference in force again. What the box shows once it is left
-    // is always the reference used.
+    // Takes the text typed in the reference box now, as Return does (the box takes it by itself on
+    // Return, on its arrows and when the focus leaves it; an out-of-range or unreadable text goes back
+    // to the reference in use).
     bool applyReference();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showReading(double frequency, bool stale);
     void showInputState(AudioSource::State state, const QString& detail);
     void fillInstruments();
     void showStrings();
-    void showReference();
 
     std::unique_ptr<TunerEngine> m_engine;
-    int m_reference = 440;
+    TuningChoices* m_choices = nullptr;
     int m_nearestString = -1;
     double m_lastFrequency = 0;
     bool m_lastStale = false;
-    bool m_refusing = false; // the refusal's message is up
 };

@@ -124,14 +124,14 @@ QString Temperament::name(Kind kind)
 QString Temperament::caption(Kind kind)
 {
     switch (kind) {
-    case Kind::Equal: return QStringLiteral("Equal temperament");
+    case Kind::Equal: return QStringLiteral("Equal");
     case Kind::Pythagorean: return QStringLiteral("Pythagorean");
-    case Kind::Meantone: return QStringLiteral("Quarter-comma meantone");
+    case Kind::Meantone: return QStringLiteral("Meantone (\u00BC-comma)");
     case Kind::Werckmeister3: return QStringLiteral("Werckmeister III");
     case Kind::Kirnberger3: return QStringLiteral("Kirnberger III");
     case Kind::Vallotti: return QStringLiteral("Vallotti");
-    case Kind::Young: return QStringLiteral("Young (II)");
-    case Kind::Just: return QStringLiteral("Just intonation");
+    case Kind::Young: return QStringLiteral("Young II");
+    case Kind::Just: return QStringLiteral("Just (5-limit)");
     case Kind::Offset: return QStringLiteral("Offset by Cents");
     case Kind::Lucy: return QStringLiteral("LucyTuning");
     case Kind::Scala: return QStringLiteral("Scala file");

@@ -44,7 +44,7 @@ public:
     static int savedOffset();
 
     Kind kind() const { return m_kind; }
-    // "Equal temperament", "Quarter-comma meantone", "Offset by Cents (+12)", or a Scala scale's
+    // "Equal", "Meantone (¼-comma)", "Offset by Cents (+12)", or a Scala scale's
     // description (its file's name when it has none).
     QString caption() const;
     int offsetCents() const { return m_offset; }

@@ -6,7 +6,7 @@ const QList<Transposition>& Transposition::all()
     // alto saxophone in E♭ a major sixth; horn in F a fifth; clarinet in A a minor third; alto flute in
     // G a fourth; trumpet in D sounds a major second above what it reads.
     static const QList<Transposition> list = {
-        {QStringLiteral("C"), QStringLiteral("Concert pitch (C)"), 0},
+        {QStringLiteral("C"), QStringLiteral("Concert pitch"), 0},
         {QStringLiteral("Bb"), QStringLiteral("B\u266D instrument"), 2},
         {QStringLiteral("Eb"), QStringLiteral("E\u266D instrument"), 9},
         {QStringLiteral("F"), QStringLiteral("F instrument"), 7},

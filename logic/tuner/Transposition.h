@@ -11,7 +11,7 @@
 
 struct Transposition {
     QString name;    // as `--transpose` takes it: "C", "Bb", "Eb", "F", "A", "G", "D"
-    QString caption; // as the window lists it: "Concert pitch (C)", "B♭ instrument", …
+    QString caption; // as the window lists it: "Concert pitch", "B♭ instrument", …
     int semitones = 0; // written note = sounding note + semitones
 
     // Concert pitch, then B♭, E♭, F, A, G and D, in the order the window lists them.

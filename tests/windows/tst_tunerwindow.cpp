@@ -9,10 +9,15 @@
 #include "tuner/CentsMeter.h"
 #include "logic/tuner/TunerEngine.h"
 #include "logic/tuner/TunerNotes.h"
+#include "tuner/ListenFeed.h"
 #include "tuner/TunerWindow.h"
+#include "tuner/TuningChoices.h"
+#include "logic/tunings/OffsetFile.h"
+#include "logic/tunings/OffsetTable.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +79,7 @@ protected:
 
 class TestTunerWindow : public QObject {
     Q_OBJECT
+    CleanPreferences m_preferences; // the offset test writes the Offset by Cents window's file
 private slots:
     void initTestCase()
     {
@@ -103,33 +109,33 @@ private slots:
     void showsNoteFrequencyAndCents_data()
     {
         QTest::addColumn<double>("frequency");
-        QTest::addColumn<QString>("reference");
+        QTest::addColumn<double>("reference");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("hertz");
         QTest::addColumn<QString>("cents");
         QTest::addColumn<bool>("inTune");
-        QTest::newRow("A4") << 440.0 << "440 Hz" << "A4" << "440.00 Hz" << "0.0 cents" << true;
-        QTest::newRow("A4 sharp") << 445.9 << "440 Hz" << "A4" << "445.90 Hz" << "+23.1 cents" << false;
-        QTest::newRow("a black key") << 233.08 << "440 Hz" << "A#3 / Bb3" << "233.08 Hz" << "0.0 cents" << true;
-        QTest::newRow("E2 low string") << 82.4069 << "440 Hz" << "E2" << "82.41 Hz" << "0.0 cents" << true;
-        QTest::newRow("440 against 445") << 440.0 << "445" << "A4" << "440.00 Hz" << "-19.6 cents" << false;
-        QTest::newRow("just inside the in-tune mark") << 440.0 * std::pow(2, 1.9 / 1200) << "440 Hz" << "A4"
+        QTest::newRow("A4") << 440.0 << 440.0 << "A4" << "440.00 Hz" << "0.0 cents" << true;
+        QTest::newRow("A4 sharp") << 445.9 << 440.0 << "A4" << "445.90 Hz" << "+23.1 cents" << false;
+        QTest::newRow("a black key") << 233.08 << 440.0 << "A#3 / Bb3" << "233.08 Hz" << "0.0 cents" << true;
+        QTest::newRow("E2 low string") << 82.4069 << 440.0 << "E2" << "82.41 Hz" << "0.0 cents" << true;
+        QTest::newRow("440 against 445") << 440.0 << 445.0 << "A4" << "440.00 Hz" << "-19.6 cents" << false;
+        QTest::newRow("just inside the in-tune mark") << 440.0 * std::pow(2, 1.9 / 1200) << 440.0 << "A4"
                                                       << "440.48 Hz" << "+1.9 cents" << true;
-        QTest::newRow("just outside it") << 440.0 * std::pow(2, -2.3 / 1200) << "440 Hz" << "A4" << "439.42 Hz"
+        QTest::newRow("just outside it") << 440.0 * std::pow(2, -2.3 / 1200) << 440.0 << "A4" << "439.42 Hz"
                                          << "-2.3 cents" << false;
+        QTest::newRow("440 against 415.3") << 440.0 << 415.3 << "A#4 / Bb4" << "440.00 Hz" << "0.0 cents" << true;
     }
     void showsNoteFrequencyAndCents()
     {
         QFETCH(double, frequency);
-        QFETCH(QString, reference);
+        QFETCH(double, reference);
         QFETCH(QString, note);
         QFETCH(QString, hertz);
         QFETCH(QString, cents);
         QFETCH(bool, inTune);
         FakePlatform platform;
         TunerWindow& tuner = TunerWindow::ref();
-        tuner.Reference->setCurrentText(reference);
-        QVERIFY(tuner.applyReference());
+        tuner.tuningChoices().setReference(reference);
         play(frequency, 0.6);
         QCOMPARE(tuner.NoteName->text(), note);
         QCOMPARE(tuner.Frequency->text(), hertz);
@@ -153,82 +159,246 @@ private slots:
         QVERIFY(tuner.NoteName->styleSheet().contains("120, 120, 120"));
     }
 
-    // What the reference box shows once it is left is the reference in use: Return, Tab and a click on
-    // another control all apply a valid value, or refuse an invalid one with the main window's message and
-    // show the reference in use again. Starts from 445 chosen in the list, a 440 Hz tone sounding.
+    // The reference box takes 380.0 to 480.0 Hz in tenths: a typed value counts once entered or left by
+    // Tab or a click, anything else goes back to the reference in use; it says no message. Starts from
+    // 445.0, a 440 Hz tone sounding.
     void referenceShownIsUsed_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("leave");
-        QTest::addColumn<int>("reference");
-        QTest::newRow("432 Tab") << "432" << "Tab" << 432;
-        QTest::newRow("432 click") << "432" << "click" << 432;
-        QTest::newRow("432 Return") << "432" << "Return" << 432;
-        QTest::newRow("398 Shift+Tab") << "398" << "Backtab" << 398;
-        QTest::newRow("decimals cut") << "441.7 Hz" << "Return" << 441;
-        QTest::newRow("spaces and unit") << " 415 hz " << "Tab" << 415;
-        QTest::newRow("500 Return refused") << "500" << "Return" << 445;
-        QTest::newRow("397 Tab refused") << "397" << "Tab" << 445;
-        QTest::newRow("446 click refused") << "446" << "click" << 445;
-        QTest::newRow("abc Tab refused") << "abc" << "Tab" << 445;
-        QTest::newRow("abc click refused") << "abc" << "click" << 445;
-        QTest::newRow("emptied, Tab refused") << "" << "Tab" << 445;
-        QTest::newRow("4400 Tab refused") << "4400" << "Tab" << 445;
-        QTest::newRow("442abc Return refused") << "442abc" << "Return" << 445;
+        QTest::addColumn<double>("reference");
+        QTest::newRow("432 Tab") << "432" << "Tab" << 432.0;
+        QTest::newRow("432.5 click") << "432.5" << "click" << 432.5;
+        QTest::newRow("415.3 Return") << "415.3" << "Return" << 415.3;
+        QTest::newRow("380 Shift+Tab") << "380" << "Backtab" << 380.0;
+        QTest::newRow("480.0 Return") << "480.0" << "Return" << 480.0;
+        QTest::newRow("a second decimal is not taken") << "441.77" << "Return" << 441.7;
+        QTest::newRow("500 Return refused") << "500" << "Return" << 445.0;
+        QTest::newRow("379 Tab refused") << "379" << "Tab" << 445.0;
+        QTest::newRow("abc click refused") << "abc" << "click" << 445.0;
+        QTest::newRow("emptied, Tab refused") << "" << "Tab" << 445.0;
     }
     void referenceShownIsUsed()
     {
         QFETCH(QString, typed);
         QFETCH(QString, leave);
-        QFETCH(int, reference);
+        QFETCH(double, reference);
         FakePlatform platform;
         TunerWindow& tuner = TunerWindow::ref();
         tuner.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&tuner));
-        const int listed = tuner.Reference->findText(QStringLiteral("445 Hz"));
-        tuner.Reference->setCurrentIndex(listed);
-        emit tuner.Reference->activated(listed);
+        tuner.tuningChoices().setReference(445.0);
         play(440.0, 0.5);
 
         tuner.Reference->setFocus(Qt::MouseFocusReason);
         QVERIFY(tuner.Reference->hasFocus());
-        tuner.Reference->lineEdit()->selectAll();
-        QTest::keyClick(tuner.Reference, Qt::Key_Delete);
-        QTest::keyClicks(tuner.Reference, typed);
+        auto* edit = tuner.Reference->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
         if (leave == QLatin1String("Return"))
-            QTest::keyClick(tuner.Reference, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_Return);
         else if (leave == QLatin1String("Tab"))
-            QTest::keyClick(tuner.Reference, Qt::Key_Tab);
+            QTest::keyClick(edit, Qt::Key_Tab);
         else if (leave == QLatin1String("Backtab"))
-            QTest::keyClick(tuner.Reference, Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
         else
             tuner.Instrument->setFocus(Qt::MouseFocusReason);
         QCOMPARE(tuner.Reference->hasFocus(), leave == QLatin1String("Return"));
+        if (leave == QLatin1String("Return"))
+            tuner.Instrument->setFocus(Qt::MouseFocusReason); // what it shows once left
 
-        const bool refused = reference == 445;
-        QCOMPARE(platform.messages,
-                 refused ? QStringList{"Frequency must be greater than 397 and less than 446 Hz!"} : QStringList{});
+        QCOMPARE(platform.messages, QStringList{});
         QCOMPARE(tuner.reference(), reference);
-        QCOMPARE(tuner.Reference->currentText(), QString::number(reference) + QStringLiteral(" Hz"));
+        QCOMPARE(tuner.Reference->text(), QString::number(reference, 'f', 1) + QStringLiteral(" Hz"));
         // … and the tone is measured against it.
         const TunerNotes::NearestNote heard = TunerNotes::nearestNote(440.0, reference);
         QCOMPARE(tuner.NoteName->text(), heard.name);
-        QCOMPARE(numericValue(tuner.Cents->text()), std::round(heard.cents * 10) / 10);
+        QCOMPARE(numericValue(tuner.Cents->text()), std::round(heard.cents * 10) / 10 + 0.0);
     }
 
-    // Choosing a listed reference takes it at once.
-    void choosingAReference()
+    // The arrows step the reference by a tenth, taken at once.
+    void steppingTheReference()
     {
         FakePlatform platform;
         TunerWindow& tuner = TunerWindow::ref();
-        play(415.0, 0.5);
-        QCOMPARE(tuner.NoteName->text(), QStringLiteral("G#4 / Ab4"));
-        const int index = tuner.Reference->findText(QStringLiteral("415 Hz"));
-        tuner.Reference->setCurrentIndex(index);
-        emit tuner.Reference->activated(index);
-        QCOMPARE(tuner.reference(), 415);
-        QCOMPARE(tuner.NoteName->text(), QStringLiteral("A4"));
+        play(440.0, 0.5);
+        tuner.Reference->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(tuner.Reference, Qt::Key_Up);
+        QCOMPARE(tuner.reference(), 440.3);
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("-1.2 cents"));
+        QTest::keyClick(tuner.Reference, Qt::Key_PageDown); // ten steps
+        QCOMPARE(tuner.reference(), 439.3);
+    }
+
+    // A transposing instrument: the note written, the frequency sounding.
+    void transposedNote_data()
+    {
+        QTest::addColumn<QString>("transposition");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("concert") << "C" << 415.305 << "G#4 / Ab4";
+        QTest::newRow("B flat: A flat 4 reads B flat 4") << "Bb" << 415.305 << "A#4 / Bb4";
+        QTest::newRow("E flat") << "Eb" << 311.127 << "C5";
+        QTest::newRow("F") << "F" << 174.614 << "C4";
+        QTest::newRow("D") << "D" << 293.6648 << "C4";
+    }
+    void transposedNote()
+    {
+        QFETCH(QString, transposition);
+        QFETCH(double, frequency);
+        QFETCH(QString, note);
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        QComboBox* box = tuner.tuningChoices().transpose;
+        box->setFocus(Qt::TabFocusReason);
+        while (box->currentData().toString() != transposition)
+            QTest::keyClick(box, Qt::Key_Down);
+        play(frequency, 0.6);
+        QCOMPARE(tuner.NoteName->text(), note);
+        QCOMPARE(tuner.Frequency->text(), fixedText(frequency, 2) + QStringLiteral(" Hz"));
         QCOMPARE(tuner.Cents->text(), QStringLiteral("0.0 cents"));
+        QCOMPARE(tuner.tuning().transposition.name, transposition);
+    }
+
+    // A temperament and its key: the cents are from the temperament's target; the key box is for the
+    // temperaments that have a key.
+    void temperamentAndKey()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        TuningChoices& choices = tuner.tuningChoices();
+        QVERIFY(!choices.key->isEnabled());
+        const int meantone = choices.temperament->findData(QStringLiteral("meantone"));
+        choices.temperament->setCurrentIndex(meantone);
+        emit choices.temperament->activated(meantone);
+        QVERIFY(choices.key->isEnabled());
+        const double e4 = 440.0 * std::pow(2.0, -5 / 12.0);
+        play(e4, 0.6);
+        // In C, E is a pure 5/4 above C, three meantone fifths (5^¼ each) below A.
+        const double target = 440.0 / std::pow(5.0, 0.75) * 2 * 5.0 / 4;
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("E4"));
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("+%1 cents").arg(1200 * std::log2(e4 / target), 0, 'f', 1));
+        QVERIFY(e4 > target);
+        // In E, E is the tonic: A4 at 440 is a meantone fourth above it.
+        choices.key->setCurrentIndex(4);
+        const double inE = 440.0 * std::pow(5.0, 0.25) / 2;
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("+%1 cents").arg(1200 * std::log2(e4 / inE), 0, 'f', 1));
+        const int equal = choices.temperament->findData(QStringLiteral("equal"));
+        choices.temperament->setCurrentIndex(equal);
+        emit choices.temperament->activated(equal);
+        QVERIFY(!choices.key->isEnabled());
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("0.0 cents"));
+    }
+
+    // "Scala File…" opens a scale and, when wished, a keyboard mapping; one that cannot be read is told
+    // with its line and the tuning in use stays.
+    void scalaFile()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        const auto write = [&](const char* name, const QByteArray& bytes) {
+            QFile file(dir.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write("fifths.scl", "! fifths.scl\nPure fifths\n12\n2187/2048\n9/8\n32/27\n81/64\n4/3\n729/512\n3/2\n"
+                            "6561/4096\n27/16\n16/9\n243/128\n2/1\n");
+        write("bad.scl", "Bad\n2\n3/2\n2/0\n");
+        write("a432.kbm", "0\n0\n127\n60\n69\n432\n0\n");
+        QStringList offered;
+        TuningChoices::setFileChooser([&](QWidget*, const QString& caption, const QString&) {
+            const QString file = offered.value(0);
+            if (!offered.isEmpty())
+                offered.removeFirst();
+            return file.isEmpty() ? QString() : dir.filePath(file + QStringLiteral(" ") + caption).section(u' ', 0, 0);
+        });
+        TunerWindow& tuner = TunerWindow::ref();
+        TuningChoices& choices = tuner.tuningChoices();
+        const auto chooseScalaFile = [&] {
+            const int index = choices.scalaFileIndex();
+            choices.temperament->setCurrentIndex(index);
+            emit choices.temperament->activated(index);
+        };
+        play(440.0 * 4 / 3, 0.6); // D5 a pure fourth above A4
+
+        offered = {"fifths.scl"};
+        chooseScalaFile();
+        QCOMPARE(platform.confirmations.size(), 1);
+        QCOMPARE(choices.temperament->currentText(), QStringLiteral("Pure fifths"));
+        QCOMPARE(tuner.tuning().temperament.kind(), Temperament::Kind::Scala);
+        QVERIFY(choices.key->isEnabled());
+        // In C the scale's D is 9/8 over C, A 27/16: D5 is 4/3 above A4 as heard.
+        QCOMPARE(tuner.NoteName->text(), QStringLiteral("D5"));
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("0.0 cents"));
+
+        offered = {"bad.scl"};
+        chooseScalaFile();
+        QCOMPARE(platform.messages,
+                 QStringList{"The tuning cannot be used: bad.scl, line 4: the ratio '2/0' divides by zero."});
+        QCOMPARE(choices.temperament->currentText(), QStringLiteral("Pure fifths"));
+        QCOMPARE(tuner.tuning().temperament.caption(), QStringLiteral("Pure fifths"));
+
+        offered = {}; // the dialog cancelled
+        chooseScalaFile();
+        QCOMPARE(choices.temperament->currentText(), QStringLiteral("Pure fifths"));
+
+        platform.confirmAnswer = true;
+        offered = {"fifths.scl", "a432.kbm"};
+        chooseScalaFile();
+        QVERIFY(tuner.tuning().temperament.hasKeyboardMapping());
+        QVERIFY(!choices.key->isEnabled());
+        QCOMPARE(tuner.tuning().targetFrequency(57), 432.0);
+        QCOMPARE(choices.temperament->count(), Temperament::kinds().size() + 2); // one scale listed, and "Scala File…"
+        TuningChoices::setFileChooser({});
+    }
+
+    // The Offset by Cents window's offset, as it keeps it, pulls every note.
+    void offsetByCents()
+    {
+        FakePlatform platform;
+        OffsetFile::State state;
+        state.count = -14;
+        state.sign = OffsetTable::signText(-14);
+        QVERIFY(OffsetFile::saveOffsetData(state));
+        TunerWindow& tuner = TunerWindow::ref();
+        TuningChoices& choices = tuner.tuningChoices();
+        const int offset = choices.temperament->findData(QStringLiteral("offset"));
+        choices.temperament->setCurrentIndex(offset);
+        emit choices.temperament->activated(offset);
+        QCOMPARE(choices.temperament->currentText(), QStringLiteral("Offset by Cents (-14)"));
+        play(440.0, 0.6);
+        QCOMPARE(tuner.Cents->text(), QStringLiteral("+14.0 cents"));
+    }
+
+    // The feed's line: the written note, the sounding frequency with three decimals, cents with two.
+    // (Just in C at A4 = 440: C4 is 440 × 3/5 = 264 Hz, E4 264 × 5/4 = 330 Hz.)
+    void feedLine_data()
+    {
+        QTest::addColumn<QString>("transposition");
+        QTest::addColumn<QString>("temperament");
+        QTest::addColumn<double>("reference");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("A4") << "C" << "equal" << 440.0 << 440.0 << "1.250\tA4\t440.000\t0.00";
+        QTest::newRow("sharp, other reference") << "C" << "equal" << 442.5 << 443.0 << "1.250\tA4\t443.000\t+1.96";
+        QTest::newRow("B flat instrument") << "Bb" << "equal" << 440.0 << 415.3047 << "1.250\tA#4 / Bb4\t415.305\t0.00";
+        QTest::newRow("just in C, E4") << "C" << "just" << 440.0 << 329.6276 << "1.250\tE4\t329.628\t-1.95";
+        QTest::newRow("nothing named") << "C" << "equal" << 440.0 << 20.0 << "";
+    }
+    void feedLine()
+    {
+        QFETCH(QString, transposition);
+        QFETCH(QString, temperament);
+        QFETCH(double, reference);
+        QFETCH(double, frequency);
+        QFETCH(QString, line);
+        TunerTuning tuning;
+        tuning.transposition = *Transposition::named(transposition);
+        tuning.temperament = Temperament::of(*Temperament::named(temperament));
+        tuning.reference = reference;
+        QCOMPARE(ListenFeed::line(1.25, frequency, tuning), line);
     }
 
     // Instrument mode: the strings of the chosen instrument, the nearest highlighted, measured against it.
@@ -377,7 +547,9 @@ private slots:
         TunerWindow& tuner = TunerWindow::ref();
         QCOMPARE(tuner.findChild<QLabel*>("ReferenceLabel")->buddy(), tuner.Reference);
         QCOMPARE(tuner.findChild<QLabel*>("InstrumentLabel")->buddy(), tuner.Instrument);
-        for (QComboBox* box : {tuner.Reference, static_cast<QComboBox*>(tuner.Instrument)}) {
+        const TuningChoices& choices = tuner.tuningChoices();
+        for (QWidget* box : std::initializer_list<QWidget*>{tuner.Reference, tuner.Instrument, choices.transpose,
+                                                             choices.temperament, choices.key}) {
             const auto labels = QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label);
             QCOMPARE(labels.size(), 1);
             QCOMPARE(labels.first().first->object()->objectName(), box->objectName() + QStringLiteral("Label"));

@@ -11,6 +11,7 @@
 #include "support/ClippedText.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
+#include "tuner/TunerWindow.h"
 #include "update/UpdateWindow.h"
 
 #include <QApplication>
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(500, &app, [&] {
             MainWindow& main = MainWindow::ref();
             const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
-                                          &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref()};
+                                          &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref(),
+                                          &TunerWindow::ref()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {
