@@ -29,6 +29,7 @@ seeds_of() {
     fuzz_update_document) echo "fuzz/seeds/update_document" ;;
     fuzz_offset_file) echo "fuzz/seeds/offset_file" ;;
     fuzz_directive_file) echo "fuzz/seeds/directive_file" ;;
+    fuzz_scala_file) echo "fuzz/seeds/scala_file" ;;
   esac
 }
 

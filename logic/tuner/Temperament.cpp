@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -152,8 +153,13 @@ Temperament Temperament::of(Kind kind, int offsetCents)
     Temperament t;
     t.m_kind = kind == Kind::Scala ? Kind::Equal : kind;
     t.m_cents = tableOf(t.m_kind);
-    if (kind == Kind::Offset)
+    if (kind == Kind::Offset) {
         t.m_offset = std::clamp(offsetCents, -OffsetTable::kMaxCents, OffsetTable::kMaxCents);
+        // As the Offset by Cents window pulls its notes: through its own ratio table (a ratio per note
+        // would read the table each time).
+        t.m_offsetFactor = OffsetTable::pulledFrequency(1.0, t.m_offset, OffsetTable::signText(t.m_offset),
+                                                        OffsetTable::ratioRows());
+    }
     return t;
 }
 
@@ -237,11 +243,8 @@ double Temperament::target(int semitone, int key, double reference) const
     switch (m_kind) {
     case Kind::Equal:
         return equal;
-    case Kind::Offset: {
-        // As the Offset by Cents window pulls its notes: through its own ratio table.
-        static const QList<OffsetTable::RatioRow> rows = OffsetTable::ratioRows();
-        return OffsetTable::pulledFrequency(equal, m_offset, OffsetTable::signText(m_offset), rows);
-    }
+    case Kind::Offset:
+        return equal * m_offsetFactor;
     case Kind::Scala: {
         ScalaFile::KeyboardMapping mapping;
         if (m_scala->mapping) {

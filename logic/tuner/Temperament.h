@@ -72,5 +72,6 @@ private:
     Kind m_kind = Kind::Equal;
     std::array<double, 12> m_cents{}; // cents above C of each pitch class, in C, for twelve-note kinds
     int m_offset = 0;
+    double m_offsetFactor = 1.0; // the Offset by Cents window's pull of a note by m_offset
     std::shared_ptr<const ScalaTuning> m_scala;
 };
