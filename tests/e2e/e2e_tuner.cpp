@@ -127,6 +127,37 @@ private slots:
         QVERIFY2(readings >= 20, qPrintable(QString::number(readings)));
     }
 
+    // A B-flat instrument against just intonation in F: an equal-tempered F4 is read as the written G4,
+    // its frequency with three decimals and the cents from just F4 (A4 at 440 Hz is just F's major third,
+    // so F4 is 352 Hz) with two.
+    void listenFeedTransposedInATemperament()
+    {
+        QProcess feed;
+        feed.start(RunningProgram::path(), {"--listen", "--transpose", "Bb", "--temperament", "just", "--key", "F",
+                                            "--reference", "440.0"});
+        QVERIFY(feed.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += feed.readAllStandardError()).contains("Listening to"), 10000);
+        QProcess player;
+        const double played = 440.0 * std::pow(2.0, -4 / 12.0);
+        startTone(player, Waveform::Sine, played, 1.5);
+        QVERIFY(player.waitForFinished(10000));
+        QTest::qWait(300);
+        feed.terminate();
+        QVERIFY(feed.waitForFinished(5000));
+        const QRegularExpression form(QStringLiteral("^\\d+\\.\\d{3}\tG4\t\\d+\\.\\d{3}\t[-+]?\\d+\\.\\d{2}$"));
+        int readings = 0;
+        for (const QByteArray& line : feed.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QVERIFY2(form.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+            const QList<QByteArray> fields = line.split('\t');
+            if (++readings > 5)
+                QVERIFY2(std::abs(fields[3].toDouble() - TunerNotes::centsBetween(played, 352.0)) < 0.5, line.constData());
+        }
+        QVERIFY2(readings >= 20, qPrintable(QString::number(readings)));
+    }
+
     // Without a sound server the feed says so and waits, neither failing nor hanging.
     void listenFeedWithoutServer()
     {
