@@ -42,7 +42,7 @@ QSize BeatCell::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int width = std::max(metrics.horizontalAdvance(QStringLiteral("12")), metrics.horizontalAdvance(u'W')) + 16;
-    return {std::max(width, metrics.height() * 2), metrics.height() * 5};
+    return {std::max(width, metrics.height() * 5 / 2), metrics.height() * 5};
 }
 
 void BeatCell::paintEvent(QPaintEvent*)

@@ -149,11 +149,11 @@ RhythmWindow::RhythmWindow(RhythmChoice& choice, MetronomeSounds& sounds, Tempo 
     subGrid->addWidget(labelFor(QStringLiteral("&Level:"), subdivisionLevel, "subdivisionLevelLabel"), 0, 2);
     subGrid->addWidget(subdivisionLevel, 0, 3);
     subGrid->addWidget(labelFor(QStringLiteral("S&ound:"), subdivisionSound, "subdivisionSoundLabel"), 1, 0);
-    subGrid->addWidget(subdivisionSound, 1, 1, 1, 3);
+    subGrid->addWidget(subdivisionSound, 1, 1, 1, 4);
     swingLabel = labelFor(QStringLiteral("S&wing:"), swing, "swingLabel");
     subGrid->addWidget(swingLabel, 2, 0);
-    subGrid->addWidget(swing, 2, 1, 1, 2);
-    subGrid->addWidget(swingValue, 2, 3);
+    subGrid->addWidget(swing, 2, 1, 1, 3);
+    subGrid->addWidget(swingValue, 2, 4);
     subdivisionSound->setAccessibleName(QStringLiteral("Subdivision sound"));
     subdivisionLevel->setAccessibleName(QStringLiteral("Subdivision level"));
     subGrid->setColumnStretch(3, 1);
@@ -190,6 +190,7 @@ RhythmWindow::RhythmWindow(RhythmChoice& choice, MetronomeSounds& sounds, Tempo 
     exportStatus = named(new QLabel, "exportStatus");
     exportStatus->setWordWrap(true);
     exportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    exportStatus->hide(); // until a track is written
     trackGrid->addWidget(labelFor(QStringLiteral("B&ars:"), exportBars, "exportBarsLabel"), 0, 0);
     trackGrid->addWidget(exportBars, 0, 1);
     trackGrid->addWidget(exportButton, 0, 2);
@@ -386,6 +387,7 @@ void RhythmWindow::exportClickTrack()
                                        : SoundModule::writeClickTrack(path, samples, &error);
     if (!written) {
         exportStatus->clear();
+        exportStatus->hide();
         Platform::message(this, QStringLiteral("The click track could not be written to \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), error));
         return;
@@ -395,4 +397,5 @@ void RhythmWindow::exportClickTrack()
                               .arg(bars == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
                               .arg(bpm)
                               .arg(minutesText(seconds), QDir::toNativeSeparators(path)));
+    exportStatus->show();
 }

@@ -109,6 +109,20 @@ private slots:
         QCOMPARE(menuOf(action, &main), menu);
     }
 
+    // No two items share a key.
+    void shortcutsAreDistinct()
+    {
+        QHash<QKeySequence, QString> seen;
+        for (QAction* action : App::instance().programMenu().findChildren<QAction*>()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            QVERIFY2(!seen.contains(action->shortcut()),
+                     qPrintable(action->objectName() + " and " + seen.value(action->shortcut()) + " share a key"));
+            seen.insert(action->shortcut(), action->objectName());
+        }
+        QVERIFY(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_R)));
+    }
+
     // Menus in order, with the two separators where they belong.
     void menuOrder()
     {
