@@ -9,6 +9,7 @@
 #include "sound/MetronomeSounds.h"
 #include "sound/SoundModule.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -381,10 +382,13 @@ void RhythmWindow::exportClickTrack()
         Platform::message(this, error);
         return;
     }
+    // A long track takes a moment to render and write.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<float> samples =
         ClickTrack::render(rhythm, bpm, bars, *sounds, float(m_choice.volume()) / 100.0f);
     const bool written = trackWriter() ? trackWriter()(path, samples, &error)
                                        : SoundModule::writeClickTrack(path, samples, &error);
+    QApplication::restoreOverrideCursor();
     if (!written) {
         exportStatus->clear();
         exportStatus->hide();

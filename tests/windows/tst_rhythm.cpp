@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -223,15 +224,22 @@ private slots:
         QCOMPARE(choice().rhythm().levelsText(), QStringLiteral("a,w,n,n"));
     }
 
-    // Without a stream the window counts the bar: the accent flashes long, other levels short, a silent
-    // beat not at all; a new bar from the Rhythm window while it beats comes in at the bar's end.
+    // The accent flashes long, other levels short, a silent beat not at all, whether a stream tells the
+    // beats or the window counts them; a new bar from the Rhythm window while it beats comes in at the
+    // bar's end.
+    void flashFollowsTheLevels_data()
+    {
+        QTest::addColumn<bool>("streamPlays");
+        QTest::newRow("stream plays") << true;
+        QTest::newRow("no stream") << false;
+    }
     void flashFollowsTheLevels()
     {
+        QFETCH(bool, streamPlays);
         openWindow();
-        m_driver->streamPlays = false;
+        m_driver->streamPlays = streamPlays;
         MainWindow& main = MainWindow::ref();
-        std::int64_t ms = 0;
-        main.tapClock = [&ms] { return ms; };
+        main.tapClock = [this] { return std::llround(double(m_driver->heard) / 44.1); };
         Rhythm r = Rhythm::standard(4);
         r.levels = {BeatLevel::Accent, BeatLevel::Silent, BeatLevel::Soft, BeatLevel::Strong};
         choice().setRhythm(r);
@@ -243,23 +251,27 @@ private slots:
             main.Blink_Action();
             return c;
         };
+        const auto beat = [&]() -> QChar {
+            if (streamPlays) {
+                m_driver->advance(main.BeatHeard->interval());
+                main.BeatHeard_Action();
+            } else {
+                m_driver->advance(main.beatTimer->interval() + 1);
+                main.beatTimerFired();
+            }
+            return seen();
+        };
         main.StartL->click();
         main.beatStart->runPending();
         QString flashes = seen();
-        for (int beat = 0; beat < 5; ++beat) {
-            ms += 500;
-            main.beatTimerFired();
-            flashes += seen();
-        }
+        for (int i = 0; i < 5; ++i)
+            flashes += beat();
         QCOMPARE(flashes, QStringLiteral("A-..A-"));
-        // Mid-bar, a new bar: the old one ends first.
+        // Mid-bar, a new bar: the old one's last two beats, then the new one.
         r.levels = {BeatLevel::Silent, BeatLevel::Accent, BeatLevel::Accent, BeatLevel::Accent};
         choice().setRhythm(r);
-        for (int beat = 0; beat < 5; ++beat) {
-            main.beatTimerFired();
-            flashes += seen();
-        }
-        // The old bar's last two beats, then the new bar.
+        for (int i = 0; i < 5; ++i)
+            flashes += beat();
         QCOMPARE(flashes, QStringLiteral("A-..A-..-AA"));
     }
 
@@ -340,6 +352,60 @@ private slots:
         QCOMPARE(choice().beatSound(), ClickSounds::kDefault);
         m_driver->advance(10);
         QCOMPARE(m_driver->played().size(), 1); // it plays all the same
+    }
+
+    // A real file that is no sound, read the program's own way: told, and the sound stays.
+    void realBadFileKeepsTheSound()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("not a sound.wav"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFF, but no more than words\n");
+        file.close();
+        RhythmWindow& w = openWindow();
+        m_platform->fileAnswer = path;
+        w.subdivisionSound->setCurrentIndex(w.subdivisionSound->count() - 1);
+        QCOMPARE(m_platform->messages.size(), 1);
+        QVERIFY2(m_platform->messages[0].contains(path), qPrintable(m_platform->messages[0]));
+        QCOMPARE(choice().subdivisionSound(), ClickSounds::kDefault);
+        QCOMPARE(w.subdivisionSound->currentData().toString(), ClickSounds::kDefault);
+    }
+
+    // Preview: the accent, then the click, at the volume.
+    void previewPlaysAccentThenClick()
+    {
+        openWindow();
+        choice().setVolume(50);
+        const ClickSounds::Pair pair = ClickSounds::sound(ClickSounds::kDefault);
+        const std::vector<float> samples = App::instance().metronomeSounds().previewSamples();
+        const std::size_t gap = std::max<std::size_t>(pair.accent->size(), 44100 * 2 / 5);
+        QCOMPARE(samples.size(), gap + pair.normal->size());
+        for (std::size_t i = 0; i < pair.accent->size(); i += 97)
+            QCOMPARE(samples[i], (*pair.accent)[i] * 0.5f);
+        for (std::size_t i = 0; i < pair.normal->size(); i += 97)
+            QCOMPARE(samples[gap + i], (*pair.normal)[i] * 0.5f);
+    }
+
+    // Every control the keyboard reaches has a name and lies in the window, and Tab reaches them all.
+    void everyControlNamedAndReachable()
+    {
+        RhythmWindow& w = openWindow();
+        choice().setRhythm(*Rhythm::grouped({3, 3, 3, 3}));
+        w.subdivisions->setValue(4); // swing enabled
+        QCOMPARE(KeyboardChecks::namelessFocusable(&w), QStringList());
+        QCOMPARE(KeyboardChecks::focusableOutside(&w, w.client()), QStringList());
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.rhythmBeats->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.rhythmBeats));
+        const QList<QWidget*> round = KeyboardChecks::tabRound(&w);
+        QList<QWidget*> expected{w.rhythmBeats, w.meter, w.grouping};
+        for (BeatCell* cell : w.beatCells)
+            expected << cell;
+        expected << w.subdivisions << w.subdivisionLevel << w.subdivisionSound << w.swing << w.beatSound << w.preview
+                 << w.volume << w.exportBars << w.exportButton;
+        QCOMPARE(round, expected);
     }
 
     void volumeShownAndKept()
