@@ -198,6 +198,10 @@ RhythmWindow::RhythmWindow(RhythmChoice& choice, MetronomeSounds& sounds, Tempo 
     trackGrid->setColumnStretch(3, 1);
     trackGrid->addWidget(exportStatus, 1, 0, 1, 4);
     page->addWidget(track);
+    // A number typed in a box applies when it is complete (Return, Tab, the arrows), not digit by digit:
+    // "12" passes through a bar of one beat, which would lose the levels set.
+    for (QSpinBox* box : {rhythmBeats, subdivisions, exportBars})
+        box->setKeyboardTracking(false);
     // The wrapping labels take the width the rest gives them, not their own.
     for (QLabel* label : {hint, groupingMessage, exportStatus})
         label->setMinimumWidth(1);
@@ -251,8 +255,12 @@ void RhythmWindow::showRhythm()
         subdivisionLevel->setCurrentIndex(int(r.subdivisionLevel));
         swing->setValue(r.swing);
     }
-    if (!grouping->hasFocus() || groupingMessage->isHidden())
+    // The field shows the bar's grouping, unless it is being mended after a refusal.
+    if (!grouping->hasFocus() || groupingMessage->isHidden()) {
         grouping->setText(r.groupsText());
+        groupingMessage->hide();
+        grouping->setAccessibleDescription(QString());
+    }
     for (int beat = 0; beat < beatCells.size(); ++beat) {
         beatCells[beat]->setVisible(beat < r.beats);
         if (beat < r.beats)
@@ -305,8 +313,10 @@ void RhythmWindow::cellClicked(int beat)
 void RhythmWindow::meterChosen(int index)
 {
     const std::vector<Meter>& meters = commonMeters();
-    if (index < 1 || index > int(meters.size()))
-        return; // "Custom": the bar as it is
+    if (index < 1 || index > int(meters.size())) {
+        showRhythm(); // "Custom" is what the bar is when no preset matches it; choosing it changes nothing
+        return;
+    }
     if (const std::optional<Rhythm> r = Rhythm::grouped(meters[std::size_t(index - 1)].groups))
         m_choice.setRhythm(keepingSubdivisions(*r, m_choice.rhythm()));
 }

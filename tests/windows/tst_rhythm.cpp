@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(shown == u"Custom", groups == u"2+2+2+3");
     }
 
+    // A number typed in the beats box applies once complete: "12" does not pass through a bar of one
+    // beat, so the levels set stay.
+    void typedBeatsApplyWhole()
+    {
+        RhythmWindow& w = openWindow();
+        w.meter->setCurrentIndex(w.meter->findText(QStringLiteral("4/4")));
+        w.beatCells[1]->click(); // soft
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.rhythmBeats->setFocus();
+        QTest::keyClick(w.rhythmBeats, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.rhythmBeats, QStringLiteral("12"));
+        QCOMPARE(choice().rhythm().beats, 4);
+        QTest::keyClick(w.rhythmBeats, Qt::Key_Return);
+        QCOMPARE(choice().rhythm().beats, 12);
+        QCOMPARE(choice().rhythm().levelsText(), QStringLiteral("a,w,n,n,n,n,n,n,n,n,n,n"));
+    }
+
     // The same grouping again (the field left without a change) keeps levels set by hand.
     void sameGroupingKeepsLevels()
     {
