@@ -426,6 +426,27 @@ private slots:
         QCOMPARE(round, expected);
     }
 
+    // A volume set while the metronome plays is in the clicks rendered from the frame heard on; the
+    // sounds stay as they were.
+    void volumeReachesTheRunningTrain()
+    {
+        RhythmWindow& w = openWindow();
+        MainWindow& main = MainWindow::ref();
+        main.StartL->click();
+        main.beatStart->runPending();
+        const int period = main.beatTimer->interval();
+        m_driver->advance(2.5 * period);
+        QCOMPARE(m_driver->played().size(), 3);
+        // At half the volume the clicks are no longer the full-height ones the driver listens for.
+        w.volume->setValue(50);
+        QCOMPARE(choice().volume(), 50);
+        m_driver->advance(2 * period);
+        QCOMPARE(m_driver->played().size(), 3);
+        w.volume->setValue(100);
+        m_driver->advance(2 * period);
+        QCOMPARE(m_driver->played().size(), 5);
+    }
+
     void volumeShownAndKept()
     {
         RhythmWindow& w = openWindow();
