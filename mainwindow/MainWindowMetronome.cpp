@@ -137,9 +137,12 @@ BeatLevel MainWindow::countedBeatLevel()
 {
     const int beats = metronome.beatsPerBar();
     const int beat = (metronome.barPosition() + beats - 1) % beats;
-    // A new bar: the train has taken the rhythm chosen while the last one played.
-    if (beat == 0 && m_nextRhythm)
+    // A new bar: the train has taken the rhythm chosen while the last one played, and the bar is counted
+    // in its beats from here on.
+    if (beat == 0 && m_nextRhythm) {
         m_playingRhythm = *std::exchange(m_nextRhythm, std::nullopt);
+        metronome.setBeatsPerBar(m_playingRhythm.beats);
+    }
     return beat < m_playingRhythm.beats ? m_playingRhythm.level(beat) : BeatLevel::Normal;
 }
 
@@ -208,6 +211,7 @@ void MainWindow::StartL_Action()
         m_metronomeSounds->prepare(driver.mixer());
     m_playingRhythm = rhythm();
     m_nextRhythm.reset();
+    metronome.setBeatsPerBar(m_playingRhythm.beats);
     driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which

@@ -118,13 +118,13 @@ void MainWindow::rhythmChosen()
         const QSignalBlocker block(beatsPerBar);
         beatsPerBar->setCurrentIndex(chosen.beats - MetronomeState::kFewestBeatsPerBar);
     }
-    metronome.setBeatsPerBar(chosen.beats);
     if (!metronome.sounding()) {
+        metronome.setBeatsPerBar(chosen.beats);
         m_playingRhythm = chosen;
         m_nextRhythm.reset();
         return;
     }
-    // A running train takes the new bar when its bar ends.
+    // A running train takes the new bar when its bar ends, and the count with it (countedBeatLevel).
     m_nextRhythm = chosen;
     SoundDriver& driver = SoundDriver::current();
     driver.mixer().setRhythm(chosen);

@@ -291,6 +291,17 @@ private slots:
         for (int i = 0; i < 5; ++i)
             flashes += beat();
         QCOMPARE(flashes, QStringLiteral("A-..A-..-AA"));
+        if (streamPlays)
+            return; // with a stream, the bar the train says it plays
+        // A bar of another length: counted in it from its first beat on, the old bar ending first.
+        Rhythm three = Rhythm::standard(3);
+        three.levels[1] = BeatLevel::Silent;
+        choice().setRhythm(three);
+        QCOMPARE(main.beatsPerBar->currentText(), QStringLiteral("3"));
+        flashes.clear();
+        for (int i = 0; i < 7; ++i)
+            flashes += beat();
+        QCOMPARE(flashes, QStringLiteral("AA-.A-."));
     }
 
     // A file that cannot be read, is too long or is silent: told with its name and why; the sound in
