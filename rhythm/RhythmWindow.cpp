@@ -230,6 +230,11 @@ RhythmWindow::RhythmWindow(RhythmChoice& choice, MetronomeSounds& sounds, Tempo 
     connect(subdivisionSound, &QComboBox::currentIndexChanged, this, [this] { soundChosen(subdivisionSound, false); });
     connect(preview, &QPushButton::clicked, this, [this] { m_sounds.preview(); });
     connect(volume, &QSlider::valueChanged, this, [this](int percent) { m_choice.setVolume(percent); });
+    // A drag is heard at every step and kept once, when the slider is let go.
+    for (QSlider* slider : {volume, swing}) {
+        connect(slider, &QSlider::sliderPressed, this, [this] { m_choice.holdWrites(true); });
+        connect(slider, &QSlider::sliderReleased, this, [this] { m_choice.holdWrites(false); });
+    }
     connect(exportButton, &QPushButton::clicked, this, &RhythmWindow::exportClickTrack);
     connect(&m_choice, &RhythmChoice::rhythmChanged, this, &RhythmWindow::showRhythm);
     connect(&m_choice, &RhythmChoice::soundsChanged, this, &RhythmWindow::showSounds);

@@ -98,6 +98,20 @@ RhythmChoice::RhythmChoice(const QString& path, QObject* parent) : QObject(paren
         m_settings = parse(read.lines);
 }
 
+RhythmChoice::~RhythmChoice()
+{
+    m_holding = false;
+    if (m_unsaved)
+        save();
+}
+
+void RhythmChoice::holdWrites(bool hold)
+{
+    m_holding = hold;
+    if (!hold && m_unsaved)
+        save();
+}
+
 QString RhythmChoice::defaultPath() { return SettingsFile::pathFor(QString::fromLatin1(kFileName)); }
 
 void RhythmChoice::setRhythm(const Rhythm& rhythm)
@@ -140,7 +154,8 @@ void RhythmChoice::setVolume(int percent)
 
 void RhythmChoice::save()
 {
-    if (m_path.isEmpty())
+    m_unsaved = m_holding;
+    if (m_path.isEmpty() || m_holding)
         return;
     QString error;
     if (!SettingsFile::write(m_path, lines(m_settings), &error))

@@ -35,6 +35,8 @@ public:
     // The choice kept in `path` (missing, unreadable or garbled: the defaults for what cannot be read),
     // written back there at every change. An empty path: the defaults, kept nowhere.
     explicit RhythmChoice(const QString& path = QString(), QObject* parent = nullptr);
+    // Writes what a held write kept back.
+    ~RhythmChoice() override;
     // The settings file's place in the program's settings folder (empty when there is none).
     static QString defaultPath();
 
@@ -51,6 +53,9 @@ public:
     void setBeatSound(const QString& sound);
     void setSubdivisionSound(const QString& sound);
     void setVolume(int percent);
+    // While a slider is dragged, its every step is a change: held, the file is written once, when the
+    // hold ends (or the choice goes), with what was chosen by then. Changes are told at once all the same.
+    void holdWrites(bool hold);
 
 signals:
     void rhythmChanged();
@@ -64,4 +69,6 @@ private:
 
     QString m_path;
     Settings m_settings;
+    bool m_holding = false;
+    bool m_unsaved = false;
 };

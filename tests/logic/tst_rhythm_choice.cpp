@@ -70,6 +70,27 @@ private slots:
                  bytes.constData());
     }
 
+    // A held write (a slider dragged) tells every change at once and writes the last when let go, or
+    // when the choice goes.
+    void heldWritesComeOnce()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("held.txt"));
+        {
+            RhythmChoice choice(path);
+            QSignalSpy volumeSpy(&choice, &RhythmChoice::volumeChanged);
+            choice.holdWrites(true);
+            for (int v = 99; v >= 60; --v)
+                choice.setVolume(v);
+            QCOMPARE(volumeSpy.count(), 40);
+            QVERIFY(!QFile::exists(path));
+            choice.holdWrites(false);
+            QCOMPARE(RhythmChoice(path).volume(), 60);
+            choice.holdWrites(true);
+            choice.setVolume(20);
+        }
+        QCOMPARE(RhythmChoice(path).volume(), 20);
+    }
+
     void volumeHeldToItsRange()
     {
         RhythmChoice choice;
