@@ -29,6 +29,7 @@ seeds_of() {
     fuzz_update_document) echo "fuzz/seeds/update_document" ;;
     fuzz_offset_file) echo "fuzz/seeds/offset_file" ;;
     fuzz_directive_file) echo "fuzz/seeds/directive_file" ;;
+    fuzz_rhythm_file) echo "fuzz/seeds/rhythm_file" ;;
   esac
 }
 
