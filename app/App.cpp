@@ -10,8 +10,12 @@
 #include "instruments/InstrumentEditor.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
+#include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
+#include "platform/SaveFailureReport.h"
+#include "rhythm/RhythmWindow.h"
+#include "sound/MetronomeSounds.h"
 #include "logic/text/SettingsFile.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
@@ -101,6 +105,7 @@ void App::bindHandlers()
         {"OffsetbyCentsShowOffsetbyCentsWindow", &App::_OffsetbyCentsShowOffsetbyCentsWindow_Action},
         {"LucyTuningShowLucyTuningWindow", &App::_LucyTuningShowLucyTuningWindow_Action},
         {"TunerShowTuner", &App::_TunerShowTuner_Action},
+        {"MetronomeRhythmAndSound", &App::_MetronomeRhythmAndSound_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -113,9 +118,12 @@ void App::start()
     // settings file; the settings file itself is whole, so the leftover is only clutter.
     SettingsFile::removeStaleTemporaryFiles(SettingsFile::folder(),
                                             {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
-                                             QString::fromLatin1(LucyFile::kFileName)});
+                                             QString::fromLatin1(LucyFile::kFileName),
+                                             QString::fromLatin1(RhythmChoice::kFileName)});
     // Closing the main window, by its title bar or from the program, quits.
     connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
+    // The metronome plays the rhythm and sounds chosen in earlier runs.
+    MainWindow::ref().useRhythm(rhythmChoice(), metronomeSounds());
     Event_Open();
 }
 
@@ -126,6 +134,39 @@ void App::Event_Open()
 }
 
 InstrumentEditor& App::instrumentEditor() { return InstrumentEditor::ref(); }
+
+RhythmChoice& App::rhythmChoice()
+{
+    if (!m_rhythmChoice) {
+        m_rhythmChoice = new RhythmChoice(RhythmChoice::defaultPath(), this);
+        connect(m_rhythmChoice, &RhythmChoice::saveFailed, this, [this](const QString& path, const QString& error) {
+            QWidget* shown = m_rhythmWindow && m_rhythmWindow->isVisible() ? m_rhythmWindow.data() : nullptr;
+            SaveFailureReport::tellOnce(shown, path, error);
+        });
+    }
+    return *m_rhythmChoice;
+}
+
+MetronomeSounds& App::metronomeSounds()
+{
+    if (!m_metronomeSounds)
+        m_metronomeSounds = new MetronomeSounds(rhythmChoice(), this);
+    return *m_metronomeSounds;
+}
+
+RhythmWindow& App::rhythmWindow()
+{
+    if (!m_rhythmWindow) {
+        // Click tracks are written at the main window's tempo.
+        auto* window = new RhythmWindow(rhythmChoice(), metronomeSounds(), [] {
+            const MainWindow* main = MainWindow::existing();
+            return main ? main->metronome.tempo() : MetronomeState().tempo();
+        });
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_rhythmWindow = window;
+    }
+    return *m_rhythmWindow;
+}
 
 void App::Event_Close() { quitProgram(); }
 
@@ -170,3 +211,11 @@ void App::_CheckForUpdateCheckNow_Action() { showWindow<UpdateCheckWindow>(); }
 void App::_HelpShow_Action() { showWindow<Help>(); }
 void App::_OrvantaHelpAbout_Action() { showWindow<AboutBox>(); }
 void App::_TunerShowTuner_Action() { showWindow<TunerWindow>(); }
+
+void App::_MetronomeRhythmAndSound_Action()
+{
+    RhythmWindow& window = rhythmWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

@@ -3,11 +3,15 @@
 // main window's instrument list at start, and closes every window in order when the program quits.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class ProgramMenu;
 class EditActions;
 class InstrumentEditor;
+class MetronomeSounds;
+class RhythmChoice;
+class RhythmWindow;
 
 class App : public QObject {
     Q_OBJECT
@@ -34,6 +38,13 @@ public:
     // fills the instrument model without it.
     InstrumentEditor& instrumentEditor();
 
+    // The metronome's rhythm, sounds and volume, read from their settings file on the first call (at
+    // start), and what gives the chosen sounds to the mixer.
+    RhythmChoice& rhythmChoice();
+    MetronomeSounds& metronomeSounds();
+    // The Rhythm window, made on the first call; closed at quit like every window.
+    RhythmWindow& rhythmWindow();
+
     // Closes every window that exists, hidden ones too, so their close handlers run, the main window
     // last; then ends the event loop. Safe to call more than once.
     void quitProgram();
@@ -48,6 +59,7 @@ public:
     void _HelpShow_Action();
     void _OrvantaHelpAbout_Action();
     void _TunerShowTuner_Action();
+    void _MetronomeRhythmAndSound_Action();
 
 private:
     App();
@@ -56,5 +68,8 @@ private:
 
     ProgramMenu* m_menuBar;
     EditActions* m_edit;
+    RhythmChoice* m_rhythmChoice = nullptr;
+    MetronomeSounds* m_metronomeSounds = nullptr;
+    QPointer<RhythmWindow> m_rhythmWindow;
     bool m_quitting = false;
 };

@@ -18,6 +18,7 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
         {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
         {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
         {"TunerMenu", "Tuner", {"TunerShowTuner"}},
+        {"MetronomeMenu", "Metronome", {"MetronomeRhythmAndSound"}},
     };
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
@@ -46,6 +47,7 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
     add("HelpShow", "Show Help", {});
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
+    add("MetronomeRhythmAndSound", QStringLiteral("Rhythm and Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 QAction* ProgramMenu::add(const char* name, const QString& caption, const QKeySequence& shortcut)

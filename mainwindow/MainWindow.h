@@ -12,6 +12,7 @@
 #include "logic/sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -30,6 +31,8 @@ class QPushButton;
 class QRadioButton;
 class Rectangle;
 class DeferredRun;
+class MetronomeSounds;
+class RhythmChoice;
 class UpDownArrows;
 
 class MainWindow : public AppWindow, public SingleWindow<MainWindow> {
@@ -147,6 +150,12 @@ public:
     std::function<std::int64_t()> tapClock;
     // A new number of beats per bar, from the drop-down.
     void beatsPerBarChosen(int beats);
+    // The rhythm, sounds and volume the metronome plays from now on (the program's choice, which the
+    // Rhythm window sets): the beats-per-bar box and the choice follow each other. Without it the
+    // metronome plays the bar as it always has.
+    void useRhythm(RhythmChoice& choice, MetronomeSounds& sounds);
+    // The bar a Start plays.
+    Rhythm rhythm() const;
     // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
     void tap();
     // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
@@ -202,6 +211,19 @@ private:
     static constexpr int kFlashMs = 50;
     static constexpr int kAccentFlashMs = 150;
     void flash(bool accent);
+    // The flash of a beat of `level`: the accent's long one, a short one for the other sounding levels,
+    // none for a silent beat.
+    void flashLevel(BeatLevel level);
+    // The level of the beat MetronomeState has just counted, in the bar the train plays.
+    BeatLevel countedBeatLevel();
+    // The choice's rhythm changed (the Rhythm window): the box follows, the train takes it at its next bar.
+    void rhythmChosen();
+    QPointer<RhythmChoice> m_rhythmChoice;
+    QPointer<MetronomeSounds> m_metronomeSounds;
+    bool m_boxChanging = false; // the box is changing the choice: its change comes back
+    // The bar the train plays, and the one it takes at its next bar.
+    Rhythm m_playingRhythm = Rhythm::standard(1);
+    std::optional<Rhythm> m_nextRhythm;
     // Flashes the beat heard just now and sets BeatHeard for the next. Without a playing stream a firing
     // of the beat timer (`timerBeat`) is the beat.
     void showHeardBeats(bool timerBeat);

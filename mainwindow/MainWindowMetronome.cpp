@@ -4,6 +4,7 @@
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
+#include "sound/MetronomeSounds.h"
 #include "sound/SoundDriver.h"
 
 #include <QApplication>
@@ -20,6 +21,16 @@
 namespace {
 const QColor kHighlight(127, 197, 255);
 const QColor kPlain(255, 255, 255);
+
+// The level the sound gave a heard beat, where it gives one.
+template <typename HeardBeat>
+std::optional<BeatLevel> heardLevel(const HeardBeat& beat)
+{
+    if constexpr (requires { beat.level; })
+        return BeatLevel(beat.level);
+    else
+        return std::nullopt;
+}
 } // namespace
 
 void MainWindow::connectMetronome()
@@ -116,6 +127,25 @@ void MainWindow::flash(bool accent)
     Blink->start(accent ? kAccentFlashMs : kFlashMs);
 }
 
+void MainWindow::flashLevel(BeatLevel level)
+{
+    if (FlashCk->isChecked() && level != BeatLevel::Silent)
+        flash(level == BeatLevel::Accent);
+}
+
+BeatLevel MainWindow::countedBeatLevel()
+{
+    const int beats = metronome.beatsPerBar();
+    const int beat = (metronome.barPosition() + beats - 1) % beats;
+    // A new bar: the train has taken the rhythm chosen while the last one played, and the bar is counted
+    // in its beats from here on.
+    if (beat == 0 && m_nextRhythm) {
+        m_playingRhythm = *std::exchange(m_nextRhythm, std::nullopt);
+        metronome.setBeatsPerBar(m_playingRhythm.beats);
+    }
+    return beat < m_playingRhythm.beats ? m_playingRhythm.level(beat) : BeatLevel::Normal;
+}
+
 void MainWindow::showHeardBeats(bool timerBeat)
 {
     SoundDriver& driver = SoundDriver::current();
@@ -125,18 +155,17 @@ void MainWindow::showHeardBeats(bool timerBeat)
         // No stream to tell when a beat is heard: the window counts the bar itself. A first beat that
         // Start left to a stream that then stopped (its successor could not open) is the window's now.
         if (std::exchange(m_firstBeatLeftToStream, false) || timerBeat) {
-            const bool accent = metronome.beat();
-            if (FlashCk->isChecked())
-                flash(accent);
+            metronome.beat();
+            flashLevel(countedBeatLevel());
         }
         return;
     }
     constexpr std::int64_t kRecent = Mixer::kRate / 20; // a beat shown up to 50 ms late still belongs to it
     if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
         m_firstBeatLeftToStream = false;
-        const bool accent = metronome.beat(beat->firstOfBar);
-        if (FlashCk->isChecked())
-            flash(accent);
+        metronome.beat(beat->firstOfBar);
+        const BeatLevel counted = countedBeatLevel();
+        flashLevel(heardLevel(*beat).value_or(counted));
     }
     if (!FlashCk->isChecked() || !metronome.started())
         return;
@@ -178,15 +207,19 @@ void MainWindow::StartL_Action()
     metronome.start();
     SoundDriver& driver = SoundDriver::current();
     driver.prepareClick();
-    driver.mixer().startTrain(metronome.tempo(), metronome.beatsPerBar(), FlashCk->isChecked());
+    if (m_metronomeSounds)
+        m_metronomeSounds->prepare(driver.mixer());
+    m_playingRhythm = rhythm();
+    m_nextRhythm.reset();
+    metronome.setBeatsPerBar(m_playingRhythm.beats);
+    driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.
     m_firstBeatLeftToStream = driver.playing();
     if (!m_firstBeatLeftToStream) {
-        const bool accent = metronome.beat();
-        if (FlashCk->isChecked())
-            flash(accent);
+        metronome.beat();
+        flashLevel(countedBeatLevel());
     }
     showHeardBeats(false);
     beatStart->Start();

@@ -2,9 +2,11 @@
 // metronome's keys, and the tempo boxes as assistive technology presents them.
 #include "mainwindow/MainWindow.h"
 
+#include "logic/metronome/RhythmChoice.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
+#include "sound/MetronomeSounds.h"
 #include "sound/SoundDriver.h"
 
 #include <QAbstractItemView>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include <chrono>
@@ -72,12 +76,59 @@ void MainWindow::connectPractice()
 void MainWindow::beatsPerBarChosen(int beats)
 {
     metronome.setBeatsPerBar(beats);
+    // The choice follows, keeping the levels of the beats that stay; its change comes back, and is done.
+    if (m_rhythmChoice) {
+        const QScopedValueRollback changing(m_boxChanging, true);
+        m_rhythmChoice->setRhythm(m_rhythmChoice->rhythm().withBeats(metronome.beatsPerBar()));
+    }
+    m_playingRhythm = rhythm();
+    m_nextRhythm.reset();
     // A running train takes it from its next beat on, in the same place of the bar where it can.
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().setBeatsPerBar(metronome.beatsPerBar());
+        // The levels and subdivisions of the new bar, which it has from its next bar on.
+        if (m_rhythmChoice)
+            driver.mixer().setRhythm(m_playingRhythm);
         driver.wake();
     }
+}
+
+Rhythm MainWindow::rhythm() const
+{
+    return m_rhythmChoice ? m_rhythmChoice->rhythm() : Rhythm::standard(metronome.beatsPerBar());
+}
+
+void MainWindow::useRhythm(RhythmChoice& choice, MetronomeSounds& sounds)
+{
+    if (m_rhythmChoice)
+        disconnect(m_rhythmChoice, nullptr, this, nullptr);
+    m_rhythmChoice = &choice;
+    m_metronomeSounds = &sounds;
+    connect(&choice, &RhythmChoice::rhythmChanged, this, &MainWindow::rhythmChosen);
+    rhythmChosen();
+}
+
+void MainWindow::rhythmChosen()
+{
+    if (m_boxChanging || !m_rhythmChoice)
+        return;
+    const Rhythm chosen = m_rhythmChoice->rhythm();
+    {
+        const QSignalBlocker block(beatsPerBar);
+        beatsPerBar->setCurrentIndex(chosen.beats - MetronomeState::kFewestBeatsPerBar);
+    }
+    if (!metronome.sounding()) {
+        metronome.setBeatsPerBar(chosen.beats);
+        m_playingRhythm = chosen;
+        m_nextRhythm.reset();
+        return;
+    }
+    // A running train takes the new bar when its bar ends, and the count with it (countedBeatLevel).
+    m_nextRhythm = chosen;
+    SoundDriver& driver = SoundDriver::current();
+    driver.mixer().setRhythm(chosen);
+    driver.wake();
 }
 
 void MainWindow::tap()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +73,16 @@ public:
     {
         const PrintingModuleApi* api = PrintingModule::api(nullptr);
         return api && api->printDialog(parent, &printer);
+    }
+
+    QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    }
+
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
     }
 };
 

@@ -37,6 +37,15 @@ public:
     virtual bool pageSetupDialog(QWidget* parent, QPrinter& printer) = 0;
     // Shows the print dialog; true when the user chose to print.
     virtual bool printDialog(QWidget* parent, QPrinter& printer) = 0;
+    // The desktop's dialogs to pick a file to open, or to name one to save (`suggested` fills it; `filter`
+    // as QFileDialog takes it: "Sound files (*.wav *.flac)"). Empty when the user cancelled; a double that
+    // answers nothing cancels.
+    virtual QString openFileName(QWidget*, const QString& /*caption*/, const QString& /*filter*/) { return {}; }
+    virtual QString saveFileName(QWidget*, const QString& /*caption*/, const QString& /*suggested*/,
+                                 const QString& /*filter*/)
+    {
+        return {};
+    }
 };
 
 // The services in force: the real desktop ones unless a test installed others.
@@ -49,5 +58,13 @@ inline bool confirm(QWidget* parent, const QString& text) { return services().co
 inline Answer ask(QWidget* parent, const Question& q) { return services().ask(parent, q); }
 inline void beep() { services().beep(); }
 inline bool openAddress(const QUrl& address) { return services().openAddress(address); }
+inline QString openFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    return services().openFileName(parent, caption, filter);
+}
+inline QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    return services().saveFileName(parent, caption, suggested, filter);
+}
 
 } // namespace Platform

@@ -30,6 +30,7 @@ seeds_of() {
     fuzz_offset_file) echo "fuzz/seeds/offset_file" ;;
     fuzz_directive_file) echo "fuzz/seeds/directive_file" ;;
     fuzz_scala_file) echo "fuzz/seeds/scala_file" ;;
+    fuzz_rhythm_file) echo "fuzz/seeds/rhythm_file" ;;
   esac
 }
 

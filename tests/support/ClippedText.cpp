@@ -44,7 +44,8 @@ QStringList clippedCaptions(const QWidget& window)
                 found << describe(*label, label->text(), needs, label->height()) + QStringLiteral(" (height)");
             continue;
         }
-        const QSize needs = label->fontMetrics().size(0, label->text());
+        // A label tied to a control draws "&B" as an underlined B.
+        const QSize needs = label->fontMetrics().size(label->buddy() ? Qt::TextShowMnemonic : 0, label->text());
         if (needs.width() > room.width())
             found << describe(*label, label->text(), needs.width(), room.width());
     }

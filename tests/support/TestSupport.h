@@ -36,6 +36,10 @@ public:
     // Called when the print dialog would show, to set up the printer (an output file, say).
     std::function<void(QPrinter&)> onPrintDialog;
     std::function<void(QPrinter&)> onPageSetupDialog;
+    // The file dialogs: each asked is recorded by its caption; the answer is the file named here (empty:
+    // cancelled).
+    QStringList fileDialogs;
+    QString fileAnswer;
 
     void message(QWidget*, const QString& text) override { messages << text; }
     bool confirm(QWidget*, const QString& text) override
@@ -67,6 +71,16 @@ public:
         if (onPrintDialog)
             onPrintDialog(printer);
         return printAnswer;
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&) override
+    {
+        fileDialogs << caption;
+        return fileAnswer;
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        fileDialogs << caption;
+        return fileAnswer;
     }
 };
 

@@ -188,6 +188,9 @@ class TestAccessibility : public QObject {
         } else if (window == u"Tuner") {
             menuItem("TunerShowTuner");
             opened = topLevel(QStringLiteral("TunerWindow"));
+        } else if (window == u"Rhythm and Sound") {
+            menuItem("MetronomeRhythmAndSound");
+            opened = topLevel(QStringLiteral("RhythmWindow"));
         } else if (window == u"Help") {
             menuItem("HelpShow");
             opened = topLevel(QStringLiteral("Help"));
@@ -242,6 +245,7 @@ private slots:
         QTest::newRow("Offset by Cents") << "Offset by Cents";
         QTest::newRow("LucyTuning") << "LucyTuning";
         QTest::newRow("Tuner") << "Tuner";
+        QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";
         QTest::newRow("Self Test") << "Self Test";
@@ -276,7 +280,7 @@ private slots:
         };
         walk(QAccessible::queryAccessibleInterface(opened));
         QCOMPARE(menus, QStringList({"File", "Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
-                                     "Check For Update", "Orvanta Help", "Tuner"}));
+                                     "Check For Update", "Orvanta Help", "Tuner", "Metronome"}));
     }
 
     // Every control that takes the focus or can be pressed has a name a screen reader can say.

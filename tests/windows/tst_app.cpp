@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("help") << "HelpShow" << "HelpMenu|Orvanta Help" << "Show Help" << QKeySequence();
         QTest::newRow("about") << "OrvantaHelpAbout" << "HelpMenu|Orvanta Help" << "About..." << QKeySequence();
         QTest::newRow("tuner") << "TunerShowTuner" << "TunerMenu|Tuner" << "Show Tuner" << ctrl(Qt::Key_T);
+        QTest::newRow("rhythm") << "MetronomeRhythmAndSound" << "MetronomeMenu|Metronome" << QStringLiteral("Rhythm and Sound\u2026")
+                                << ctrl(Qt::Key_R);
     }
     void menuTable()
     {
@@ -107,6 +109,20 @@ private slots:
         QCOMPARE(menuOf(action, &main), menu);
     }
 
+    // No two items share a key.
+    void shortcutsAreDistinct()
+    {
+        QHash<QKeySequence, QString> seen;
+        for (QAction* action : App::instance().programMenu().findChildren<QAction*>()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            QVERIFY2(!seen.contains(action->shortcut()),
+                     qPrintable(action->objectName() + " and " + seen.value(action->shortcut()) + " share a key"));
+            seen.insert(action->shortcut(), action->objectName());
+        }
+        QVERIFY(seen.contains(QKeySequence(Qt::CTRL | Qt::Key_R)));
+    }
+
     // Menus in order, with the two separators where they belong.
     void menuOrder()
     {
@@ -115,7 +131,7 @@ private slots:
         for (QAction* top : main.menuBar()->actions())
             menus << top->text();
         QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
-                                     "Check For Update", "Orvanta Help", "Tuner"}));
+                                     "Check For Update", "Orvanta Help", "Tuner", "Metronome"}));
         const auto items = [&main](int menu) {
             QStringList names;
             for (QAction* a : main.menuBar()->actions().at(menu)->menu()->actions())
@@ -161,7 +177,7 @@ private slots:
                 menus << menu->text();
             }
         QCOMPARE(menus, QStringList({"&File", "&Edit", "Instrument Data", "LucyTuning", "Offset by Cents",
-                                     "Check For Update", "Orvanta Help", "Tuner"}));
+                                     "Check For Update", "Orvanta Help", "Tuner", "Metronome"}));
         QCOMPARE(w->client()->size(), client);
         QCOMPARE(w->client()->y(), first->height());
         QCOMPARE(first->height(), rows * shown.last()->height());

@@ -6,6 +6,7 @@
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
 #include "mainwindow/MainWindow.h"
+#include "rhythm/RhythmWindow.h"
 #include "support/ClippedText.h"
 #include "support/TestSupport.h"
 #include "tunings/LucyTuningWindow.h"
@@ -93,6 +94,10 @@ void TestCaptions::everyWindowFits_data()
     QTest::newRow("update") << std::function<QWidget*()>([] { return &UpdateWindow::ref(); });
     QTest::newRow("help") << std::function<QWidget*()>([] { return &Help::ref(); });
     QTest::newRow("about") << std::function<QWidget*()>([] { return &AboutBox::ref(); });
+    QTest::newRow("rhythm") << std::function<QWidget*()>([] {
+        App::instance()._MetronomeRhythmAndSound_Action();
+        return static_cast<QWidget*>(&App::instance().rhythmWindow());
+    });
 }
 
 void TestCaptions::everyWindowFits()

@@ -7,7 +7,9 @@
 #include "help/Help.h"
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
+#include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
+#include "rhythm/RhythmWindow.h"
 #include "support/ClippedText.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
@@ -38,6 +40,13 @@ int main(int argc, char** argv)
         app._CheckForUpdateCheckNow_Action();
         app._HelpShow_Action();
         app._OrvantaHelpAbout_Action();
+        // The Rhythm window with a bar of 7 in 2+2+3, a silent beat and subdivisions.
+        Rhythm rhythm = *Rhythm::grouped({2, 2, 3});
+        rhythm.levels[5] = BeatLevel::Silent;
+        rhythm.levels[6] = BeatLevel::Soft;
+        rhythm.subdivisions = 2;
+        app.rhythmChoice().setRhythm(rhythm);
+        app._MetronomeRhythmAndSound_Action();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         UpdateWindow::ref();
@@ -46,7 +55,7 @@ int main(int argc, char** argv)
             MainWindow& main = MainWindow::ref();
             const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
                                           &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref(),
-                                          &TunerWindow::ref()};
+                                          &TunerWindow::ref(), &app.rhythmWindow()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {
