@@ -180,6 +180,11 @@ bool SoundFiles::writeTrack(const QString& path, const std::vector<float>& sampl
             return fail(error, QStringLiteral("'%1' cannot be written: %2").arg(name, QString::fromLocal8Bit(sf_strerror(nullptr))));
         // Samples beyond full scale are held there, never wrapped round, in 24 bits.
         sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        if (flac) {
+            // FLAC's fastest level: a click track is mostly silence, which every level packs alike.
+            double level = 0.0;
+            sf_command(out.file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
+        }
         constexpr std::size_t kBlock = 1 << 16;
         for (std::size_t at = 0; at < samples.size(); at += kBlock) {
             const auto count = sf_count_t(std::min(kBlock, samples.size() - at));
