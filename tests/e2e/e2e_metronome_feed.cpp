@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <csignal>
 
 #include <sndfile.h>
 
@@ -111,6 +112,22 @@ private slots:
                                         .arg(sounding[i])));
             return;
         }
+    }
+
+    // Ctrl+C in a terminal ends it as SIGTERM does: stopped, status 0.
+    void interruptStopsIt()
+    {
+        REQUIRE_TEST_AUDIO();
+        QProcess feed;
+        feed.start(RunningProgram::path(), {"--metronome", "210"});
+        QVERIFY(feed.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += feed.readAllStandardOutput()).contains('\n'), 15000);
+        QCOMPARE(::kill(pid_t(feed.processId()), SIGINT), 0);
+        QVERIFY(feed.waitForFinished(5000));
+        QCOMPARE(feed.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(feed.exitCode(), 0);
+        QVERIFY(out.startsWith("0.0000\t1\t1\tnormal\n"));
     }
 
     void exportIsTheOfflineRender_data()
