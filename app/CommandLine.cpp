@@ -70,7 +70,8 @@ const QStringList& metronomeOptions()
 std::optional<int> wholeNumber(const QString& text)
 {
     const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+    if (digits.isEmpty() || digits.size() > 9
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
         return std::nullopt;
     return digits.toInt();
 }
@@ -159,13 +160,15 @@ CommandLine::Request CommandLine::read(const QStringList& arguments)
             return Request::Mistake;
         if (listen) {
             m_errorStatus = kBadMetronomeStatus;
-            return mistake(QCoreApplication::translate("CommandLine", "--metronome and --listen cannot be used together."));
+            return mistake(
+                QCoreApplication::translate("CommandLine", "--metronome and --listen cannot be used together."));
         }
     } else {
         for (const QString& name : metronomeOptions())
             if (m_parser.isSet(name)) {
                 m_errorStatus = kBadMetronomeStatus;
-                return mistake(QCoreApplication::translate("CommandLine", "--%1 is used only with --metronome.").arg(name));
+                return mistake(
+                    QCoreApplication::translate("CommandLine", "--%1 is used only with --metronome.").arg(name));
             }
     }
     for (const char* name : {"help", "help-all", "version"})
@@ -254,7 +257,8 @@ bool CommandLine::readMetronome()
     if (levels)
         std::copy(levels->begin(), levels->end(), rhythm.levels.begin());
 
-    if (isSet("subdivide") && !ranged("subdivide", "clicks per beat", 1, Rhythm::kMostSubdivisions, &rhythm.subdivisions))
+    if (isSet("subdivide")
+        && !ranged("subdivide", "clicks per beat", 1, Rhythm::kMostSubdivisions, &rhythm.subdivisions))
         return false;
     if (isSet("swing")) {
         if (!ranged("swing", "the off-beat's place in percent", Rhythm::kLeastSwing, Rhythm::kMostSwing, &rhythm.swing))

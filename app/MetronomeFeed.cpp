@@ -72,7 +72,6 @@ public:
         m_driver.wake();
         m_waiting.start();
         m_tick.start(0); // once the event loop runs, which it may then end
-
     }
 
     void stop()
@@ -111,12 +110,14 @@ private:
             m_pending.pop_front();
             if (!m_first)
                 m_first = beat.frame;
-            const QString text = line(double(beat.frame - *m_first) / Mixer::kRate, beat.bar + 1, beat.beat + 1, beat.level);
+            const QString text =
+                line(double(beat.frame - *m_first) / Mixer::kRate, beat.bar + 1, beat.beat + 1, beat.level);
             std::fputs(qPrintable(text + u'\n'), stdout);
             std::fflush(stdout);
         }
         const std::int64_t wait =
-            m_pending.empty() ? 5 : std::clamp<std::int64_t>((m_pending.front().frame - now) * 1000 / Mixer::kRate, 0, 50);
+            m_pending.empty() ? 5
+                              : std::clamp<std::int64_t>((m_pending.front().frame - now) * 1000 / Mixer::kRate, 0, 50);
         m_tick.start(int(wait));
     }
 
@@ -168,14 +169,16 @@ int exportTrack(int argc, char** argv, const CommandLine::Metronome& request)
         say(QStringLiteral("--sound: %1").arg(error));
         return CommandLine::kBadMetronomeStatus;
     }
-    const std::vector<float> track = ClickTrack::render(request.rhythm, request.bpm, request.bars, clicks, request.gain());
+    const std::vector<float> track =
+        ClickTrack::render(request.rhythm, request.bpm, request.bars, clicks, request.gain());
     if (!SoundModule::writeClickTrack(request.exportPath, track, &error)) {
         say(QStringLiteral("the click track was not written: %1").arg(error));
         return CommandLine::kMetronomeFailedStatus;
     }
     say(QStringLiteral("wrote %1 bars of %2 at %3 bpm (%4 s) to %5")
             .arg(request.bars)
-            .arg(request.rhythm.beats == 1 ? QStringLiteral("1 beat") : QStringLiteral("%1 beats").arg(request.rhythm.beats))
+            .arg(request.rhythm.beats == 1 ? QStringLiteral("1 beat")
+                                           : QStringLiteral("%1 beats").arg(request.rhythm.beats))
             .arg(request.bpm)
             .arg(fixedText(double(track.size()) / Mixer::kRate, 2), QFileInfo(request.exportPath).absoluteFilePath()));
     return 0;

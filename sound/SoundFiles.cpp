@@ -63,16 +63,18 @@ bool SoundFiles::readClick(const QString& path, std::vector<float>* samples, QSt
     // program up; then read as usual.
     Descriptor fd{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (fd.fd < 0)
-        return fail(error, QStringLiteral("'%1' cannot be opened: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(
+            error, QStringLiteral("'%1' cannot be opened: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat status = {};
     if (::fstat(fd.fd, &status) != 0 || !S_ISREG(status.st_mode))
         return fail(error, QStringLiteral("'%1' is not a file").arg(name));
     if (status.st_size == 0)
         return fail(error, QStringLiteral("'%1' is empty").arg(name));
     if (status.st_size > kLargestClickFileBytes)
-        return fail(error, QStringLiteral("'%1' is too large for a click sound (%2 MB); a click lasts at most 2 seconds")
-                               .arg(name)
-                               .arg(double(status.st_size) / (1024 * 1024), 0, 'f', 0));
+        return fail(error,
+                    QStringLiteral("'%1' is too large for a click sound (%2 MB); a click lasts at most 2 seconds")
+                        .arg(name)
+                        .arg(double(status.st_size) / (1024 * 1024), 0, 'f', 0));
     ::fcntl(fd.fd, F_SETFL, ::fcntl(fd.fd, F_GETFL) & ~O_NONBLOCK);
 
     SF_INFO info = {};
@@ -82,7 +84,8 @@ bool SoundFiles::readClick(const QString& path, std::vector<float>* samples, QSt
                                .arg(name, QString::fromLocal8Bit(sf_strerror(nullptr))));
     if (info.channels < 1 || info.samplerate < 1 || info.samplerate > kHighestSourceRate
         || !src_is_valid_ratio(double(kRate) / info.samplerate))
-        return fail(error, QStringLiteral("'%1' has a sample rate that cannot be used (%2 Hz)").arg(name).arg(info.samplerate));
+        return fail(
+            error, QStringLiteral("'%1' has a sample rate that cannot be used (%2 Hz)").arg(name).arg(info.samplerate));
     const auto longest = std::int64_t(std::ceil(kLongestClickSeconds * info.samplerate));
     const auto tooLong = [&](double seconds) {
         return fail(error, QStringLiteral("'%1' lasts %2 seconds; a click sound may last at most 2 seconds")
@@ -111,7 +114,8 @@ bool SoundFiles::readClick(const QString& path, std::vector<float>* samples, QSt
         }
     }
     if (sf_error(in.file) != SF_ERR_NO_ERROR)
-        return fail(error, QStringLiteral("'%1' cannot be read to its end: %2").arg(name, QString::fromLocal8Bit(sf_strerror(in.file))));
+        return fail(error, QStringLiteral("'%1' cannot be read to its end: %2")
+                               .arg(name, QString::fromLocal8Bit(sf_strerror(in.file))));
     if (mono.empty())
         return fail(error, QStringLiteral("'%1' holds no sound").arg(name));
     if (!std::all_of(mono.begin(), mono.end(), [](float x) { return std::isfinite(x); }))
@@ -147,8 +151,9 @@ bool SoundFiles::readClick(const QString& path, std::vector<float>* samples, QSt
     if (peak == 0)
         return fail(error, QStringLiteral("'%1' is silent").arg(name));
     if (peak < threshold)
-        return fail(error, QStringLiteral("'%1' is too quiet to be heard (its loudest sample is at %2 dBFS, below -60 dBFS)")
-                               .arg(name, dbText(peak)));
+        return fail(error,
+                    QStringLiteral("'%1' is too quiet to be heard (its loudest sample is at %2 dBFS, below -60 dBFS)")
+                        .arg(name, dbText(peak)));
     *samples = std::move(out);
     return true;
 }
@@ -177,7 +182,9 @@ bool SoundFiles::writeTrack(const QString& path, const std::vector<float>& sampl
     {
         SoundFile out{sf_open_fd(file.handle(), SFM_WRITE, &info, SF_FALSE)};
         if (!out.file)
-            return fail(error, QStringLiteral("'%1' cannot be written: %2").arg(name, QString::fromLocal8Bit(sf_strerror(nullptr))));
+            return fail(
+                error,
+                QStringLiteral("'%1' cannot be written: %2").arg(name, QString::fromLocal8Bit(sf_strerror(nullptr))));
         // Samples beyond full scale are held there, never wrapped round, in 24 bits.
         sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         if (flac) {
@@ -189,12 +196,13 @@ bool SoundFiles::writeTrack(const QString& path, const std::vector<float>& sampl
         for (std::size_t at = 0; at < samples.size(); at += kBlock) {
             const auto count = sf_count_t(std::min(kBlock, samples.size() - at));
             if (sf_writef_float(out.file, samples.data() + at, count) != count)
-                return fail(error,
-                            QStringLiteral("'%1' cannot be written: %2").arg(name, QString::fromLocal8Bit(sf_strerror(out.file))));
+                return fail(error, QStringLiteral("'%1' cannot be written: %2")
+                                       .arg(name, QString::fromLocal8Bit(sf_strerror(out.file))));
         }
         const int closed = sf_close(std::exchange(out.file, nullptr));
         if (closed != 0)
-            return fail(error, QStringLiteral("'%1' cannot be written: %2").arg(name, QString::fromLocal8Bit(sf_error_number(closed))));
+            return fail(error, QStringLiteral("'%1' cannot be written: %2")
+                                   .arg(name, QString::fromLocal8Bit(sf_error_number(closed))));
     }
     if (!file.commit())
         return fail(error, QStringLiteral("'%1' cannot be written: %2").arg(name, file.errorString()));

@@ -85,7 +85,8 @@ private slots:
                     continue;
                 const QList<QByteArray> fields = text.split('\t');
                 QCOMPARE(fields.size(), 4);
-                lines.append({QString::fromLatin1(fields[0]), fields[1].toInt(), fields[2].toInt(), QString::fromLatin1(fields[3])});
+                lines.append({QString::fromLatin1(fields[0]), fields[1].toInt(), fields[2].toInt(),
+                              QString::fromLatin1(fields[3])});
             }
             QVERIFY(lines.size() >= 10);
             std::vector<std::int64_t> sounding; // the frames of the beats that click
@@ -103,9 +104,11 @@ private slots:
             // The recording: a click for every sounding beat printed (and perhaps one more, heard as the
             // feed stopped), none on the silent beats, each where its line says.
             QVERIFY2(onsets.size() >= qsizetype(sounding.size()) && onsets.size() <= qsizetype(sounding.size()) + 1,
-                     qPrintable(QStringLiteral("%1 clicks recorded for %2 printed").arg(onsets.size()).arg(sounding.size())));
+                     qPrintable(
+                         QStringLiteral("%1 clicks recorded for %2 printed").arg(onsets.size()).arg(sounding.size())));
             for (std::size_t i = 0; i < sounding.size(); ++i)
-                QVERIFY2(std::abs(double(onsets[qsizetype(i)] - onsets.first()) - double(sounding[i])) <= samplesAllowed(),
+                QVERIFY2(std::abs(double(onsets[qsizetype(i)] - onsets.first()) - double(sounding[i]))
+                             <= samplesAllowed(),
                          qPrintable(QStringLiteral("click %1 at %2, its beat at %3")
                                         .arg(i)
                                         .arg(onsets[qsizetype(i)] - onsets.first())
@@ -155,8 +158,8 @@ private slots:
         QVERIFY2(said.startsWith("orvanta: wrote 8 bars of 4 beats at 146 bpm ("), said.constData());
 
         const ClickSounds::Pair sound = ClickSounds::sound(ClickSounds::kDefault);
-        const std::vector<float> rendered = ClickTrack::render(
-            rhythm(), kBpm, 8, {*sound.normal, *sound.accent, *sound.normal, *sound.accent}, 1.0f);
+        const std::vector<float> rendered =
+            ClickTrack::render(rhythm(), kBpm, 8, {*sound.normal, *sound.accent, *sound.normal, *sound.accent}, 1.0f);
         SF_INFO info = {};
         SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
         QVERIFY(file);
@@ -171,7 +174,8 @@ private slots:
             QVERIFY(std::memcmp(back.data(), rendered.data(), back.size() * sizeof(float)) == 0);
         for (std::size_t i = 0; i < back.size(); ++i)
             if (std::abs(back[i] - rendered[i]) > step)
-                QFAIL(qPrintable(QStringLiteral("sample %1: %2 written, %3 rendered").arg(i).arg(back[i]).arg(rendered[i])));
+                QFAIL(qPrintable(
+                    QStringLiteral("sample %1: %2 written, %3 rendered").arg(i).arg(back[i]).arg(rendered[i])));
     }
 };
 

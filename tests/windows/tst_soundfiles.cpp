@@ -83,13 +83,20 @@ private slots:
         QTest::addColumn<int>("channels");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<double>("peak"); // of the mono sound read
-        QTest::newRow("WAV 16-bit, 44.1 kHz") << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.1 << 0.8;
-        QTest::newRow("WAV float stereo, 48 kHz") << "b.wav" << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 2 << 0.5 << 0.6;
-        QTest::newRow("FLAC 24-bit, 22.05 kHz") << "c.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << 22050 << 1 << 0.25 << 0.8;
-        QTest::newRow("FLAC 16-bit stereo, 48 kHz") << "d.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 48000 << 2 << 2.0 << 0.6;
-        QTest::newRow("Ogg Vorbis, 48 kHz") << "e.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 48000 << 1 << 0.3 << 0.8;
-        QTest::newRow("Ogg Vorbis stereo, 22.05 kHz") << "f.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 22050 << 2 << 0.2 << 0.6;
-        QTest::newRow("just above silence") << "g.wav" << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 44100 << 1 << 0.05 << 0.0011;
+        QTest::newRow("WAV 16-bit, 44.1 kHz")
+            << "a.wav" << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 44100 << 1 << 0.1 << 0.8;
+        QTest::newRow("WAV float stereo, 48 kHz")
+            << "b.wav" << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 48000 << 2 << 0.5 << 0.6;
+        QTest::newRow("FLAC 24-bit, 22.05 kHz")
+            << "c.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << 22050 << 1 << 0.25 << 0.8;
+        QTest::newRow("FLAC 16-bit stereo, 48 kHz")
+            << "d.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 48000 << 2 << 2.0 << 0.6;
+        QTest::newRow("Ogg Vorbis, 48 kHz")
+            << "e.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 48000 << 1 << 0.3 << 0.8;
+        QTest::newRow("Ogg Vorbis stereo, 22.05 kHz")
+            << "f.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 22050 << 2 << 0.2 << 0.6;
+        QTest::newRow("just above silence")
+            << "g.wav" << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 44100 << 1 << 0.05 << 0.0011;
     }
     void readsClickSounds()
     {
@@ -121,18 +128,32 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
-        QTest::newRow("too long") << "long.wav" << "'long.wav' lasts 2.1 seconds; a click sound may last at most 2 seconds";
-        QTest::newRow("too long, low rate") << "long.flac" << "'long.flac' lasts 3.0 seconds; a click sound may last at most 2 seconds";
-        QTest::newRow("silent") << "zeros.wav" << "'zeros.wav' is silent";
-        QTest::newRow("too quiet") << "quiet.flac" << "'quiet.flac' is too quiet to be heard (its loudest sample is at -70.0 dBFS, below -60 dBFS)";
-        QTest::newRow("no frames") << "none.wav" << "'none.wav' holds no sound";
-        QTest::newRow("garbage") << "noise.wav" << "'noise.wav' is not a sound file that can be read (WAV, FLAC or Ogg): ";
-        QTest::newRow("a text file") << "click.ogg" << "'click.ogg' is not a sound file that can be read (WAV, FLAC or Ogg): ";
-        QTest::newRow("empty") << "empty.wav" << "'empty.wav' is empty";
-        QTest::newRow("missing") << "missing.wav" << "'missing.wav' cannot be opened: No such file or directory";
-        QTest::newRow("a folder") << "folder.wav" << "'folder.wav' is not a file";
-        QTest::newRow("a FIFO, which would block") << "fifo.wav" << "'fifo.wav' is not a file";
-        QTest::newRow("not a number") << "nan.wav" << "'nan.wav' holds samples that are not numbers";
+        QTest::newRow("too long") << "long.wav"
+                                  << "'long.wav' lasts 2.1 seconds; a click sound may last at most 2 seconds";
+        QTest::newRow("too long, low rate")
+            << "long.flac"
+            << "'long.flac' lasts 3.0 seconds; a click sound may last at most 2 seconds";
+        QTest::newRow("silent") << "zeros.wav"
+                                << "'zeros.wav' is silent";
+        QTest::newRow("too quiet")
+            << "quiet.flac"
+            << "'quiet.flac' is too quiet to be heard (its loudest sample is at -70.0 dBFS, below -60 dBFS)";
+        QTest::newRow("no frames") << "none.wav"
+                                   << "'none.wav' holds no sound";
+        QTest::newRow("garbage") << "noise.wav"
+                                 << "'noise.wav' is not a sound file that can be read (WAV, FLAC or Ogg): ";
+        QTest::newRow("a text file") << "click.ogg"
+                                     << "'click.ogg' is not a sound file that can be read (WAV, FLAC or Ogg): ";
+        QTest::newRow("empty") << "empty.wav"
+                               << "'empty.wav' is empty";
+        QTest::newRow("missing") << "missing.wav"
+                                 << "'missing.wav' cannot be opened: No such file or directory";
+        QTest::newRow("a folder") << "folder.wav"
+                                  << "'folder.wav' is not a file";
+        QTest::newRow("a FIFO, which would block") << "fifo.wav"
+                                                   << "'fifo.wav' is not a file";
+        QTest::newRow("not a number") << "nan.wav"
+                                      << "'nan.wav' holds samples that are not numbers";
     }
     void refusesWhatIsNoClick()
     {
@@ -208,10 +229,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("error");
-        QTest::newRow("another extension") << "track.mp3" << "'track.mp3' is neither a WAV (.wav) nor a FLAC (.flac) file name";
-        QTest::newRow("no extension") << "track" << "'track' is neither a WAV (.wav) nor a FLAC (.flac) file name";
-        QTest::newRow("no such folder") << "missing/track.wav" << "'track.wav' cannot be written: ";
-        QTest::newRow("a folder in the way") << "taken.flac" << "'taken.flac' cannot be written: ";
+        QTest::newRow("another extension") << "track.mp3"
+                                           << "'track.mp3' is neither a WAV (.wav) nor a FLAC (.flac) file name";
+        QTest::newRow("no extension") << "track"
+                                      << "'track' is neither a WAV (.wav) nor a FLAC (.flac) file name";
+        QTest::newRow("no such folder") << "missing/track.wav"
+                                        << "'track.wav' cannot be written: ";
+        QTest::newRow("a folder in the way") << "taken.flac"
+                                             << "'taken.flac' cannot be written: ";
     }
     void writingFails()
     {
