@@ -1,12 +1,15 @@
 #include "app/CommandLine.h"
 
+#include "logic/metronome/TempoTable.h"
+#include "logic/sound/ClickSounds.h"
 #include "logic/tuner/TunerReference.h"
-
-#include <QFileInfo>
+#include "sound/SoundFiles.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -33,7 +36,58 @@ QList<QCommandLineOption> programOptions()
          QStringLiteral("file.kbm")},
         {QStringLiteral("key"), QStringLiteral("With --listen: the temperament's key, C (default) to B (C#, Db, ...)."),
          QStringLiteral("note")},
+        {QStringLiteral("metronome"),
+         QStringLiteral("Play the metronome without a window until interrupted, at BPM beats per minute (40 to 210, "
+                        "default 120), and print one line per beat when it is heard: seconds since the first beat, "
+                        "bar, beat, level.")},
+        {QStringLiteral("beats"), QStringLiteral("With --metronome: beats per bar, 1 to 12 (default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("groups"),
+         QStringLiteral("With --metronome: the bar split into groups, such as 2+2+3 (sets the beats; the first beat of "
+                        "each later group is strong)."),
+         QStringLiteral("groups")},
+        {QStringLiteral("levels"),
+         QStringLiteral("With --metronome: a level for every beat, one letter each: a (accent), s (strong), "
+                        "n (normal), w (weak), x (silent), such as a,n,w,n."),
+         QStringLiteral("levels")},
+        {QStringLiteral("subdivide"), QStringLiteral("With --metronome: clicks per beat, 1 to 6 (default 1)."),
+         QStringLiteral("N")},
+        {QStringLiteral("swing"),
+         QStringLiteral("With --metronome and --subdivide 2 or 4: the off-beat at 50 to 75 percent of its pair "
+                        "(default 50, straight)."),
+         QStringLiteral("percent")},
+        {QStringLiteral("sound"),
+         QStringLiteral("With --metronome: the click, one of %1 (default %2), or a WAV, FLAC or Ogg file of up to 2 "
+                        "seconds.")
+             .arg(ClickSounds::names().join(QStringLiteral(", ")), ClickSounds::kDefault),
+         QStringLiteral("name|file")},
+        {QStringLiteral("volume"), QStringLiteral("With --metronome: the volume, 0 to 100 percent (default 100)."),
+         QStringLiteral("percent")},
+        {QStringLiteral("export"),
+         QStringLiteral("With --metronome and --bars: write the clicks to a WAV (32-bit float) or FLAC (24-bit) file, "
+                        "mono at 44100 Hz, instead of playing them."),
+         QStringLiteral("file")},
+        {QStringLiteral("bars"), QStringLiteral("With --export: the bars to write, 1 to 10000 (up to an hour)."),
+         QStringLiteral("N")},
     };
+}
+
+// The options that belong to --metronome.
+const QStringList& metronomeOptions()
+{
+    static const QStringList names{"beats", "groups", "levels", "subdivide", "swing",
+                                   "sound", "volume", "export", "bars"};
+    return names;
+}
+
+// A whole number as written on a command line ("120", " 7 "); nothing for anything else.
+std::optional<int> wholeNumber(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return digits.toInt();
 }
 
 // Qt's standard options (QGuiApplication, QApplication and the X11 platform), with and without a value.
@@ -71,22 +125,35 @@ CommandLine::CommandLine()
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions(programOptions());
+    m_parser.addPositionalArgument(QStringLiteral("BPM"),
+                                   QCoreApplication::translate("CommandLine", "With --metronome: the tempo."),
+                                   QStringLiteral("[BPM]"));
 }
 
 CommandLine::Request CommandLine::read(const QStringList& arguments)
 {
     m_error.clear();
     m_tuning = TunerTuning();
+    m_errorStatus = kMistakeStatus;
+    m_metronome = Metronome();
     m_own = withoutQtOptions(arguments);
     const auto mistake = [this](const QString& error) {
         m_error = error;
         return Request::Mistake;
     };
-    if (!m_parser.parse(m_own))
-        return mistake(m_parser.errorText());
-    // The program opens no documents; a stray word is most likely a mistyped option.
+    if (!m_parser.parse(m_own)) {
+        // A metronome option without its value, or --metronome=…, is a bad metronome argument.
+        const QString error = m_parser.errorText();
+        for (const QString& name : metronomeOptions() + QStringList{QStringLiteral("metronome")})
+            if (error.contains(QStringLiteral("'--%1'").arg(name)) || error.contains(QStringLiteral("'%1'").arg(name)))
+                m_errorStatus = kBadMetronomeStatus;
+        return mistake(error);
+    }
+    // The program opens no documents; a stray word is most likely a mistyped option. With --metronome, a
+    // word is its tempo.
+    const bool metronome = m_parser.isSet(QStringLiteral("metronome"));
     const QStringList stray = m_parser.positionalArguments();
-    if (!stray.isEmpty())
+    if (!stray.isEmpty() && !metronome)
         return mistake(QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(stray.first()));
     const bool listen = m_parser.isSet(QStringLiteral("listen"));
     for (const char* name : {"reference", "transpose", "temperament", "kbm", "key"})
@@ -140,10 +207,156 @@ CommandLine::Request CommandLine::read(const QStringList& arguments)
     }
     if (m_parser.isSet(QStringLiteral("kbm")) && m_tuning.temperament.kind() != Temperament::Kind::Scala)
         return mistake(QCoreApplication::translate("CommandLine", "--kbm is used only with --temperament FILE.scl."));
+    if (metronome) {
+        if (!readMetronome())
+            return Request::Mistake;
+        if (listen) {
+            m_errorStatus = kBadMetronomeStatus;
+            return mistake(
+                QCoreApplication::translate("CommandLine", "--metronome and --listen cannot be used together."));
+        }
+    } else {
+        for (const QString& name : metronomeOptions())
+            if (m_parser.isSet(name)) {
+                m_errorStatus = kBadMetronomeStatus;
+                return mistake(
+                    QCoreApplication::translate("CommandLine", "--%1 is used only with --metronome.").arg(name));
+            }
+    }
     for (const char* name : {"help", "help-all", "version"})
         if (m_parser.isSet(QString::fromLatin1(name)))
             return Request::Information;
+    if (metronome)
+        return m_metronome.exportPath.isEmpty() ? Request::Metronome : Request::Export;
     return listen ? Request::Listen : Request::Run;
+}
+
+bool CommandLine::readMetronome()
+{
+    const auto bad = [this](const QString& error) {
+        m_error = error;
+        m_errorStatus = kBadMetronomeStatus;
+        return false;
+    };
+    const auto tr = [](const char* text) { return QCoreApplication::translate("CommandLine", text); };
+    // The option's whole number within lo … hi, in `out`.
+    const auto ranged = [&](const char* option, const char* what, int lo, int hi, int* out) {
+        const QString text = m_parser.value(QString::fromLatin1(option));
+        const std::optional<int> n = wholeNumber(text);
+        if (!n || *n < lo || *n > hi)
+            return bad(tr("--%1 takes %2, from %3 to %4, not '%5'.")
+                           .arg(QLatin1String(option), tr(what))
+                           .arg(lo)
+                           .arg(hi)
+                           .arg(text));
+        *out = *n;
+        return true;
+    };
+    const auto isSet = [this](const char* option) { return m_parser.isSet(QString::fromLatin1(option)); };
+    Metronome request;
+
+    const QStringList words = m_parser.positionalArguments();
+    if (words.size() > 1)
+        return bad(tr("--metronome takes one tempo, not '%1'.").arg(words.join(u' ')));
+    if (!words.isEmpty()) {
+        const std::optional<int> bpm = wholeNumber(words.first());
+        if (!bpm || *bpm < TempoTable::kSlowest || *bpm > TempoTable::kFastest)
+            return bad(tr("--metronome takes the tempo in beats per minute, from %1 to %2, not '%3'.")
+                           .arg(TempoTable::kSlowest)
+                           .arg(TempoTable::kFastest)
+                           .arg(words.first()));
+        request.bpm = *bpm;
+    }
+
+    // The bar: its beats from --beats, --groups or --levels, which must agree where more than one is given.
+    std::optional<int> beats;
+    if (isSet("beats")) {
+        int n = 0;
+        if (!ranged("beats", "beats per bar", Rhythm::kFewestBeats, Rhythm::kMostBeats, &n))
+            return false;
+        beats = n;
+    }
+    std::optional<Rhythm> grouped;
+    if (isSet("groups")) {
+        const QString text = m_parser.value(QStringLiteral("groups"));
+        const std::optional<std::vector<int>> groups = Rhythm::parseGroups(text);
+        if (groups)
+            grouped = Rhythm::grouped(*groups);
+        if (!grouped)
+            return bad(tr("--groups takes the beats of each group joined by '+', at most 12 in all, such as 2+2+3, "
+                          "not '%1'.")
+                           .arg(text));
+        if (beats && *beats != grouped->beats)
+            return bad(tr("--beats %1 and --groups %2 (%3 beats) do not agree.")
+                           .arg(*beats)
+                           .arg(grouped->groupsText())
+                           .arg(grouped->beats));
+        beats = grouped->beats;
+    }
+    std::optional<std::vector<BeatLevel>> levels;
+    if (isSet("levels")) {
+        const QString text = m_parser.value(QStringLiteral("levels"));
+        levels = Rhythm::parseLevels(text);
+        if (!levels)
+            return bad(tr("--levels takes one letter for each of 1 to 12 beats: a (accent), s (strong), n (normal), "
+                          "w (weak) or x (silent), such as a,n,w,n, not '%1'.")
+                           .arg(text));
+        if (beats && int(levels->size()) != *beats)
+            return bad(tr("--levels gives %1 levels for a bar of %2 beats.").arg(levels->size()).arg(*beats));
+        beats = int(levels->size());
+    }
+    Rhythm rhythm = grouped ? *grouped : Rhythm::standard(beats.value_or(1));
+    if (levels)
+        std::copy(levels->begin(), levels->end(), rhythm.levels.begin());
+
+    if (isSet("subdivide")
+        && !ranged("subdivide", "clicks per beat", 1, Rhythm::kMostSubdivisions, &rhythm.subdivisions))
+        return false;
+    if (isSet("swing")) {
+        if (!ranged("swing", "the off-beat's place in percent", Rhythm::kLeastSwing, Rhythm::kMostSwing, &rhythm.swing))
+            return false;
+        if (rhythm.subdivisions != 2 && rhythm.subdivisions != 4)
+            return bad(tr("--swing is used only with --subdivide 2 or 4."));
+    }
+    request.rhythm = rhythm.normalised();
+
+    request.sound = ClickSounds::kDefault;
+    if (isSet("sound")) {
+        const QString text = m_parser.value(QStringLiteral("sound"));
+        if (ClickSounds::isBuiltIn(text.trimmed().toLower()))
+            request.sound = text.trimmed().toLower();
+        else if (QFileInfo(text).isFile())
+            request.sound = text;
+        else
+            return bad(tr("--sound takes one of %1, or a sound file; '%2' is neither.")
+                           .arg(ClickSounds::names().join(QStringLiteral(", ")), text));
+    }
+    if (isSet("volume") && !ranged("volume", "the volume in percent", 0, 100, &request.volume))
+        return false;
+
+    const bool exports = isSet("export");
+    if (isSet("bars") && !exports)
+        return bad(tr("--bars is used only with --export."));
+    if (exports) {
+        request.exportPath = m_parser.value(QStringLiteral("export"));
+        if (!SoundFiles::isTrackExtension(request.exportPath))
+            return bad(tr("--export writes a WAV (.wav) or FLAC (.flac) file, not '%1'.").arg(request.exportPath));
+        if (!isSet("bars"))
+            return bad(tr("--export needs --bars, the number of bars to write."));
+        if (!ranged("bars", "the bars to write", Metronome::kFewestBars, Metronome::kMostBars, &request.bars))
+            return false;
+        const double seconds = double(request.bars) * request.rhythm.beats * 60.0 / request.bpm;
+        if (seconds > Metronome::kLongestExportSeconds)
+            return bad(tr("--bars %1 of %2 beats at %3 bpm would last %4 minutes; a click track lasts at most %5 "
+                          "minutes.")
+                           .arg(request.bars)
+                           .arg(request.rhythm.beats)
+                           .arg(request.bpm)
+                           .arg(seconds / 60, 0, 'f', 0)
+                           .arg(Metronome::kLongestExportSeconds / 60));
+    }
+    m_metronome = request;
+    return true;
 }
 
 int CommandLine::answer()
@@ -156,7 +369,7 @@ int CommandLine::answer()
 int CommandLine::tellMistake() const
 {
     std::fprintf(stderr, "orvanta: %s\nTry 'orvanta --help' for the options.\n", qPrintable(m_error));
-    return kMistakeStatus;
+    return m_errorStatus;
 }
 
 QStringList CommandLine::fromArgv(int argc, const char* const* argv)

@@ -1,10 +1,11 @@
 #pragma once
 // The program's command line: --help, --help-all, --version, --listen with --reference, --transpose,
-// --temperament, --kbm and --key, and Qt's
+// --temperament, --kbm and --key, --metronome with its rhythm, sound, volume and --export, and Qt's
 // standard options (-platform, -style, -display, -reverse, ...), which are left to Qt; --help-all lists
 // them. The whole command line is read and checked before anything acts on it, so a mistake is told the
 // same way with or without a display, and with or without --listen.
 
+#include "logic/metronome/Rhythm.h"
 #include "logic/tuner/TunerTuning.h"
 
 #include <QCommandLineParser>
@@ -17,6 +18,8 @@ public:
     enum class Request {
         Run,         // the windows
         Listen,      // the tuner's feed without a window (--listen)
+        Metronome,   // the metronome without a window (--metronome)
+        Export,      // a click track written to a file (--metronome with --export)
         Information, // --help, --help-all or --version, answered on the console
         Mistake,     // errorText() says what is wrong; nothing else is done
     };
@@ -24,6 +27,29 @@ public:
     // The exit statuses the manual page gives.
     static constexpr int kMistakeStatus = 1;
     static constexpr int kNoDisplayStatus = 1;
+    // A metronome option with a bad value, or used without --metronome (scripts tell it from the rest).
+    static constexpr int kBadMetronomeStatus = 2;
+    // The metronome could not sound (no sound server) or the click track could not be written.
+    static constexpr int kMetronomeFailedStatus = 1;
+
+    // What --metronome asks for.
+    struct Metronome {
+        static constexpr int kDefaultBpm = 120;
+        static constexpr int kFewestBars = 1;
+        static constexpr int kMostBars = 10000;
+        static constexpr int kDefaultVolume = 100;
+        // The longest click track written: it is made whole in memory before it is written.
+        static constexpr int kLongestExportSeconds = 3600;
+
+        int bpm = kDefaultBpm;
+        Rhythm rhythm = Rhythm::standard(1);
+        QString sound;  // a built-in sound's name, or a sound file's path
+        int volume = kDefaultVolume; // percent
+        QString exportPath; // empty: played
+        int bars = 0;
+        // The volume as the mixer takes it.
+        float gain() const { return float(volume) / 100.0f; }
+    };
 
     CommandLine();
 
@@ -37,11 +63,14 @@ public:
     double reference() const { return m_tuning.reference; }
     // What --listen measures against: the reference, --transpose, --temperament (with --kbm) and --key.
     const TunerTuning& tuning() const { return m_tuning; }
+    // What --metronome asks for (Request::Metronome and Request::Export).
+    const Metronome& metronome() const { return m_metronome; }
 
     // Prints the help or the version for a Request::Information and returns the exit status. Needs the
     // application object (for --help-all, a QApplication, whose options it lists).
     int answer();
-    // Prints the mistake and the hint on standard error; returns the exit status.
+    // Prints the mistake and the hint on standard error; returns the exit status (kBadMetronomeStatus for
+    // a metronome option, kMistakeStatus otherwise).
     int tellMistake() const;
 
     // The arguments without Qt's standard options and their values, as QApplication leaves them.
@@ -55,6 +84,11 @@ public:
 private:
     QCommandLineParser m_parser;
     QStringList m_own;
+    // Reads the metronome's options once --metronome is known to be there; false with m_error set.
+    bool readMetronome();
+
     QString m_error;
     TunerTuning m_tuning;
+    int m_errorStatus = kMistakeStatus;
+    Metronome m_metronome;
 };

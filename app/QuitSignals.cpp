@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,17 +27,19 @@ void onSignal(int signal)
 }
 } // namespace
 
-void installQuitSignals()
+void installQuitSignals() { installQuitSignals(&App::instance(), [] { App::instance().quitProgram(); }); }
+
+void installQuitSignals(QObject* owner, std::function<void()> quit)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &App::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, &App::instance(), [notifier] {
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, quit = std::move(quit)] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_pipe[0], &byte, 1);
         notifier->setEnabled(false);
         g_quitting = 1;
-        App::instance().quitProgram();
+        quit();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/MetronomeFeed.h"
 #include "app/QuitSignals.h"
 #include "tuner/ListenFeed.h"
 
@@ -78,6 +79,11 @@ int main(int argc, char** argv)
     case CommandLine::Request::Listen:
         // The tuner's feed for other programs runs without a window and needs no display.
         return ListenFeed::run(argc, argv, commandLine.tuning());
+    case CommandLine::Request::Metronome:
+        // The metronome without a window, and its click track to a file, need no display either.
+        return MetronomeFeed::play(argc, argv, commandLine.metronome());
+    case CommandLine::Request::Export:
+        return MetronomeFeed::exportTrack(argc, argv, commandLine.metronome());
     case CommandLine::Request::Information: {
         // Help and the version are answered on the console, with or without a display. Qt lists its own
         // options (--help-all) only for a GUI application; the off-screen platform needs no display.

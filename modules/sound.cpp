@@ -1,25 +1,21 @@
-// The sound system's driver and the tuner's input (sound/SoundModule.h), built as orvanta-sound.so
-// with sound/PulseDriver.cpp and sound/AudioInput.cpp.
+// The sound system's driver, the tuner's input and the sound files (sound/SoundModule.h), built as
+// orvanta-sound.so with sound/PulseDriver.cpp, sound/AudioInput.cpp and sound/SoundFiles.cpp.
 #include "sound/SoundModule.h"
 
 #include "sound/AudioInput.h"
 #include "sound/PulseDriver.h"
+#include "sound/SoundFiles.h"
 
 namespace {
 SoundDriver& driver() { return PulseDriver::instance(); }
 AudioSource* newInput() { return new AudioInput; }
-// First draft: the sound files come with libsndfile.
-bool readClickFile(const QString&, std::vector<float>*, QString* error)
+bool readClickFile(const QString& path, std::vector<float>* samples, QString* error)
 {
-    if (error)
-        *error = QStringLiteral("sound files cannot be read yet");
-    return false;
+    return SoundFiles::readClick(path, samples, error);
 }
-bool writeClickTrack(const QString&, const std::vector<float>&, QString* error)
+bool writeClickTrack(const QString& path, const std::vector<float>& samples, QString* error)
 {
-    if (error)
-        *error = QStringLiteral("sound files cannot be written yet");
-    return false;
+    return SoundFiles::writeTrack(path, samples, error);
 }
 
 const SoundModuleApi kApi{SoundModuleApi::kVersion, driver, newInput, readClickFile, writeClickTrack};

@@ -31,10 +31,12 @@ seeds_of() {
     fuzz_directive_file) echo "fuzz/seeds/directive_file" ;;
     fuzz_scala_file) echo "fuzz/seeds/scala_file" ;;
     fuzz_rhythm_file) echo "fuzz/seeds/rhythm_file" ;;
+    fuzz_sound_file) echo "fuzz/seeds/sound_file" ;;
   esac
 }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 for target in $targets; do

@@ -11,12 +11,12 @@ set_name="${1:-test}"
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev libgl-dev
-  libpulse-dev libaubio-dev
+  libpulse-dev libaubio-dev libsndfile1-dev libsamplerate0-dev
   fonts-liberation2
 )
 # Tests, benchmarks, sanitizer and fuzz builds, the audio test server, screenshots, the package test.
 test_packages=(
-  ccache libbenchmark-dev libx11-dev libsndfile1-dev
+  ccache libbenchmark-dev libx11-dev
   pulseaudio pulseaudio-utils sox pipewire pipewire-pulse wireplumber dbus-daemon
   fluidsynth fluid-soundfont-gm
   xvfb xauth x11-utils imagemagick poppler-utils

@@ -20,7 +20,12 @@ echo "== package"
 rm -f "$build"/orvanta_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package="$(ls "$PWD/$build"/orvanta_*.deb)"
-dpkg-deb -f "$package" Depends
+depends="$(dpkg-deb -f "$package" Depends)"
+echo "$depends"
+# The sound module's libraries come from dpkg-shlibdeps reading the module; it is loaded at run time.
+for library in libpulse0 libsndfile1 libsamplerate0; do
+  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "the package does not depend on $library, which the sound module needs"
+done
 # Lintian must find nothing it calls a warning or an error; what it finds is shown with its explanation.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
 lintian --info --fail-on error,warning "$package" || fail "lintian finds warnings or errors in the package (above)"

@@ -27,6 +27,7 @@ sound_e2e='^e2e_(sound|metronome|tunings|tuneup|tuner)$'
 bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pipewire
 ctest --test-dir build --output-on-failure -R "$sound_e2e"
+ctest --test-dir build --output-on-failure -R '^e2e_metronome_feed$'
 bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pulseaudio
 
@@ -40,6 +41,10 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DO
 cmake --build build-tsan -j"$jobs" --target orvanta orvanta-sound tst_mixer tst_metronome tst_soundmodule tst_featuremodule e2e_sound e2e_metronome e2e_tuner
 TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -R "$sound_tests"
+# `orvanta --metronome`: the driver's thread and the feed's beats, in the program itself.
+cmake --build build-tsan -j"$jobs" --target e2e_metronome_feed
+TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$PWD/tests/sanitizers/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -R '^e2e_metronome_feed$'
 
 # Every reader of outside input, fuzzed briefly, so a regression is caught here; scripts/fuzz.sh <seconds>
 # runs them for longer.

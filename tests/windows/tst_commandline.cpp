@@ -1,5 +1,6 @@
-// The command line: the program's own options, Qt's standard options passed through, and what the
-// built program answers for --help, --version, a mistake and a missing display, with its exit status.
+// The command line: the program's own options, Qt's standard options passed through, the metronome's
+// options, and what the built program answers for --help, --version, a mistake, a missing display, a
+// metronome without a sound server and a click track written or not, with its exit status.
 #include "app/CommandLine.h"
 #include "support/LogicSupport.h"
 
@@ -18,6 +19,8 @@ private slots:
     void parse();
     void listenTuning_data();
     void listenTuning();
+    void metronome_data();
+    void metronome();
     void program_data();
     void program();
 };
@@ -179,6 +182,115 @@ void TestCommandLine::listenTuning()
     QCOMPARE(commandLine.tuning().key, key);
 }
 
+// --metronome and its options: what a good line asks for (in short), or the mistake and its exit status.
+void TestCommandLine::metronome_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // the request in short, or the error
+    const QString wav = QDir::tempPath() + QStringLiteral("/track.wav");
+    const auto row = [](const char* name, QStringList arguments, int status, const QString& said) {
+        arguments.prepend(QStringLiteral("orvanta"));
+        QTest::newRow(name) << arguments << status << said;
+    };
+    // Good lines.
+    row("defaults", {"--metronome"}, 0, "120 bpm, 1 beats (1) n, 1 clicks, swing 50, woodblock, 100 %");
+    row("tempo, beats", {"--metronome", "146", "--beats", "4"}, 0, "146 bpm, 4 beats (4) a,n,n,n, 1 clicks, swing 50, woodblock, 100 %");
+    row("tempo after the options", {"--beats=3", "--metronome", "--volume", "40", " 90 "}, 0,
+        "90 bpm, 3 beats (3) a,n,n, 1 clicks, swing 50, woodblock, 40 %");
+    row("levels set the beats", {"--metronome", "--levels", "a,n,x,n"}, 0, "120 bpm, 4 beats (4) a,n,x,n, 1 clicks, swing 50, woodblock, 100 %");
+    row("levels without commas", {"--metronome", "--levels", "asw"}, 0, "120 bpm, 3 beats (3) a,s,w, 1 clicks, swing 50, woodblock, 100 %");
+    row("groups give strong beats", {"--metronome", "--groups", "2+2+3"}, 0,
+        "120 bpm, 7 beats (2+2+3) a,n,s,n,s,n,n, 1 clicks, swing 50, woodblock, 100 %");
+    row("groups with beats and levels", {"--metronome", "--groups", "3+3", "--beats", "6", "--levels", "a,w,w,s,w,x"}, 0,
+        "120 bpm, 6 beats (3+3) a,w,w,s,w,x, 1 clicks, swing 50, woodblock, 100 %");
+    row("swing with 4", {"--metronome", "--subdivide", "4", "--swing", "75"}, 0,
+        "120 bpm, 1 beats (1) n, 4 clicks, swing 75, woodblock, 100 %");
+    row("sound by name", {"--metronome", "--sound", "Rim", "--volume", "0"}, 0, "120 bpm, 1 beats (1) n, 1 clicks, swing 50, rim, 0 %");
+    row("export", {"--metronome", "210", "--beats", "12", "--export", wav, "--bars", "1000"}, 0,
+        "210 bpm, 12 beats (12) a,n,n,n,n,n,n,n,n,n,n,n, 1 clicks, swing 50, woodblock, 100 %, 1000 bars to " + wav);
+    row("an hour of clicks", {"--metronome", "40", "--export", "x.FLAC", "--bars", "2400"}, 0,
+        "40 bpm, 1 beats (1) n, 1 clicks, swing 50, woodblock, 100 %, 2400 bars to x.FLAC");
+    row("help wins over nothing wrong", {"--metronome", "--beats", "3", "--help"}, 0, "help");
+    // Bad values: status 2.
+    for (const char* bpm : {"39", "211", "fast", "120.5", "+-1", ""})
+        QTest::addRow("tempo '%s'", bpm) << QStringList{"orvanta", "--metronome", bpm} << 2
+                                         << QStringLiteral("--metronome takes the tempo in beats per minute, from 40 to "
+                                                           "210, not '%1'.")
+                                                .arg(QLatin1String(bpm));
+    row("two tempos", {"--metronome", "120", "130"}, 2, "--metronome takes one tempo, not '120 130'.");
+    row("beats 0", {"--metronome", "--beats", "0"}, 2, "--beats takes beats per bar, from 1 to 12, not '0'.");
+    row("beats 13", {"--metronome", "--beats", "13"}, 2, "--beats takes beats per bar, from 1 to 12, not '13'.");
+    row("beats without value", {"--metronome", "--beats"}, 2, "Missing value after '--beats'.");
+    row("groups over 12", {"--metronome", "--groups", "7+6"}, 2, "at most 12 in all, such as 2+2+3, not '7+6'.");
+    row("groups with a zero", {"--metronome", "--groups", "2+0+3"}, 2, "not '2+0+3'.");
+    row("groups and beats disagree", {"--metronome", "--groups", "2+2+3", "--beats", "6"}, 2,
+        "--beats 6 and --groups 2+2+3 (7 beats) do not agree.");
+    row("levels, a bad letter", {"--metronome", "--levels", "a,b"}, 2, "such as a,n,w,n, not 'a,b'.");
+    row("levels, thirteen", {"--metronome", "--levels", "annnnnnnnnnnn"}, 2, "not 'annnnnnnnnnnn'.");
+    row("levels and beats disagree", {"--metronome", "--beats", "4", "--levels", "a,n,n"}, 2,
+        "--levels gives 3 levels for a bar of 4 beats.");
+    row("levels and groups disagree", {"--metronome", "--groups", "3+2", "--levels", "a,n,n"}, 2,
+        "--levels gives 3 levels for a bar of 5 beats.");
+    row("subdivide 7", {"--metronome", "--subdivide", "7"}, 2, "--subdivide takes clicks per beat, from 1 to 6, not '7'.");
+    row("swing 76", {"--metronome", "--subdivide", "2", "--swing", "76"}, 2, "from 50 to 75, not '76'.");
+    row("swing without subdivisions", {"--metronome", "--swing", "60"}, 2, "--swing is used only with --subdivide 2 or 4.");
+    row("swing with 3", {"--metronome", "--subdivide", "3", "--swing", "60"}, 2, "--swing is used only with --subdivide 2 or 4.");
+    row("volume 101", {"--metronome", "--volume", "101"}, 2, "--volume takes the volume in percent, from 0 to 100, not '101'.");
+    row("no such sound", {"--metronome", "--sound", "cowbell"}, 2,
+        "--sound takes one of woodblock, rim, clave, hihat, beep, or a sound file; 'cowbell' is neither.");
+    row("a folder for a sound", {"--metronome", "--sound", QDir::tempPath()}, 2, "is neither.");
+    row("export as mp3", {"--metronome", "--export", "a.mp3", "--bars", "4"}, 2,
+        "--export writes a WAV (.wav) or FLAC (.flac) file, not 'a.mp3'.");
+    row("export without bars", {"--metronome", "--export", wav}, 2, "--export needs --bars, the number of bars to write.");
+    row("bars without export", {"--metronome", "--bars", "4"}, 2, "--bars is used only with --export.");
+    row("bars 0", {"--metronome", "--export", wav, "--bars", "0"}, 2, "--bars takes the bars to write, from 1 to 10000, not '0'.");
+    row("bars 10001", {"--metronome", "--export", wav, "--bars", "10001"}, 2, "not '10001'.");
+    row("over an hour", {"--metronome", "40", "--beats", "12", "--export", wav, "--bars", "10000"}, 2,
+        "--bars 10000 of 12 beats at 40 bpm would last 3000 minutes; a click track lasts at most 60 minutes.");
+    row("beats without metronome", {"--beats", "4"}, 2, "--beats is used only with --metronome.");
+    row("export without metronome", {"--export", wav, "--bars", "2"}, 2, "--export is used only with --metronome.");
+    row("with listen", {"--metronome", "--listen"}, 2, "--metronome and --listen cannot be used together.");
+    row("a value for --metronome", {"--metronome=120"}, 2, "Unexpected value after '--metronome'.");
+    row("bad value wins over help", {"--metronome", "--beats", "13", "--help"}, 2, "not '13'.");
+    // The rest of the line keeps its statuses.
+    row("unknown option", {"--metronome", "--bogus"}, 1, "Unknown option 'bogus'.");
+    row("reference", {"--metronome", "--reference", "442"}, 1, "--reference is used only with --listen.");
+    row("tempo without metronome", {"120"}, 1, "Unexpected argument '120'.");
+}
+
+void TestCommandLine::metronome()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    CommandLine commandLine;
+    const CommandLine::Request request = commandLine.read(arguments);
+    if (status != 0) {
+        QCOMPARE(int(request), int(CommandLine::Request::Mistake));
+        QVERIFY2(commandLine.errorText().endsWith(said), qPrintable(commandLine.errorText()));
+        QCOMPARE(commandLine.tellMistake(), status);
+        return;
+    }
+    if (said == u"help") {
+        QCOMPARE(int(request), int(CommandLine::Request::Information));
+        return;
+    }
+    const CommandLine::Metronome& m = commandLine.metronome();
+    QCOMPARE(int(request), int(m.exportPath.isEmpty() ? CommandLine::Request::Metronome : CommandLine::Request::Export));
+    QString shortly = QStringLiteral("%1 bpm, %2 beats (%3) %4, %5 clicks, swing %6, %7, %8 %")
+                          .arg(m.bpm)
+                          .arg(m.rhythm.beats)
+                          .arg(m.rhythm.groupsText(), m.rhythm.levelsText())
+                          .arg(m.rhythm.subdivisions)
+                          .arg(m.rhythm.swing)
+                          .arg(m.sound)
+                          .arg(m.volume);
+    if (!m.exportPath.isEmpty())
+        shortly += QStringLiteral(", %1 bars to %2").arg(m.bars).arg(m.exportPath);
+    QCOMPARE(shortly, said);
+}
+
 // The built program itself, with no display unless a row gives one: what it prints and its exit status.
 // Every mistake is told, with the hint, before any display or sound is looked for.
 void TestCommandLine::program_data()
@@ -226,6 +338,29 @@ void TestCommandLine::program_data()
                                             << "orvanta: the display could not be opened";
     QTest::newRow("-platform xcb, no display") << QStringList{"-platform", "xcb"} << none << 1 << QString()
                                                << "orvanta: the display could not be opened";
+    // The metronome: nothing played on a bad argument (2), without a sound server (1); a click track
+    // written (0) or not (1), with no display and no sound server.
+    const QStringList noServer{"PULSE_SERVER=unix:/nonexistent/orvanta-no-server"};
+    const QString folder = QDir::tempPath() + QStringLiteral("/orvanta-commandline");
+    QTest::newRow("--metronome 211") << QStringList{"--metronome", "211"} << noServer << 2 << QString()
+                                     << "orvanta: --metronome takes the tempo in beats per minute, from 40 to 210, not '211'."
+                                            + hint;
+    QTest::newRow("--swing without --metronome") << QStringList{"--swing", "60"} << none << 2 << QString()
+                                                 << "orvanta: --swing is used only with --metronome." + hint;
+    QTest::newRow("--metronome --bogus") << QStringList{"--metronome", "--bogus"} << none << 1 << QString()
+                                         << "orvanta: Unknown option 'bogus'." + hint;
+    QTest::newRow("--metronome --help") << QStringList{"--metronome", "--help"} << none << 0 << "--levels <levels>" << QString();
+    QTest::newRow("--metronome, no sound server") << QStringList{"--metronome", "146"} << noServer << 1 << QString()
+                                                  << "orvanta: no sound server to play the metronome through; nothing was played";
+    QTest::newRow("--sound, not a sound file") << QStringList{"--metronome", "--sound", QStringLiteral(ORVANTA_PROGRAM)}
+                                               << noServer << 2 << QString()
+                                               << "orvanta: --sound: 'orvanta' is not a sound file that can be read";
+    QTest::newRow("--export") << QStringList{"--metronome", "146", "--beats", "4", "--export", folder + "/t.wav", "--bars", "2"}
+                              << noServer << 0 << QString()
+                              << "orvanta: wrote 2 bars of 4 beats at 146 bpm (";
+    QTest::newRow("--export, no such folder")
+        << QStringList{"--metronome", "--export", folder + "/missing/t.flac", "--bars", "2"} << noServer << 1 << QString()
+        << "orvanta: the click track was not written: 't.flac' cannot be written: ";
 }
 
 void TestCommandLine::program()
@@ -243,6 +378,7 @@ void TestCommandLine::program()
     for (const QString& setting : environment)
         variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     process.setProcessEnvironment(variables);
+    QDir().mkpath(variables.value(QStringLiteral("XDG_CONFIG_HOME")));
     process.start(QStringLiteral(ORVANTA_PROGRAM), arguments);
     QVERIFY(process.waitForFinished(20000));
     const QString stdOut = QString::fromLocal8Bit(process.readAllStandardOutput());

@@ -1,0 +1,187 @@
+#include "app/MetronomeFeed.h"
+
+#include "app/QuitSignals.h"
+#include "logic/sound/ClickSounds.h"
+#include "logic/sound/Mixer.h"
+#include "logic/text/TextNumbers.h"
+#include "sound/SoundDriver.h"
+#include "sound/SoundModule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <optional>
+
+namespace MetronomeFeed {
+
+QString line(double seconds, std::int64_t bar, int beat, BeatLevel level)
+{
+    return fixedText(seconds, 4) + u'\t' + QString::number(bar) + u'\t' + QString::number(beat) + u'\t'
+           + BeatLevels::name(level);
+}
+
+bool sounds(const QString& sound, ClickTrack::Sounds* out, QString* error)
+{
+    if (ClickSounds::isBuiltIn(sound)) {
+        const ClickSounds::Pair pair = ClickSounds::sound(sound);
+        if (!pair.normal || !pair.accent || pair.normal->empty() || pair.accent->empty()) {
+            *error = QStringLiteral("the click sound '%1' cannot be decoded").arg(sound);
+            return false;
+        }
+        *out = {*pair.normal, *pair.accent, *pair.normal, *pair.accent};
+        return true;
+    }
+    // The user's own sound is its own accent: the levels' gains tell the beats apart.
+    const std::optional<std::vector<float>> samples = SoundModule::readClickFile(sound, error);
+    if (!samples)
+        return false;
+    *out = {*samples, *samples, *samples, *samples};
+    return true;
+}
+
+namespace {
+void say(const QString& text)
+{
+    std::fprintf(stderr, "orvanta: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+// Prints the beats as they are heard, and ends the feed when no server plays them.
+class Feed final : public QObject {
+public:
+    Feed(SoundDriver& driver) : m_driver(driver)
+    {
+        m_tick.setSingleShot(true);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        connect(&m_tick, &QTimer::timeout, this, &Feed::tick);
+    }
+
+    void start(const CommandLine::Metronome& request, const ClickTrack::Sounds& sounds)
+    {
+        Mixer& mixer = m_driver.mixer();
+        mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
+        mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
+        mixer.setVolume(request.gain());
+        mixer.startTrain(request.bpm, request.rhythm);
+        m_driver.wake();
+        m_waiting.start();
+        m_tick.start(0); // once the event loop runs, which it may then end
+    }
+
+    void stop()
+    {
+        m_tick.stop();
+        m_driver.mixer().stopTrain();
+        m_driver.wake();
+    }
+
+private:
+    void tick()
+    {
+        take();
+        if (!m_playing) {
+            if (m_driver.playing()) {
+                m_playing = true;
+            } else if (m_driver.outputMissing() || m_waiting.elapsed() > kServerWaitMs) {
+                stop();
+                say(m_driver.outputMissing()
+                        ? QStringLiteral("no sound server to play the metronome through; nothing was played")
+                        : QStringLiteral("the sound server did not start playing within %1 s; nothing was played")
+                              .arg(kServerWaitMs / 1000));
+                QCoreApplication::exit(CommandLine::kMetronomeFailedStatus);
+                return;
+            }
+        }
+        const std::optional<std::int64_t> heard = m_driver.frameHeardAt(std::chrono::steady_clock::now());
+        if (!heard) {
+            m_tick.start(5);
+            return;
+        }
+        // A beat is printed as its frame is heard (within a millisecond, as the window shows it).
+        const std::int64_t now = *heard + Mixer::kRate / 1000;
+        while (!m_pending.empty() && m_pending.front().frame <= now) {
+            const Mixer::BeatEvent beat = m_pending.front();
+            m_pending.pop_front();
+            if (!m_first)
+                m_first = beat.frame;
+            const QString text =
+                line(double(beat.frame - *m_first) / Mixer::kRate, beat.bar + 1, beat.beat + 1, beat.level);
+            std::fputs(qPrintable(text + u'\n'), stdout);
+            std::fflush(stdout);
+        }
+        const std::int64_t wait =
+            m_pending.empty() ? 5
+                              : std::clamp<std::int64_t>((m_pending.front().frame - now) * 1000 / Mixer::kRate, 0, 50);
+        m_tick.start(int(wait));
+    }
+
+    void take()
+    {
+        while (const std::optional<Mixer::BeatEvent> event = m_driver.mixer().takeBeatEvent()) {
+            if (event->kind == Mixer::BeatEvent::Forget)
+                std::erase_if(m_pending, [&](const Mixer::BeatEvent& b) { return b.frame >= event->frame; });
+            else
+                m_pending.push_back(*event);
+        }
+    }
+
+    SoundDriver& m_driver;
+    QTimer m_tick;
+    QElapsedTimer m_waiting;
+    bool m_playing = false;
+    std::deque<Mixer::BeatEvent> m_pending; // published, not yet heard, in frame order
+    std::optional<std::int64_t> m_first;    // the frame of the first beat printed
+};
+} // namespace
+
+int play(int argc, char** argv, const CommandLine::Metronome& request)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    ClickTrack::Sounds clicks;
+    QString error;
+    if (!sounds(request.sound, &clicks, &error)) {
+        say(QStringLiteral("--sound: %1").arg(error));
+        return CommandLine::kBadMetronomeStatus;
+    }
+    Feed feed(SoundModule::driver());
+    installQuitSignals(&feed, [&feed] {
+        feed.stop();
+        QCoreApplication::exit(0);
+    });
+    feed.start(request, clicks);
+    return QCoreApplication::exec();
+}
+
+int exportTrack(int argc, char** argv, const CommandLine::Metronome& request)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    ClickTrack::Sounds clicks;
+    QString error;
+    if (!sounds(request.sound, &clicks, &error)) {
+        say(QStringLiteral("--sound: %1").arg(error));
+        return CommandLine::kBadMetronomeStatus;
+    }
+    const std::vector<float> track =
+        ClickTrack::render(request.rhythm, request.bpm, request.bars, clicks, request.gain());
+    if (!SoundModule::writeClickTrack(request.exportPath, track, &error)) {
+        say(QStringLiteral("the click track was not written: %1").arg(error));
+        return CommandLine::kMetronomeFailedStatus;
+    }
+    say(QStringLiteral("wrote %1 bars of %2 at %3 bpm (%4 s) to %5")
+            .arg(request.bars)
+            .arg(request.rhythm.beats == 1 ? QStringLiteral("1 beat")
+                                           : QStringLiteral("%1 beats").arg(request.rhythm.beats))
+            .arg(request.bpm)
+            .arg(fixedText(double(track.size()) / Mixer::kRate, 2), QFileInfo(request.exportPath).absoluteFilePath()));
+    return 0;
+}
+
+} // namespace MetronomeFeed
