@@ -133,6 +133,7 @@ void PitchDetector::reset()
     m_fed = 0;
     m_passed = {};
     m_lastFrequency = 0;
+    m_recent.clear();
 }
 
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
@@ -218,13 +219,21 @@ void PitchDetector::analyseHop()
     // A note's first periods can differ from one another enough that a short window finds two of
     // them as one period, an octave low (a bass string's attack). When the sound repeats at half that
     // period as well, its odd harmonics hold next to nothing: the note is the octave above.
-    if (reading.confident && 2 * frequency <= m_settings.maxFrequency && repeatsAtHalf(frequency, m_soundingSamples))
+    bool doubled = false;
+    if (reading.confident && 2 * frequency <= m_settings.maxFrequency && repeatsAtHalf(frequency, m_soundingSamples)) {
         frequency *= 2;
+        doubled = true;
+    }
     if (reading.confident && m_settings.refine)
         frequency = refine(frequency, m_soundingSamples);
+    const std::size_t recentHops = std::max<std::size_t>(1, m_settings.analysisSize / m_settings.hopSize);
+    if (m_recent.size() >= recentHops)
+        m_recent.erase(m_recent.begin());
+    m_recent.push_back(reading.confident ? frequency : 0.0);
+    const double spread = reading.confident ? recentSpreadCents(frequency) : 0.0;
     const bool young = m_soundingSamples < m_window.size();
     ++m_passed.hopsAgo;
-    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops
+    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops && spread < kCheckAgainCents
         && std::abs(TunerNotes::centsBetween(frequency, m_passed.frequency)) < kCheckAgainCents) {
         // A held note that passed the checks a moment ago at this pitch passes them again: the
         // checks' spectrum costs more than the rest of a hop together.
@@ -232,7 +241,18 @@ void PitchDetector::analyseHop()
         reading.fundamentalShare = m_passed.fundamentalShare;
     } else if (reading.confident) {
         double reachHz = 0;
-        reading.harmonicShare = harmonicShare(frequency, &reading.fundamentalShare, &reachHz);
+        reading.harmonicShare = harmonicShare(frequency, spread, &reading.fundamentalShare, &reading.subOctaveShare, &reachHz);
+        // A string whose second harmonic outlasts the rest (a plucked low string a second after the
+        // pluck) nearly repeats at half its period, and aubio names the octave above. While the note
+        // read a moment ago is that octave below, its odd harmonics, still there well above what noise
+        // puts between the harmonics, keep it.
+        if (!doubled && reading.subOctaveShare >= kSubOctaveShare && frequency / 2 >= m_settings.minFrequency
+            && m_lastFrequency > 0 && std::abs(TunerNotes::centsBetween(frequency / 2, m_lastFrequency)) <= kNoteChangeCents) {
+            frequency /= 2;
+            reading.harmonicShare += reading.subOctaveShare;
+            reading.fundamentalShare = reading.subOctaveShare;
+            m_recent.back() = frequency;
+        }
         // While the note is young its bands are wide: when the band of its fundamental can hold the
         // note a semitone away (A3 and Bb3 are 13 Hz apart), the harmonics must hold more.
         const bool crowded = young && reachHz > frequency * (std::pow(2.0, 1 / 12.0) - 1);
@@ -334,7 +354,25 @@ double PitchDetector::refine(double frequency, std::size_t span) const
 // near 1 for one note, less when another note sounds beside it.
 // A note that began within the window is weighed over the part it fills (at least a quarter of the
 // window), and its peaks are as much wider as that part is shorter.
-double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, double* reachHz)
+// How far aubio's readings in the analysis window swept around `frequency` (cents, highest less lowest):
+// a note with vibrato. Readings further apart than any vibrato are two notes, and give 0.
+double PitchDetector::recentSpreadCents(double frequency) const
+{
+    double low = 0, high = 0;
+    for (double f : m_recent) {
+        if (f <= 0)
+            continue;
+        const double cents = TunerNotes::centsBetween(f, frequency);
+        if (std::abs(cents) > kMaxVibratoCents)
+            continue;
+        low = std::min(low, cents);
+        high = std::max(high, cents);
+    }
+    return high - low <= kMaxVibratoCents ? high - low : 0.0;
+}
+
+double PitchDetector::harmonicShare(double frequency, double spreadCents, double* fundamentalShare,
+                                    double* subOctaveShare, double* reachHz)
 {
     const unsigned size = m_settings.analysisSize;
     const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
@@ -358,11 +396,12 @@ double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, 
     // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
     // more, so that vibrato does not spill a bowed note's upper harmonics out of their bands.
     const double tolerance = 1.5 * size / length;
-    const double vibrato = 1 - std::pow(2.0, -20 / 1200.0);
+    // (Vibrato seen in the window's readings widens them to hold its sweep.)
+    const double vibrato = 1 - std::pow(2.0, -std::max(20.0, spreadCents + 10) / 1200.0);
     // Another note's fundamental this near spills into the band of this one's (the band, and the
     // half-width of a peak's main lobe, two bins of the part weighed).
     *reachHz = std::max(tolerance, vibrato * frequency / binHz) * binHz + 2.0 * m_settings.sampleRate / length;
-    double total = 0, harmonic = 0, fundamental = 0;
+    double total = 0, harmonic = 0, fundamental = 0, sub = 0;
     for (unsigned b = 1; b < bins; ++b) {
         const double p = power(b);
         total += p;
@@ -372,8 +411,13 @@ double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, 
             if (k == 1)
                 fundamental += p;
         }
+        // The odd harmonics of the octave below, half-way between these.
+        const double h = std::floor(b * binHz / frequency) + 0.5;
+        if (std::abs(b - h * frequency / binHz) <= std::max(tolerance, vibrato * h * frequency / binHz))
+            sub += p;
     }
     *fundamentalShare = total > 0 ? fundamental / total : 0;
+    *subOctaveShare = total > 0 ? sub / total : 0;
     return total > 0 ? harmonic / total : 0;
 }
 

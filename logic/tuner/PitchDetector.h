@@ -59,6 +59,7 @@ struct PitchReading {
     double levelDb = -200;   // the hop's RMS level, dB full scale
     double harmonicShare = 0; // share of the window's power at the harmonics of the frequency, 0 … 1
     double fundamentalShare = 0; // share of it at the frequency itself
+    double subOctaveShare = 0; // share of it at the odd harmonics of half the frequency (the octave below)
     bool confident = false;  // loud enough and sure enough
 };
 
@@ -79,6 +80,11 @@ public:
 private:
     // Below this share of the power in its odd harmonics, a reading is taken for the octave above.
     static constexpr float kOddHarmonicsShare = 0.05f;
+    // At or above this share of the window's power in the odd harmonics of half a reading's frequency
+    // (white noise at 20 dB below the note puts 0.1 % there), a held note is still the octave below.
+    static constexpr double kSubOctaveShare = 0.01;
+    // Readings within this many cents of each other in one window are one note with vibrato.
+    static constexpr double kMaxVibratoCents = 90;
 
     // A held note's harmonic checks are done again after this many hops, or at once when its pitch
     // moves by this much.
@@ -90,7 +96,9 @@ private:
     void analyseHop();
     bool repeatsAtHalf(double frequency, std::size_t span) const;
     double refine(double frequency, std::size_t span) const;
-    double harmonicShare(double frequency, double* fundamentalShare, double* bandHz);
+    double harmonicShare(double frequency, double spreadCents, double* fundamentalShare, double* subOctaveShare,
+                         double* bandHz);
+    double recentSpreadCents(double frequency) const;
 
     PitchSettings m_settings;
     struct Aubio;
@@ -107,6 +115,9 @@ private:
         int hopsAgo = kCheckEveryHops;
     } m_passed;
     double m_lastFrequency = 0; // of the last hop, 0 when it gave no reading
+    // aubio's frequencies of the hops of the analysis window (0 where it heard none), newest last: how
+    // far a note with vibrato swept while the window's spectrum was taken.
+    std::vector<double> m_recent;
     std::vector<PitchReading> m_readings;
 };
 
