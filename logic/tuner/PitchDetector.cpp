@@ -22,7 +22,6 @@ struct AubioLibrary {
     X(new_aubio_fft) \
     X(del_aubio_fft) \
     X(aubio_fft_do_complex) \
-    X(new_aubio_window) \
     X(new_aubio_pitch) \
     X(del_aubio_pitch) \
     X(aubio_pitch_set_unit) \
@@ -70,7 +69,6 @@ struct PitchDetector::Aubio {
     std::vector<Detector> detectors; // shortest first; the last is the full window
     fvec_t* out = nullptr;
     aubio_fft_t* fft = nullptr;
-    fvec_t* hann = nullptr;
     fvec_t* windowed = nullptr;
     fvec_t* spectrum = nullptr; // complex: real parts 0 … N/2, then imaginary parts N/2 - 1 … 1
 
@@ -98,7 +96,6 @@ struct PitchDetector::Aubio {
         }
         out = aubio().new_fvec(1);
         fft = aubio().new_aubio_fft(s.analysisSize);
-        hann = aubio().new_aubio_window(const_cast<char*>("hanning"), s.analysisSize);
         windowed = aubio().new_fvec(s.analysisSize);
         spectrum = aubio().new_fvec(s.analysisSize);
     }
@@ -110,7 +107,6 @@ struct PitchDetector::Aubio {
             aubio().del_aubio_pitch(detector.pitch);
         aubio().del_fvec(out);
         aubio().del_aubio_fft(fft);
-        aubio().del_fvec(hann);
         aubio().del_fvec(windowed);
         aubio().del_fvec(spectrum);
     }
@@ -131,7 +127,6 @@ void PitchDetector::reset()
     m_soundingSamples = 0;
     m_filled = 0;
     m_fed = 0;
-    m_passed = {};
     m_lastFrequency = 0;
     m_recent.clear();
 }
@@ -232,14 +227,14 @@ void PitchDetector::analyseHop()
     m_recent.push_back(reading.confident ? frequency : 0.0);
     const double spread = reading.confident ? recentSpreadCents(frequency) : 0.0;
     const bool young = m_soundingSamples < m_window.size();
-    ++m_passed.hopsAgo;
-    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops && spread < kCheckAgainCents
-        && std::abs(TunerNotes::centsBetween(frequency, m_passed.frequency)) < kCheckAgainCents) {
-        // A held note that passed the checks a moment ago at this pitch passes them again: the
-        // checks' spectrum costs more than the rest of a hop together.
-        reading.harmonicShare = m_passed.harmonicShare;
-        reading.fundamentalShare = m_passed.fundamentalShare;
-    } else if (reading.confident) {
+    if (reading.confident) {
+        transform();
+        // The harmonics' peaks in the spectrum give the frequency finer than any period: in noise, far
+        // finer.
+        if (m_settings.refine) {
+            frequency = refineFromSpectrum(frequency);
+            m_recent.back() = frequency;
+        }
         double reachHz = 0;
         reading.harmonicShare = harmonicShare(frequency, spread, &reading.fundamentalShare, &reading.subOctaveShare, &reachHz);
         // A string whose second harmonic outlasts the rest (a plucked low string a second after the
@@ -259,11 +254,7 @@ void PitchDetector::analyseHop()
         const double minShare = crowded ? m_settings.minHarmonicShareYoung : m_settings.minHarmonicShare;
         reading.confident = reading.harmonicShare >= minShare
                             && reading.fundamentalShare >= m_settings.minFundamentalShare;
-        if (reading.confident)
-            m_passed = {frequency, reading.harmonicShare, reading.fundamentalShare, 0};
     }
-    if (!reading.confident)
-        m_passed.hopsAgo = kCheckEveryHops;
     reading.frequency = reading.confident ? frequency : 0;
     m_lastFrequency = reading.frequency;
     m_readings.push_back(reading);
@@ -350,10 +341,6 @@ double PitchDetector::refine(double frequency, std::size_t span) const
     return std::abs(TunerNotes::centsBetween(refined, frequency)) <= 20 ? refined : frequency;
 }
 
-// The share of the window's power (Hann-weighted spectrum) that lies at the harmonics of `frequency`,
-// near 1 for one note, less when another note sounds beside it.
-// A note that began within the window is weighed over the part it fills (at least a quarter of the
-// window), and its peaks are as much wider as that part is shorter.
 // How far aubio's readings in the analysis window swept around `frequency` (cents, highest less lowest):
 // a note with vibrato. Readings further apart than any vibrato are two notes, and give 0.
 double PitchDetector::recentSpreadCents(double frequency) const
@@ -371,26 +358,120 @@ double PitchDetector::recentSpreadCents(double frequency) const
     return high - low <= kMaxVibratoCents ? high - low : 0.0;
 }
 
-double PitchDetector::harmonicShare(double frequency, double spreadCents, double* fundamentalShare,
-                                    double* subOctaveShare, double* reachHz)
+// The spectrum of the window's sounding part (Hann-weighted), into m_aubio->spectrum.
+// A note that began within the window is weighed over the part it fills (at least a quarter of the
+// window), and its peaks are as much wider as that part is shorter.
+void PitchDetector::transform()
 {
     const unsigned size = m_settings.analysisSize;
     const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
     const unsigned start = size - length;
     const float* x = m_window.data() + (m_window.size() - size);
     std::fill(m_aubio->windowed->data, m_aubio->windowed->data + start, 0.0f);
-    for (unsigned i = start; i < size; ++i) {
-        const float w = length == size ? m_aubio->hann->data[i]
-                                       : float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
-        m_aubio->windowed->data[i] = x[i] * w;
-    }
-    // The complex spectrum, whose power needs no phase.
+    for (unsigned i = start; i < size; ++i)
+        m_aubio->windowed->data[i] = x[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
     aubio().aubio_fft_do_complex(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
+}
+
+double PitchDetector::power(unsigned bin) const
+{
+    const unsigned size = m_settings.analysisSize;
     const float* spectrum = m_aubio->spectrum->data;
-    const auto power = [&](unsigned b) {
-        const double re = spectrum[b], im = b < size / 2 ? spectrum[size - b] : 0.0;
-        return re * re + im * im;
+    const double re = spectrum[bin], im = bin > 0 && bin < size / 2 ? spectrum[size - bin] : 0.0;
+    return re * re + im * im;
+}
+
+// The frequency from the peaks of the strongest harmonics in the spectrum. A sinusoid under a Hann
+// window of the FFT's length lies between bins k and k + 1, at k + d, where the ratio of their magnitudes
+// r = |X(k+1)| / |X(k)| is (1 + d) / (2 - d): so d = (2r - 1) / (r + 1), exactly. Under a shorter window
+// (a young note: the part it fills), the peak is as much wider, and d is found from the same ratio of
+// the window's transform by bisection. Each harmonic h gives its frequency; the note's is their mean
+// over h, weighted by each one's power times h squared (a harmonic's error in Hz is shared by h).
+// Harmonics are taken from the lowest up, each looked for where the estimate so far puts it (the first
+// as far as `kRefineCents` away). When no peak is found, or the result is further than that from
+// `frequency` (another sound's peaks), `frequency` is kept.
+double PitchDetector::refineFromSpectrum(double frequency) const
+{
+    const unsigned size = m_settings.analysisSize;
+    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+    const double binHz = double(m_settings.sampleRate) / size;
+    const unsigned last = size / 2 - 2;
+    // The Hann window's transform, `x` bins of its own length from the peak.
+    const auto kernel = [](double x) {
+        if (std::abs(x) < 1e-9)
+            return 1.0;
+        if (std::abs(std::abs(x) - 1) < 1e-9)
+            return 0.5;
+        return std::abs(std::sin(M_PI * x) / (M_PI * x * (1 - x * x)));
     };
+    const double width = double(length) / size; // a bin of the FFT in bins of the window
+    const auto offset = [&](double ratio) {
+        if (length == size)
+            return std::clamp((2 * ratio - 1) / (ratio + 1), 0.0, 1.0);
+        double low = 0, high = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double d = (low + high) / 2;
+            (kernel(width * (1 - d)) / kernel(width * d) < ratio ? low : high) = d;
+        }
+        return (low + high) / 2;
+    };
+    // The strongest harmonic's power, to leave out those too weak to help.
+    double strongest = 0;
+    for (int h = 1; h <= kRefineHarmonics && h * frequency / binHz < last; ++h) {
+        const auto b = unsigned(std::lround(h * frequency / binHz));
+        strongest = std::max({strongest, power(b - 1), power(b), power(b + 1)});
+    }
+    double estimate = frequency, sum = 0, weights = 0;
+    for (int h = 1; h <= kRefineHarmonics; ++h) {
+        const double at = h * estimate / binHz;
+        if (at >= last)
+            break;
+        // The peak nearest where the harmonic should be: uphill from there, at most a bin away once
+        // a harmonic has been found, as far as kRefineCents before.
+        const int reach = weights > 0 ? 1 : std::max(1, int(std::ceil(at * (1 - std::pow(2.0, -kRefineCents / 1200)))));
+        auto peak = unsigned(std::lround(at));
+        if (peak < 2)
+            continue;
+        for (int step = 0; step < reach && peak > 2 && peak < last; ++step) {
+            if (power(peak - 1) > power(peak) && power(peak - 1) >= power(peak + 1))
+                --peak;
+            else if (power(peak + 1) > power(peak))
+                ++peak;
+            else
+                break;
+        }
+        const double p = power(peak);
+        if (peak < 2 || peak >= last || p < kRefineFloor * strongest || power(peak - 1) > p || power(peak + 1) > p)
+            continue;
+        const unsigned k = power(peak + 1) >= power(peak - 1) ? peak : peak - 1;
+        const double d = offset(std::sqrt(power(k + 1) / power(k)));
+        // The bins either side must hold what the window's transform puts there: a peak smeared by
+        // vibrato, or two sounds' peaks together, do not.
+        const auto fits = [&](unsigned bin, double x) {
+            return std::abs(std::sqrt(power(bin) / p) - kernel(width * x) / kernel(width * (peak == k ? d : 1 - d)))
+                   <= kRefineShapeTolerance;
+        };
+        if (!fits(k - 1, 1 + d) || !fits(k + 2, 2 - d))
+            continue;
+        const double f = (k + d) * binHz / h;
+        if (std::abs(f * h - at * binHz) > (reach + 0.5) * binHz) // not this harmonic's peak
+            continue;
+        sum += p * h * h * f;
+        weights += p * h * h;
+        estimate = sum / weights;
+    }
+    if (weights <= 0 || std::abs(TunerNotes::centsBetween(estimate, frequency)) > kRefineCents)
+        return frequency;
+    return estimate;
+}
+
+// The share of the window's power (its spectrum, from transform()) that lies at the harmonics of
+// `frequency`, near 1 for one note, less when another note sounds beside it.
+double PitchDetector::harmonicShare(double frequency, double spreadCents, double* fundamentalShare,
+                                    double* subOctaveShare, double* reachHz)
+{
+    const unsigned size = m_settings.analysisSize;
+    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
     const unsigned bins = size / 2 + 1;
     const double binHz = double(m_settings.sampleRate) / size;
     // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is

@@ -86,16 +86,22 @@ private:
     // Readings within this many cents of each other in one window are one note with vibrato.
     static constexpr double kMaxVibratoCents = 90;
 
-    // A held note's harmonic checks are done again after this many hops, or at once when its pitch
-    // moves by this much.
-    static constexpr int kCheckEveryHops = 3;
-    static constexpr double kCheckAgainCents = 10;
+    // The spectral refinement: harmonics looked at, the weakest used (a share of the strongest one's
+    // power), how far from the period's frequency its result may lie …
+    static constexpr int kRefineHarmonics = 12;
+    static constexpr double kRefineFloor = 1e-3;
+    static constexpr double kRefineCents = 60;
+    // … and how far the magnitudes beside a peak may differ from a sinusoid's (shares of the peak's).
+    static constexpr double kRefineShapeTolerance = 0.1;
     // A reading this far from the last is another note.
     static constexpr double kNoteChangeCents = 40;
 
     void analyseHop();
     bool repeatsAtHalf(double frequency, std::size_t span) const;
     double refine(double frequency, std::size_t span) const;
+    void transform();
+    double power(unsigned bin) const;
+    double refineFromSpectrum(double frequency) const;
     double harmonicShare(double frequency, double spreadCents, double* fundamentalShare, double* subOctaveShare,
                          double* bandHz);
     double recentSpreadCents(double frequency) const;
@@ -108,12 +114,6 @@ private:
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
     std::size_t m_filled = 0;
     std::size_t m_fed = 0; // samples analysed since the start
-    struct Passed {        // the last reading that passed the harmonic checks
-        double frequency = 0;
-        double harmonicShare = 0;
-        double fundamentalShare = 0;
-        int hopsAgo = kCheckEveryHops;
-    } m_passed;
     double m_lastFrequency = 0; // of the last hop, 0 when it gave no reading
     // aubio's frequencies of the hops of the analysis window (0 where it heard none), newest last: how
     // far a note with vibrato swept while the window's spectrum was taken.
