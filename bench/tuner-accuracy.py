@@ -8,7 +8,9 @@ steady sine, sawtooth and square tones B0 ... C7 (every semitone for the sine, e
 others; 1.5 s after 0.3 s of silence, each 17 cents sharp of its note so that no rounding hides an
 error), some of them again with white noise at 20 dB SNR, white noise alone, sine tones with +-10 cents
 of vibrato at 5 Hz, and a plucked-string-like decaying tone whose second harmonic is three times its
-first. Fixed random seeds: the same files every run.
+first; and a sine held 1 s, then turned up 30 cents a second for 2 s as a peg is, clean and with noise
+(how far the needle is behind the tone while it turns, and its spread while held before).
+Fixed random seeds: the same files every run.
 
 Runs BUILD_DIR/bench/tuner_file (the tuner's detector and needle, fed as the input feeds them) and
 `aubiopitch` (Debian aubio-tools; its default yinfft with 2048/256 samples, and with 8192/512) on each,
@@ -78,6 +80,25 @@ def vibrato(f, lead, seconds=3.0):
     return out + [0.0] * int(TAIL * RATE)
 
 
+def glide(f, lead, snr_db=None, seed=0):
+    """Held 1 s, then turned up at 30 cents a second for 2 s (a peg), then held 1 s."""
+    out = [0.0] * lead
+    phase = 0.0
+    for i in range(4 * RATE):
+        t = i / RATE
+        phase += f * 2 ** (min(max(t - 1, 0), 2) * 30 / 1200) / RATE
+        out.append(0.5 * math.sin(2 * math.pi * phase))
+    if snr_db is not None:
+        rnd = random.Random(seed)
+        sigma = math.sqrt(0.125 / 10 ** (snr_db / 10))
+        out = [x + rnd.gauss(0, sigma) for x in out]
+    return out + [0.0] * int(TAIL * RATE)
+
+
+def glide_cents(t):
+    return min(max(t - 1, 0), 2) * 30
+
+
 def pluck(f, lead, seconds=3.0):
     out = [0.0] * lead
     for i in range(int(seconds * RATE)):
@@ -122,6 +143,13 @@ def settled(readings, start, end):
     return [f for t, f in readings if start + SETTLED <= t <= end and f > 0]
 
 
+def stdev(values):
+    if len(values) < 2:
+        return 0.0
+    mean = sum(values) / len(values)
+    return math.sqrt(sum((v - mean) ** 2 for v in values) / (len(values) - 1))
+
+
 def median(values):
     values = sorted(values)
     n = len(values)
@@ -153,6 +181,11 @@ def main():
         lead = int(LEAD * RATE)
         cases.append(("vibrato +-10 c 5 Hz", "vibrato-%d.wav" % midi, "vibrato", f, lead, lambda f=f, l=lead: vibrato(f, l)))
         cases.append(("pluck, 2nd harmonic 3x", "pluck-%d.wav" % midi, "pluck", f, lead, lambda f=f, l=lead: pluck(f, l)))
+    for midi in (33, 45, 57, 69):
+        f = note_frequency(midi)
+        lead = int(LEAD * RATE)
+        cases.append(("peg turned 30 c/s", "glide-%d.wav" % midi, "glide", f, lead, lambda f=f, l=lead: glide(f, l)))
+        cases.append(("peg turned, noise 20 dB", "glide-noise-%d.wav" % midi, "glide", f, lead, lambda f=f, l=lead, s=midi: glide(f, l, 20, s)))
     for _group, name, _kind, _f, _lead, make in cases:
         path = os.path.join(work, name)
         if not os.path.exists(path):
@@ -172,6 +205,15 @@ def main():
             if kind == "noise":
                 row.append((0, 0, sum(1 for _, g in readings if g > 0), None, 0, len(readings)))
                 continue
+            if kind == "glide":
+                # While the peg turns (after the first 0.2 s of it): how far the needle is behind, and
+                # how far it strays around where it should be; while held before: its spread.
+                behind = [glide_cents(t - start) - cents(g, f) for t, g in readings if start + 1.2 <= t <= start + 3 and g > 0]
+                held = [cents(g, f) for t, g in readings if start + 0.5 <= t <= start + 1 and g > 0]
+                mean = sum(behind) / len(behind)
+                row.append((mean, math.sqrt(sum((b - mean) ** 2 for b in behind) / len(behind)), 0, None,
+                            stdev(held), len(readings)))
+                continue
             values = settled(readings, start, end)
             during = [g for t, g in readings if start <= t <= end + 0.05 and g > 0]
             wrong = sum(1 for g in during if note_of(g) != note_of(f))
@@ -182,14 +224,19 @@ def main():
             else:
                 right = [g for g in values if note_of(g) == note_of(f)]
                 error = cents(median(right), f) if right else float("nan")
-            spread = (max(cents(g, f) for g in right) - min(cents(g, f) for g in right)) if kind == "steady" and right else 0
+            spread = stdev([cents(g, f) for g in right]) if kind == "steady" and right else 0
             row.append((error, spread, wrong, first, len(during), len(readings)))
-    print("%-26s %-11s %9s %9s %9s %7s %10s %12s" % ("tones", "reader", "worst c", "mean |c|", "spread c", "wrong", "no value", "first ms"))
+    print("%-26s %-11s %9s %9s %9s %7s %10s %12s" % ("tones", "reader", "worst c", "mean |c|", "sd c", "wrong", "no value", "first ms"))
     for group in dict.fromkeys(c[0] for c in cases):
         for reader, _ in readers:
             row = results[(reader, group)]
             if group == "noise alone":
                 print("%-26s %-11s %d readings named a note (of %d)" % (group, reader, row[0][2], row[0][5]))
+                continue
+            if group.startswith("peg"):
+                print("%-26s %-11s behind by %.2f c (worst %.2f), sd around that %.2f c; held before it: sd %.3f c" % (
+                    group, reader, sum(r[0] for r in row) / len(row), max(r[0] for r in row),
+                    max(r[1] for r in row), max(r[4] for r in row)))
                 continue
             errors = [abs(r[0]) for r in row if not math.isnan(r[0])]
             firsts = [1000 * r[3] for r in row if r[3] is not None]

@@ -526,6 +526,7 @@ void PitchNeedle::reset()
     m_octaveReadings = 0;
     m_recent.clear();
     m_candidate.clear();
+    m_filter = {};
 }
 
 bool PitchNeedle::update(const PitchReading& reading)
@@ -581,18 +582,75 @@ bool PitchNeedle::update(const PitchReading& reading)
         m_heldReadings = int(m_recent.size());
         m_octaveReadings = 0;
     }
-    // The mean of the readings near their median: steady, and finer than any one reading.
-    const double mid = median(m_recent);
-    double sum = 0;
-    int n = 0;
-    for (double value : m_recent) {
-        if (std::abs(TunerNotes::centsBetween(value, mid)) <= 10) {
-            sum += value;
-            ++n;
-        }
-    }
-    // (Of an even count the median is the mean of two middle readings, which may both lie further off.)
-    m_frequency = n > 0 ? sum / n : mid;
+    if (sameNote)
+        filter(1200 * std::log2(f / 440));
+    else
+        restart(1200 * std::log2(m_recent.back() / 440), 0);
+    // The speed counts once it is surely not none.
+    const double ahead = m_filter.speed * m_filter.speed > 9 * m_filter.p11 ? kLookAheadReadings * m_filter.speed : 0.0;
+    m_frequency = 440 * std::exp2((m_filter.cents + std::clamp(ahead, -kLookAheadCents, kLookAheadCents)) / 1200);
     m_stale = false;
     return true;
+}
+
+void PitchNeedle::restart(double cents, double speed)
+{
+    const double noise = m_filter.started ? m_filter.noise : 1.0;
+    m_filter = {};
+    m_filter.started = true;
+    m_filter.cents = cents;
+    m_filter.speed = speed;
+    m_filter.noise = noise;
+    m_filter.lastReading = cents;
+    // The first reading's own spread, and a speed believed to be near none.
+    m_filter.p00 = noise;
+    m_filter.p11 = speed != 0 ? noise : noise * kMotionShare * 10;
+}
+
+void PitchNeedle::filter(double z)
+{
+    Filter& k = m_filter;
+    if (!k.started) {
+        restart(z, 0);
+        return;
+    }
+    // Predict one reading ahead: the pitch moves at its speed, whose change is the process noise.
+    const double q = k.noise * kMotionShare;
+    const double x = k.cents + k.speed;
+    const double p00 = k.p00 + 2 * k.p01 + k.p11 + q / 4;
+    const double p01 = k.p01 + k.p11 + q / 2;
+    const double p11 = k.p11 + q;
+    const double innovation = z - x;
+    const double s = p00 + k.noise;
+    if (innovation * innovation > kGateSigmas * kGateSigmas * s) {
+        // Off the prediction: set aside; a second in a row, on the same side, moves the needle there.
+        const bool again = k.outliers > 0 && (z - x) * (k.outlier - x) > 0;
+        if (again) {
+            const double speed = z - k.outlier;
+            // The readings before were steadier than what is heard now: the spread is learnt anew.
+            k.noise = std::max(k.noise, 0.5 * speed * speed / 4);
+            restart(z, speed);
+            return;
+        }
+        k.outliers = 1;
+        k.outlier = z;
+        // Keep the prediction, so that a turning peg's second reading is judged from where it heads.
+        k.cents = x;
+        k.p00 = p00;
+        k.p01 = p01;
+        k.p11 = p11;
+        return;
+    }
+    k.outliers = 0;
+    const double g0 = p00 / s, g1 = p01 / s;
+    k.cents = x + g0 * innovation;
+    k.speed += g1 * innovation;
+    k.p00 = (1 - g0) * p00;
+    k.p01 = (1 - g0) * p01;
+    k.p11 = p11 - g1 * p01;
+    // The readings' spread: half the square of the step between two readings, slowly averaged.
+    const double step = z - k.lastReading;
+    k.lastReading = z;
+    const double least = kLeastSpreadCents * kLeastSpreadCents;
+    k.noise = std::max(least, 0.95 * k.noise + 0.05 * 0.5 * step * step);
 }

@@ -122,15 +122,33 @@ private:
 };
 
 // What the needle shows, one update per reading.
+//
+// The held note's readings go through a Kalman filter in cents (a log-frequency scale), of the pitch and
+// how fast it moves: on a held note it averages ever more readings (up to some twenty's worth), steadier
+// than any fixed mean; a peg being turned is followed by its speed, without the lag of a mean. It is
+// gated: a reading further from the filter's prediction than its noise allows is set aside, and two
+// such in a row (a turned peg, a bent string) restart it there at once, at their speed.
 class PitchNeedle {
 public:
     // A new note (more than `kNoteChangeCents` from the held one) needs this many agreeing readings.
     static constexpr int kConfirmReadings = 2;
     static constexpr double kNoteChangeCents = 40;
-    // Readings averaged for the shown frequency.
+    // Readings of the held note kept to tell a new note or an octave slip from it.
     static constexpr int kAverageReadings = 8;
     // After this many hops without a confident reading the held value is stale (dimmed).
     static constexpr int kStaleAfterHops = 6;
+    // The filter: how much the pitch's speed may change from one reading to the next, as a share of
+    // the readings' own variance (sets how many readings a held note is averaged over: about 20) …
+    static constexpr double kMotionShare = 1e-4;
+    // … the gate, in standard deviations of the prediction, and the least spread the readings are
+    // taken to have (cents), so that the gate on a clean tone is not finer than the detector.
+    static constexpr double kGateSigmas = 4;
+    static constexpr double kLeastSpreadCents = 0.01;
+    // A reading is the pitch over the detector's window, as it was half a window ago (8 readings of
+    // the default settings): while the pitch moves at a steady speed (a turning peg) the needle shows
+    // where that speed has taken it since, up to a few cents ahead of the readings.
+    static constexpr double kLookAheadReadings = 8;
+    static constexpr double kLookAheadCents = 3;
 
     // Returns true when the shown value or its state changed.
     bool update(const PitchReading& reading);
@@ -141,6 +159,19 @@ public:
     bool stale() const { return m_stale; }
 
 private:
+    // The filter, in cents above 440 Hz.
+    struct Filter {
+        double cents = 0, speed = 0;          // per reading
+        double p00 = 0, p01 = 0, p11 = 0;     // their covariance
+        double noise = 1;                      // the readings' variance, learnt as they come (cents²)
+        double lastReading = 0;
+        int outliers = 0;                      // readings set aside in a row
+        double outlier = 0;                    // the last of them
+        bool started = false;
+    };
+    void restart(double cents, double speed);
+    void filter(double cents);
+
     double m_frequency = 0;
     bool m_stale = false;
     int m_missed = 0;
@@ -148,4 +179,5 @@ private:
     int m_octaveReadings = 0; // readings in a row an octave from it
     std::vector<double> m_recent;     // confident readings of the held note, newest last
     std::vector<double> m_candidate;  // readings of a possible new note
+    Filter m_filter;
 };
