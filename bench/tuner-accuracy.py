@@ -244,6 +244,20 @@ def main():
                 group, reader, max(errors) if errors else float("nan"), sum(errors) / len(errors) if errors else float("nan"),
                 max(r[1] for r in row), sum(r[2] for r in row), sum(1 for r in row if math.isnan(r[0])),
                 ("%.0f / %.0f" % (median(firsts), max(firsts))) if firsts and reader == "orvanta" else ""))
+    # The first reading after a clean steady tone's start, on the sample clock (the end of the hop that
+    # showed it; the input's fragments add their own wait, which bench/tuner-figures.sh measures).
+    firsts = {}
+    for group, name, kind, f, lead, _make in cases:
+        if kind != "steady" or "noise" in group:
+            continue
+        first = next((t - lead / RATE for t, g in ours[os.path.join(work, name)] if t >= lead / RATE and g > 0), None)
+        band = "B0" if note_of(f) == 23 else "above E2" if note_of(f) > 40 else "B0 < f <= E2"
+        firsts.setdefault(band, []).append(1000 * first if first is not None else float("inf"))
+    for band in ("above E2", "B0 < f <= E2", "B0"):
+        values = firsts.get(band, [])
+        if values:
+            print("orvanta first reading, %-13s median %.0f ms, 95%% %.0f ms, worst %.0f ms (%d tones)" % (
+                band + ":", median(values), sorted(values)[int(0.95 * (len(values) - 1))], max(values), len(values)))
     # Rendered instruments.
     recordings = os.path.join(build, "tuner-recordings")
     if not os.path.exists(os.path.join(recordings, "done")):
