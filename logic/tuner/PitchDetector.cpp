@@ -117,6 +117,10 @@ PitchDetector::PitchDetector(const PitchSettings& settings)
 {
     m_window.assign(std::max(m_settings.analysisSize, m_settings.bufferSize), 0.0f);
     m_hop.assign(m_settings.hopSize, 0.0f);
+    // The periodic Hann window, whose transform refineFromSpectrum() assumes.
+    m_hann.resize(m_settings.analysisSize);
+    for (unsigned i = 0; i < m_settings.analysisSize; ++i)
+        m_hann[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / m_settings.analysisSize));
 }
 
 PitchDetector::~PitchDetector() = default;
@@ -368,8 +372,13 @@ void PitchDetector::transform()
     const unsigned start = size - length;
     const float* x = m_window.data() + (m_window.size() - size);
     std::fill(m_aubio->windowed->data, m_aubio->windowed->data + start, 0.0f);
-    for (unsigned i = start; i < size; ++i)
-        m_aubio->windowed->data[i] = x[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
+    if (length == size) {
+        for (unsigned i = 0; i < size; ++i)
+            m_aubio->windowed->data[i] = x[i] * m_hann[i];
+    } else {
+        for (unsigned i = start; i < size; ++i)
+            m_aubio->windowed->data[i] = x[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
+    }
     aubio().aubio_fft_do_complex(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
 }
 

@@ -111,6 +111,7 @@ private:
     std::unique_ptr<Aubio> m_aubio;
     std::vector<float> m_window; // the last analysisSize samples, oldest first
     std::vector<float> m_hop;    // the hop being filled
+    std::vector<float> m_hann;   // the window of a full analysis
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
     std::size_t m_filled = 0;
     std::size_t m_fed = 0; // samples analysed since the start
