@@ -71,6 +71,10 @@ struct PitchDetector::Aubio {
     aubio_fft_t* fft = nullptr;
     fvec_t* windowed = nullptr;
     fvec_t* spectrum = nullptr; // complex: real parts 0 … N/2, then imaginary parts N/2 - 1 … 1
+    // The same for the long window of a held low note (none when not asked for).
+    aubio_fft_t* longFft = nullptr;
+    fvec_t* longWindowed = nullptr;
+    fvec_t* longSpectrum = nullptr;
 
     explicit Aubio(const PitchSettings& s)
     {
@@ -98,6 +102,11 @@ struct PitchDetector::Aubio {
         fft = aubio().new_aubio_fft(s.analysisSize);
         windowed = aubio().new_fvec(s.analysisSize);
         spectrum = aubio().new_fvec(s.analysisSize);
+        if (s.longSize > s.analysisSize) {
+            longFft = aubio().new_aubio_fft(s.longSize);
+            longWindowed = aubio().new_fvec(s.longSize);
+            longSpectrum = aubio().new_fvec(s.longSize);
+        }
     }
     ~Aubio()
     {
@@ -109,18 +118,27 @@ struct PitchDetector::Aubio {
         aubio().del_aubio_fft(fft);
         aubio().del_fvec(windowed);
         aubio().del_fvec(spectrum);
+        if (longFft) {
+            aubio().del_aubio_fft(longFft);
+            aubio().del_fvec(longWindowed);
+            aubio().del_fvec(longSpectrum);
+        }
     }
 };
 
 PitchDetector::PitchDetector(const PitchSettings& settings)
     : m_settings(settings), m_aubio(std::make_unique<Aubio>(settings))
 {
-    m_window.assign(std::max(m_settings.analysisSize, m_settings.bufferSize), 0.0f);
+    m_analysed = std::max(m_settings.analysisSize, m_settings.bufferSize);
+    m_window.assign(std::max<std::size_t>(m_analysed, m_settings.longSize), 0.0f);
     m_hop.assign(m_settings.hopSize, 0.0f);
     // The periodic Hann window, whose transform refineFromSpectrum() assumes.
     m_hann.resize(m_settings.analysisSize);
     for (unsigned i = 0; i < m_settings.analysisSize; ++i)
         m_hann[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / m_settings.analysisSize));
+    m_longHann.resize(m_settings.longSize);
+    for (unsigned i = 0; i < m_settings.longSize; ++i)
+        m_longHann[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / m_settings.longSize));
 }
 
 PitchDetector::~PitchDetector() = default;
@@ -230,13 +248,28 @@ void PitchDetector::analyseHop()
         m_recent.erase(m_recent.begin());
     m_recent.push_back(reading.confident ? frequency : 0.0);
     const double spread = reading.confident ? recentSpreadCents(frequency) : 0.0;
-    const bool young = m_soundingSamples < m_window.size();
+    const bool young = m_soundingSamples < m_analysed;
     if (reading.confident) {
         transform();
         // The harmonics' peaks in the spectrum give the frequency finer than any period: in noise, far
         // finer.
         if (m_settings.refine) {
-            frequency = refineFromSpectrum(frequency);
+            const unsigned size = m_settings.analysisSize;
+            const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+            frequency = refineFromSpectrum(frequency, m_aubio->spectrum->data, size, length, kRefineCents);
+            m_recent.back() = frequency;
+            // A low note held long enough, and steady (not a turning peg, nor vibrato, which the long
+            // window would lag behind or blur), is heard again through the long window: twice the
+            // periods, its harmonics twice as far apart in bins.
+            if (m_aubio->longFft && frequency < m_settings.longBelowHz && m_soundingSamples >= m_settings.longSize
+                && recentSpreadCents(frequency) <= kSteadyCents) {
+                const unsigned longSize = m_settings.longSize;
+                const float* x = m_window.data() + (m_window.size() - longSize);
+                for (unsigned i = 0; i < longSize; ++i)
+                    m_aubio->longWindowed->data[i] = x[i] * m_longHann[i];
+                aubio().aubio_fft_do_complex(m_aubio->longFft, m_aubio->longWindowed, m_aubio->longSpectrum);
+                frequency = refineFromSpectrum(frequency, m_aubio->longSpectrum->data, longSize, longSize, kLongRefineCents);
+            }
             m_recent.back() = frequency;
         }
         double reachHz = 0;
@@ -268,7 +301,7 @@ void PitchDetector::analyseHop()
 // samples that far before them is a small part of their power (2 x the odd harmonics' share of it).
 bool PitchDetector::repeatsAtHalf(double frequency, std::size_t span) const
 {
-    const int size = int(std::min(span, m_window.size()));
+    const int size = int(std::min(span, m_analysed));
     const float* x = m_window.data() + (m_window.size() - std::size_t(size));
     const int n = size / 2;
     const int lag = int(std::lround(m_settings.sampleRate / frequency / 2));
@@ -292,7 +325,7 @@ bool PitchDetector::repeatsAtHalf(double frequency, std::size_t span) const
 double PitchDetector::refine(double frequency, std::size_t span) const
 {
     const double rate = m_settings.sampleRate;
-    const int size = int(std::min(span, m_window.size()));
+    const int size = int(std::min(span, m_analysed));
     const float* x = m_window.data() + (m_window.size() - std::size_t(size));
     // Over the newest half of the window, against the samples `lag` before them.
     const int n = size / 2;
@@ -382,13 +415,14 @@ void PitchDetector::transform()
     aubio().aubio_fft_do_complex(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
 }
 
-double PitchDetector::power(unsigned bin) const
+namespace {
+// The power at `bin` of a complex spectrum of `size` points as aubio lays it out.
+double binPower(const float* spectrum, unsigned size, unsigned bin)
 {
-    const unsigned size = m_settings.analysisSize;
-    const float* spectrum = m_aubio->spectrum->data;
     const double re = spectrum[bin], im = bin > 0 && bin < size / 2 ? spectrum[size - bin] : 0.0;
     return re * re + im * im;
 }
+} // namespace
 
 // The frequency from the peaks of the strongest harmonics in the spectrum. A sinusoid under a Hann
 // window of the FFT's length lies between bins k and k + 1, at k + d, where the ratio of their magnitudes
@@ -397,12 +431,12 @@ double PitchDetector::power(unsigned bin) const
 // the window's transform by bisection. Each harmonic h gives its frequency; the note's is their mean
 // over h, weighted by each one's power times h squared (a harmonic's error in Hz is shared by h).
 // Harmonics are taken from the lowest up, each looked for where the estimate so far puts it (the first
-// as far as `kRefineCents` away). When no peak is found, or the result is further than that from
-// `frequency` (another sound's peaks), `frequency` is kept.
-double PitchDetector::refineFromSpectrum(double frequency) const
+// as far as `maxCents` away). When no peak is found, or the result is further than that from
+// `frequency` (another sound's peaks), `frequency` is kept. `length` is the window's, `size` the FFT's.
+double PitchDetector::refineFromSpectrum(double frequency, const float* spectrum, unsigned size, unsigned length,
+                                         double maxCents) const
 {
-    const unsigned size = m_settings.analysisSize;
-    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+    const auto power = [spectrum, size](unsigned bin) { return binPower(spectrum, size, bin); };
     const double binHz = double(m_settings.sampleRate) / size;
     const unsigned last = size / 2 - 2;
     // The Hann window's transform, `x` bins of its own length from the peak.
@@ -437,7 +471,7 @@ double PitchDetector::refineFromSpectrum(double frequency) const
             break;
         // The peak nearest where the harmonic should be: uphill from there, at most a bin away once
         // a harmonic has been found, as far as kRefineCents before.
-        const int reach = weights > 0 ? 1 : std::max(1, int(std::ceil(at * (1 - std::pow(2.0, -kRefineCents / 1200)))));
+        const int reach = weights > 0 ? 1 : std::max(1, int(std::ceil(at * (1 - std::pow(2.0, -maxCents / 1200)))));
         auto peak = unsigned(std::lround(at));
         if (peak < 2)
             continue;
@@ -469,7 +503,7 @@ double PitchDetector::refineFromSpectrum(double frequency) const
         weights += p * h * h;
         estimate = sum / weights;
     }
-    if (weights <= 0 || std::abs(TunerNotes::centsBetween(estimate, frequency)) > kRefineCents)
+    if (weights <= 0 || std::abs(TunerNotes::centsBetween(estimate, frequency)) > maxCents)
         return frequency;
     return estimate;
 }
@@ -482,6 +516,7 @@ double PitchDetector::harmonicShare(double frequency, double spreadCents, double
     const unsigned size = m_settings.analysisSize;
     const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
     const unsigned bins = size / 2 + 1;
+    const float* spectrum = m_aubio->spectrum->data;
     const double binHz = double(m_settings.sampleRate) / size;
     // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
     // more, so that vibrato does not spill a bowed note's upper harmonics out of their bands.
@@ -493,7 +528,7 @@ double PitchDetector::harmonicShare(double frequency, double spreadCents, double
     *reachHz = std::max(tolerance, vibrato * frequency / binHz) * binHz + 2.0 * m_settings.sampleRate / length;
     double total = 0, harmonic = 0, fundamental = 0, sub = 0;
     for (unsigned b = 1; b < bins; ++b) {
-        const double p = power(b);
+        const double p = binPower(spectrum, size, b);
         total += p;
         const double k = std::round(b * binHz / frequency);
         if (k >= 1 && std::abs(b - k * frequency / binHz) <= std::max(tolerance, vibrato * k * frequency / binHz)) {

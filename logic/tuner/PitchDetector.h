@@ -48,8 +48,14 @@ struct PitchSettings {
     // The refinement and both checks look at this many of the last samples (186 ms: 5.4 Hz bins, so
     // two notes a semitone apart at A3 fall into different bins).
     unsigned analysisSize = 8192;
-    // Refine aubio's frequency over many periods of the window (see PitchDetector::refine).
+    // Refine aubio's frequency over many periods of the window (see PitchDetector::refine), and then
+    // from the harmonics' peaks in the window's spectrum (PitchDetector::refineFromSpectrum).
     bool refine = true;
+    // A note below longBelowHz held this long (372 ms) is refined again over this many of the last
+    // samples: B0's harmonics 11 bins apart, not 6, where their neighbours' skirts are 18 dB lower.
+    // Not above analysisSize: no long window.
+    unsigned longSize = 16384;
+    double longBelowHz = 110;
 };
 
 struct PitchReading {
@@ -91,6 +97,9 @@ private:
     static constexpr int kRefineHarmonics = 12;
     static constexpr double kRefineFloor = 1e-3;
     static constexpr double kRefineCents = 60;
+    static constexpr double kLongRefineCents = 10; // … over the long window, from the short one's
+    // A note whose readings in the window sweep no more than this (cents) is steady.
+    static constexpr double kSteadyCents = 2;
     // … and how far the magnitudes beside a peak may differ from a sinusoid's (shares of the peak's).
     static constexpr double kRefineShapeTolerance = 0.1;
     // A reading this far from the last is another note.
@@ -100,8 +109,8 @@ private:
     bool repeatsAtHalf(double frequency, std::size_t span) const;
     double refine(double frequency, std::size_t span) const;
     void transform();
-    double power(unsigned bin) const;
-    double refineFromSpectrum(double frequency) const;
+    double refineFromSpectrum(double frequency, const float* spectrum, unsigned size, unsigned length,
+                              double maxCents) const;
     double harmonicShare(double frequency, double spreadCents, double* fundamentalShare, double* subOctaveShare,
                          double* bandHz);
     double recentSpreadCents(double frequency) const;
@@ -112,6 +121,8 @@ private:
     std::vector<float> m_window; // the last analysisSize samples, oldest first
     std::vector<float> m_hop;    // the hop being filled
     std::vector<float> m_hann;   // the window of a full analysis
+    std::vector<float> m_longHann; // … and of the long one
+    std::size_t m_analysed = 0;  // samples the detectors and the checks look at, at most
     std::size_t m_soundingSamples = 0; // how long the level has been above the silence gate
     std::size_t m_filled = 0;
     std::size_t m_fed = 0; // samples analysed since the start
