@@ -378,7 +378,7 @@ double PitchDetector::refine(double frequency, std::size_t span) const
     return std::abs(TunerNotes::centsBetween(refined, frequency)) <= 20 ? refined : frequency;
 }
 
-// How far aubio's readings in the analysis window swept around `frequency` (cents, highest less lowest):
+// How far the readings in the analysis window swept around `frequency` (cents, highest less lowest):
 // a note with vibrato. Readings further apart than any vibrato are two notes, and give 0.
 double PitchDetector::recentSpreadCents(double frequency) const
 {

@@ -97,11 +97,12 @@ private:
     static constexpr int kRefineHarmonics = 12;
     static constexpr double kRefineFloor = 1e-3;
     static constexpr double kRefineCents = 60;
-    static constexpr double kLongRefineCents = 10; // … over the long window, from the short one's
+    // … how far the magnitudes beside a peak may differ from a sinusoid's (shares of the peak's) …
+    static constexpr double kRefineShapeTolerance = 0.1;
+    // … and how far the long window's may move the short one's.
+    static constexpr double kLongRefineCents = 10;
     // A note whose readings in the window sweep no more than this (cents) is steady.
     static constexpr double kSteadyCents = 2;
-    // … and how far the magnitudes beside a peak may differ from a sinusoid's (shares of the peak's).
-    static constexpr double kRefineShapeTolerance = 0.1;
     // A reading this far from the last is another note.
     static constexpr double kNoteChangeCents = 40;
 
@@ -118,7 +119,7 @@ private:
     PitchSettings m_settings;
     struct Aubio;
     std::unique_ptr<Aubio> m_aubio;
-    std::vector<float> m_window; // the last analysisSize samples, oldest first
+    std::vector<float> m_window; // the last samples (as many as the longest window), oldest first
     std::vector<float> m_hop;    // the hop being filled
     std::vector<float> m_hann;   // the window of a full analysis
     std::vector<float> m_longHann; // … and of the long one
@@ -127,8 +128,8 @@ private:
     std::size_t m_filled = 0;
     std::size_t m_fed = 0; // samples analysed since the start
     double m_lastFrequency = 0; // of the last hop, 0 when it gave no reading
-    // aubio's frequencies of the hops of the analysis window (0 where it heard none), newest last: how
-    // far a note with vibrato swept while the window's spectrum was taken.
+    // The frequencies read in the hops of the analysis window (0 where none), newest last: how far a
+    // note with vibrato swept while the window's spectrum was taken.
     std::vector<double> m_recent;
     std::vector<PitchReading> m_readings;
 };
