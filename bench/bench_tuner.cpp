@@ -35,6 +35,7 @@ void analyse(benchmark::State& state, double frequency)
 }
 } // namespace
 
+BENCHMARK_CAPTURE(analyse, tone_E1, 41.2)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(analyse, tone_A2, 110.0)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(analyse, tone_A5, 880.0)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(analyse, silence, 0.0)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();

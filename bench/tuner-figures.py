@@ -215,13 +215,15 @@ def main():
         print("  a level reader with 512-sample fragments knows of a start (ms after it): median %.0f, 95%% %.0f, "
               "worst %.0f" % (statistics.median(seen), percentile(seen, 95), max(seen)))
     for feed, quiet, busy in zip(feeds, quiet_cpu, tone_cpu):
-        worst, wrong, rates, firsts, missing = 0.0, [], [], {}, []
+        worst, wrong, rates, firsts, missing, above = 0.0, [], [], {}, [], []
         for (wave, f), start in zip(sequence, starts):
             g = [line for line in feed.lines if start <= line[0] < start + TONE + 0.15]
             if not g:
                 missing.append("%s %.1f" % (wave, f))
                 continue
             firsts.setdefault(wave, []).append(1000 * (g[0][0] - start))
+            if f > 83:
+                above.append(1000 * (g[0][0] - start))
             settled = [hz for arrived, _, _, hz in g if arrived - start >= 0.3] or [g[-1][3]]
             err = 1200 * math.log2(statistics.median(settled) / f)
             if f >= 41:
@@ -242,6 +244,8 @@ def main():
         for wave in ("sine", "square", "sawtooth"):
             if wave in firsts:
                 line += "; %s worst %.0f" % (wave, max(firsts[wave]))
+        if above:
+            line += "; above E2 median %.0f, worst %.0f" % (statistics.median(above), max(above))
         print(line)
         slow = [(ms, wave, f) for (wave, f), start in zip(sequence, starts)
                 for ms in [next((1000 * (l[0] - start) for l in feed.lines if start <= l[0] < start + TONE + 0.15), None)]

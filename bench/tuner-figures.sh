@@ -9,7 +9,9 @@
 # TUNER_COMPARE=/path/to/an/older/orvanta listens beside it, on the same sound at the same time, and is
 # reported the same way. Repeats the whole run REPEATS times (default 2).
 # Then it prints the comparison of aubio's methods on generated tones and rendered instruments
-# (bench/tuner_methods; the time to the first reading there is exact, on the sample clock).
+# (bench/tuner_methods; the time to the first reading there is exact, on the sample clock), and the
+# accuracy offline beside `aubiopitch` on the same files (bench/tuner-accuracy.py: steady tones B0 … C7
+# clean and in noise, noise alone, vibrato, a plucked string, a turned peg, rendered instruments).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
@@ -29,3 +31,6 @@ echo
 echo "aubio methods, offline (maxErr cents, wrong names, worst first reading, recordings named right, spread, noise/chord readings):"
 if [ ! -f "$build/tuner-recordings/done" ]; then python3 "$here/scripts/make-tuner-recordings.py" "$build/tuner-recordings"; fi
 TUNER_SIZES="${TUNER_SIZES:-4096/512}" "$build/bench/tuner_methods" "$build/tuner-recordings" ${TUNER_METHODS:-yinfast yin yinfft specacf mcomb fcomb schmitt}
+echo
+echo "accuracy offline, beside aubiopitch (bench/tuner-accuracy.py):"
+python3 "$here/bench/tuner-accuracy.py" "$build"

@@ -66,8 +66,8 @@ Run analyse(const PitchSettings& settings, const std::vector<float>& samples)
             run.shares.push_back(r.harmonicShare), run.fundamental.push_back(r.fundamentalShare);
         needle.update(r);
         if (qEnvironmentVariableIsSet("TUNER_TRACE"))
-            std::printf("    t=%.4f lvl=%.1f conf=%.3f f=%.2f harm=%.3f fund=%.4f ok=%d shown=%.2f\n", r.time, r.levelDb,
-                        r.confidence, r.frequency, r.harmonicShare, r.fundamentalShare, int(r.confident),
+            std::printf("    t=%.4f lvl=%.1f conf=%.3f f=%.2f harm=%.3f fund=%.4f sub=%.4f ok=%d shown=%.2f\n", r.time, r.levelDb,
+                        r.confidence, r.frequency, r.harmonicShare, r.fundamentalShare, r.subOctaveShare, int(r.confident),
                         needle.hasValue() && !needle.stale() ? needle.frequency() : 0.0);
         run.confident += r.confident;
         if (needle.hasValue() && !needle.stale() && run.firstReading < 0)

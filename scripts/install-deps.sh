@@ -3,7 +3,8 @@
 #   scripts/install-deps.sh run    what building and running the program need (scripts/run.sh)
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks and the package test need
 #   scripts/install-deps.sh measure  that, the peer metronome the beat is measured beside
-#                                    (scripts/measure-peer.sh) and valgrind (scripts/startup-instructions.sh)
+#                                    (scripts/measure-peer.sh), valgrind (scripts/startup-instructions.sh)
+#                                    and aubiopitch, which the tuner is measured beside (bench/tuner-accuracy.py)
 set -euo pipefail
 set_name="${1:-test}"
 
@@ -25,8 +26,8 @@ test_packages=(
   dpkg-dev file appstream desktop-file-utils lintian man-db
   locales
 )
-# The peer metronome and the presses on its window.
-measure_packages=(gtick xdotool valgrind)
+# The peer metronome and the presses on its window; aubio's pitch tool beside the tuner.
+measure_packages=(gtick xdotool valgrind aubio-tools)
 
 case "$set_name" in
   run) packages=("${run_packages[@]}") ;;

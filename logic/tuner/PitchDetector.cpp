@@ -22,7 +22,6 @@ struct AubioLibrary {
     X(new_aubio_fft) \
     X(del_aubio_fft) \
     X(aubio_fft_do_complex) \
-    X(new_aubio_window) \
     X(new_aubio_pitch) \
     X(del_aubio_pitch) \
     X(aubio_pitch_set_unit) \
@@ -70,9 +69,12 @@ struct PitchDetector::Aubio {
     std::vector<Detector> detectors; // shortest first; the last is the full window
     fvec_t* out = nullptr;
     aubio_fft_t* fft = nullptr;
-    fvec_t* hann = nullptr;
     fvec_t* windowed = nullptr;
     fvec_t* spectrum = nullptr; // complex: real parts 0 … N/2, then imaginary parts N/2 - 1 … 1
+    // The same for the long window of a held low note (none when not asked for).
+    aubio_fft_t* longFft = nullptr;
+    fvec_t* longWindowed = nullptr;
+    fvec_t* longSpectrum = nullptr;
 
     explicit Aubio(const PitchSettings& s)
     {
@@ -98,9 +100,13 @@ struct PitchDetector::Aubio {
         }
         out = aubio().new_fvec(1);
         fft = aubio().new_aubio_fft(s.analysisSize);
-        hann = aubio().new_aubio_window(const_cast<char*>("hanning"), s.analysisSize);
         windowed = aubio().new_fvec(s.analysisSize);
         spectrum = aubio().new_fvec(s.analysisSize);
+        if (s.longSize > s.analysisSize) {
+            longFft = aubio().new_aubio_fft(s.longSize);
+            longWindowed = aubio().new_fvec(s.longSize);
+            longSpectrum = aubio().new_fvec(s.longSize);
+        }
     }
     ~Aubio()
     {
@@ -110,17 +116,29 @@ struct PitchDetector::Aubio {
             aubio().del_aubio_pitch(detector.pitch);
         aubio().del_fvec(out);
         aubio().del_aubio_fft(fft);
-        aubio().del_fvec(hann);
         aubio().del_fvec(windowed);
         aubio().del_fvec(spectrum);
+        if (longFft) {
+            aubio().del_aubio_fft(longFft);
+            aubio().del_fvec(longWindowed);
+            aubio().del_fvec(longSpectrum);
+        }
     }
 };
 
 PitchDetector::PitchDetector(const PitchSettings& settings)
     : m_settings(settings), m_aubio(std::make_unique<Aubio>(settings))
 {
-    m_window.assign(std::max(m_settings.analysisSize, m_settings.bufferSize), 0.0f);
+    m_analysed = std::max(m_settings.analysisSize, m_settings.bufferSize);
+    m_window.assign(std::max<std::size_t>(m_analysed, m_settings.longSize), 0.0f);
     m_hop.assign(m_settings.hopSize, 0.0f);
+    // The periodic Hann window, whose transform refineFromSpectrum() assumes.
+    m_hann.resize(m_settings.analysisSize);
+    for (unsigned i = 0; i < m_settings.analysisSize; ++i)
+        m_hann[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / m_settings.analysisSize));
+    m_longHann.resize(m_settings.longSize);
+    for (unsigned i = 0; i < m_settings.longSize; ++i)
+        m_longHann[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / m_settings.longSize));
 }
 
 PitchDetector::~PitchDetector() = default;
@@ -131,8 +149,8 @@ void PitchDetector::reset()
     m_soundingSamples = 0;
     m_filled = 0;
     m_fed = 0;
-    m_passed = {};
     m_lastFrequency = 0;
+    m_recent.clear();
 }
 
 const std::vector<PitchReading>& PitchDetector::feed(const float* samples, std::size_t count)
@@ -218,32 +236,62 @@ void PitchDetector::analyseHop()
     // A note's first periods can differ from one another enough that a short window finds two of
     // them as one period, an octave low (a bass string's attack). When the sound repeats at half that
     // period as well, its odd harmonics hold next to nothing: the note is the octave above.
-    if (reading.confident && 2 * frequency <= m_settings.maxFrequency && repeatsAtHalf(frequency, m_soundingSamples))
+    bool doubled = false;
+    if (reading.confident && 2 * frequency <= m_settings.maxFrequency && repeatsAtHalf(frequency, m_soundingSamples)) {
         frequency *= 2;
+        doubled = true;
+    }
     if (reading.confident && m_settings.refine)
         frequency = refine(frequency, m_soundingSamples);
-    const bool young = m_soundingSamples < m_window.size();
-    ++m_passed.hopsAgo;
-    if (reading.confident && !young && m_passed.hopsAgo < kCheckEveryHops
-        && std::abs(TunerNotes::centsBetween(frequency, m_passed.frequency)) < kCheckAgainCents) {
-        // A held note that passed the checks a moment ago at this pitch passes them again: the
-        // checks' spectrum costs more than the rest of a hop together.
-        reading.harmonicShare = m_passed.harmonicShare;
-        reading.fundamentalShare = m_passed.fundamentalShare;
-    } else if (reading.confident) {
+    const std::size_t recentHops = std::max<std::size_t>(1, m_settings.analysisSize / m_settings.hopSize);
+    if (m_recent.size() >= recentHops)
+        m_recent.erase(m_recent.begin());
+    m_recent.push_back(reading.confident ? frequency : 0.0);
+    const double spread = reading.confident ? recentSpreadCents(frequency) : 0.0;
+    const bool young = m_soundingSamples < m_analysed;
+    if (reading.confident) {
+        transform();
+        // The harmonics' peaks in the spectrum give the frequency finer than any period: in noise, far
+        // finer.
+        if (m_settings.refine) {
+            const unsigned size = m_settings.analysisSize;
+            const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
+            frequency = refineFromSpectrum(frequency, m_aubio->spectrum->data, size, length, kRefineCents);
+            m_recent.back() = frequency;
+            // A low note held long enough, and steady (not a turning peg, nor vibrato, which the long
+            // window would lag behind or blur), is heard again through the long window: twice the
+            // periods, its harmonics twice as far apart in bins.
+            if (m_aubio->longFft && frequency < m_settings.longBelowHz && m_soundingSamples >= m_settings.longSize
+                && recentSpreadCents(frequency) <= kSteadyCents) {
+                const unsigned longSize = m_settings.longSize;
+                const float* x = m_window.data() + (m_window.size() - longSize);
+                for (unsigned i = 0; i < longSize; ++i)
+                    m_aubio->longWindowed->data[i] = x[i] * m_longHann[i];
+                aubio().aubio_fft_do_complex(m_aubio->longFft, m_aubio->longWindowed, m_aubio->longSpectrum);
+                frequency = refineFromSpectrum(frequency, m_aubio->longSpectrum->data, longSize, longSize, kLongRefineCents);
+            }
+            m_recent.back() = frequency;
+        }
         double reachHz = 0;
-        reading.harmonicShare = harmonicShare(frequency, &reading.fundamentalShare, &reachHz);
+        reading.harmonicShare = harmonicShare(frequency, spread, &reading.fundamentalShare, &reading.subOctaveShare, &reachHz);
+        // A string whose second harmonic outlasts the rest (a plucked low string a second after the
+        // pluck) nearly repeats at half its period, and aubio names the octave above. While the note
+        // read a moment ago is that octave below, its odd harmonics, still there well above what noise
+        // puts between the harmonics, keep it.
+        if (!doubled && reading.subOctaveShare >= kSubOctaveShare && frequency / 2 >= m_settings.minFrequency
+            && m_lastFrequency > 0 && std::abs(TunerNotes::centsBetween(frequency / 2, m_lastFrequency)) <= kNoteChangeCents) {
+            frequency /= 2;
+            reading.harmonicShare += reading.subOctaveShare;
+            reading.fundamentalShare = reading.subOctaveShare;
+            m_recent.back() = frequency;
+        }
         // While the note is young its bands are wide: when the band of its fundamental can hold the
         // note a semitone away (A3 and Bb3 are 13 Hz apart), the harmonics must hold more.
         const bool crowded = young && reachHz > frequency * (std::pow(2.0, 1 / 12.0) - 1);
         const double minShare = crowded ? m_settings.minHarmonicShareYoung : m_settings.minHarmonicShare;
         reading.confident = reading.harmonicShare >= minShare
                             && reading.fundamentalShare >= m_settings.minFundamentalShare;
-        if (reading.confident)
-            m_passed = {frequency, reading.harmonicShare, reading.fundamentalShare, 0};
     }
-    if (!reading.confident)
-        m_passed.hopsAgo = kCheckEveryHops;
     reading.frequency = reading.confident ? frequency : 0;
     m_lastFrequency = reading.frequency;
     m_readings.push_back(reading);
@@ -253,7 +301,7 @@ void PitchDetector::analyseHop()
 // samples that far before them is a small part of their power (2 x the odd harmonics' share of it).
 bool PitchDetector::repeatsAtHalf(double frequency, std::size_t span) const
 {
-    const int size = int(std::min(span, m_window.size()));
+    const int size = int(std::min(span, m_analysed));
     const float* x = m_window.data() + (m_window.size() - std::size_t(size));
     const int n = size / 2;
     const int lag = int(std::lround(m_settings.sampleRate / frequency / 2));
@@ -277,7 +325,7 @@ bool PitchDetector::repeatsAtHalf(double frequency, std::size_t span) const
 double PitchDetector::refine(double frequency, std::size_t span) const
 {
     const double rate = m_settings.sampleRate;
-    const int size = int(std::min(span, m_window.size()));
+    const int size = int(std::min(span, m_analysed));
     const float* x = m_window.data() + (m_window.size() - std::size_t(size));
     // Over the newest half of the window, against the samples `lag` before them.
     const int n = size / 2;
@@ -330,41 +378,157 @@ double PitchDetector::refine(double frequency, std::size_t span) const
     return std::abs(TunerNotes::centsBetween(refined, frequency)) <= 20 ? refined : frequency;
 }
 
-// The share of the window's power (Hann-weighted spectrum) that lies at the harmonics of `frequency`,
-// near 1 for one note, less when another note sounds beside it.
+// How far the readings in the analysis window swept around `frequency` (cents, highest less lowest):
+// a note with vibrato. Readings further apart than any vibrato are two notes, and give 0.
+double PitchDetector::recentSpreadCents(double frequency) const
+{
+    double low = 0, high = 0;
+    for (double f : m_recent) {
+        if (f <= 0)
+            continue;
+        const double cents = TunerNotes::centsBetween(f, frequency);
+        if (std::abs(cents) > kMaxVibratoCents)
+            continue;
+        low = std::min(low, cents);
+        high = std::max(high, cents);
+    }
+    return high - low <= kMaxVibratoCents ? high - low : 0.0;
+}
+
+// The spectrum of the window's sounding part (Hann-weighted), into m_aubio->spectrum.
 // A note that began within the window is weighed over the part it fills (at least a quarter of the
 // window), and its peaks are as much wider as that part is shorter.
-double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, double* reachHz)
+void PitchDetector::transform()
 {
     const unsigned size = m_settings.analysisSize;
     const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
     const unsigned start = size - length;
     const float* x = m_window.data() + (m_window.size() - size);
     std::fill(m_aubio->windowed->data, m_aubio->windowed->data + start, 0.0f);
-    for (unsigned i = start; i < size; ++i) {
-        const float w = length == size ? m_aubio->hann->data[i]
-                                       : float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
-        m_aubio->windowed->data[i] = x[i] * w;
+    if (length == size) {
+        for (unsigned i = 0; i < size; ++i)
+            m_aubio->windowed->data[i] = x[i] * m_hann[i];
+    } else {
+        for (unsigned i = start; i < size; ++i)
+            m_aubio->windowed->data[i] = x[i] * float(0.5 - 0.5 * std::cos(2 * M_PI * (i - start) / length));
     }
-    // The complex spectrum, whose power needs no phase.
     aubio().aubio_fft_do_complex(m_aubio->fft, m_aubio->windowed, m_aubio->spectrum);
-    const float* spectrum = m_aubio->spectrum->data;
-    const auto power = [&](unsigned b) {
-        const double re = spectrum[b], im = b < size / 2 ? spectrum[size - b] : 0.0;
-        return re * re + im * im;
+}
+
+namespace {
+// The power at `bin` of a complex spectrum of `size` points as aubio lays it out.
+double binPower(const float* spectrum, unsigned size, unsigned bin)
+{
+    const double re = spectrum[bin], im = bin > 0 && bin < size / 2 ? spectrum[size - bin] : 0.0;
+    return re * re + im * im;
+}
+} // namespace
+
+// The frequency from the peaks of the strongest harmonics in the spectrum. A sinusoid under a Hann
+// window of the FFT's length lies between bins k and k + 1, at k + d, where the ratio of their magnitudes
+// r = |X(k+1)| / |X(k)| is (1 + d) / (2 - d): so d = (2r - 1) / (r + 1), exactly. Under a shorter window
+// (a young note: the part it fills), the peak is as much wider, and d is found from the same ratio of
+// the window's transform by bisection. Each harmonic h gives its frequency; the note's is their mean
+// over h, weighted by each one's power times h squared (a harmonic's error in Hz is shared by h).
+// Harmonics are taken from the lowest up, each looked for where the estimate so far puts it (the first
+// as far as `maxCents` away). When no peak is found, or the result is further than that from
+// `frequency` (another sound's peaks), `frequency` is kept. `length` is the window's, `size` the FFT's.
+double PitchDetector::refineFromSpectrum(double frequency, const float* spectrum, unsigned size, unsigned length,
+                                         double maxCents) const
+{
+    const auto power = [spectrum, size](unsigned bin) { return binPower(spectrum, size, bin); };
+    const double binHz = double(m_settings.sampleRate) / size;
+    const unsigned last = size / 2 - 2;
+    // The Hann window's transform, `x` bins of its own length from the peak.
+    const auto kernel = [](double x) {
+        if (std::abs(x) < 1e-9)
+            return 1.0;
+        if (std::abs(std::abs(x) - 1) < 1e-9)
+            return 0.5;
+        return std::abs(std::sin(M_PI * x) / (M_PI * x * (1 - x * x)));
     };
+    const double width = double(length) / size; // a bin of the FFT in bins of the window
+    const auto offset = [&](double ratio) {
+        if (length == size)
+            return std::clamp((2 * ratio - 1) / (ratio + 1), 0.0, 1.0);
+        double low = 0, high = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double d = (low + high) / 2;
+            (kernel(width * (1 - d)) / kernel(width * d) < ratio ? low : high) = d;
+        }
+        return (low + high) / 2;
+    };
+    // The strongest harmonic's power, to leave out those too weak to help.
+    double strongest = 0;
+    for (int h = 1; h <= kRefineHarmonics && h * frequency / binHz < last; ++h) {
+        const auto b = unsigned(std::lround(h * frequency / binHz));
+        strongest = std::max({strongest, power(b - 1), power(b), power(b + 1)});
+    }
+    double estimate = frequency, sum = 0, weights = 0;
+    for (int h = 1; h <= kRefineHarmonics; ++h) {
+        const double at = h * estimate / binHz;
+        if (at >= last)
+            break;
+        // The peak nearest where the harmonic should be: uphill from there, at most a bin away once
+        // a harmonic has been found, as far as kRefineCents before.
+        const int reach = weights > 0 ? 1 : std::max(1, int(std::ceil(at * (1 - std::pow(2.0, -maxCents / 1200)))));
+        auto peak = unsigned(std::lround(at));
+        if (peak < 2)
+            continue;
+        for (int step = 0; step < reach && peak > 2 && peak < last; ++step) {
+            if (power(peak - 1) > power(peak) && power(peak - 1) >= power(peak + 1))
+                --peak;
+            else if (power(peak + 1) > power(peak))
+                ++peak;
+            else
+                break;
+        }
+        const double p = power(peak);
+        if (peak < 2 || peak >= last || p < kRefineFloor * strongest || power(peak - 1) > p || power(peak + 1) > p)
+            continue;
+        const unsigned k = power(peak + 1) >= power(peak - 1) ? peak : peak - 1;
+        const double d = offset(std::sqrt(power(k + 1) / power(k)));
+        // The bins either side must hold what the window's transform puts there: a peak smeared by
+        // vibrato, or two sounds' peaks together, do not.
+        const auto fits = [&](unsigned bin, double x) {
+            return std::abs(std::sqrt(power(bin) / p) - kernel(width * x) / kernel(width * (peak == k ? d : 1 - d)))
+                   <= kRefineShapeTolerance;
+        };
+        if (!fits(k - 1, 1 + d) || !fits(k + 2, 2 - d))
+            continue;
+        const double f = (k + d) * binHz / h;
+        if (std::abs(f * h - at * binHz) > (reach + 0.5) * binHz) // not this harmonic's peak
+            continue;
+        sum += p * h * h * f;
+        weights += p * h * h;
+        estimate = sum / weights;
+    }
+    if (weights <= 0 || std::abs(TunerNotes::centsBetween(estimate, frequency)) > maxCents)
+        return frequency;
+    return estimate;
+}
+
+// The share of the window's power (its spectrum, from transform()) that lies at the harmonics of
+// `frequency`, near 1 for one note, less when another note sounds beside it.
+double PitchDetector::harmonicShare(double frequency, double spreadCents, double* fundamentalShare,
+                                    double* subOctaveShare, double* reachHz)
+{
+    const unsigned size = m_settings.analysisSize;
+    const unsigned length = unsigned(std::clamp<std::size_t>(m_soundingSamples, size / 4, size));
     const unsigned bins = size / 2 + 1;
+    const float* spectrum = m_aubio->spectrum->data;
     const double binHz = double(m_settings.sampleRate) / size;
     // Each harmonic is taken a bin and a half wide (wider for a young note), or 20 cents, whichever is
     // more, so that vibrato does not spill a bowed note's upper harmonics out of their bands.
     const double tolerance = 1.5 * size / length;
-    const double vibrato = 1 - std::pow(2.0, -20 / 1200.0);
+    // (Vibrato seen in the window's readings widens them to hold its sweep.)
+    const double vibrato = 1 - std::pow(2.0, -std::max(20.0, spreadCents + 10) / 1200.0);
     // Another note's fundamental this near spills into the band of this one's (the band, and the
     // half-width of a peak's main lobe, two bins of the part weighed).
     *reachHz = std::max(tolerance, vibrato * frequency / binHz) * binHz + 2.0 * m_settings.sampleRate / length;
-    double total = 0, harmonic = 0, fundamental = 0;
+    double total = 0, harmonic = 0, fundamental = 0, sub = 0;
     for (unsigned b = 1; b < bins; ++b) {
-        const double p = power(b);
+        const double p = binPower(spectrum, size, b);
         total += p;
         const double k = std::round(b * binHz / frequency);
         if (k >= 1 && std::abs(b - k * frequency / binHz) <= std::max(tolerance, vibrato * k * frequency / binHz)) {
@@ -372,8 +536,13 @@ double PitchDetector::harmonicShare(double frequency, double* fundamentalShare, 
             if (k == 1)
                 fundamental += p;
         }
+        // The odd harmonics of the octave below, half-way between these.
+        const double h = std::floor(b * binHz / frequency) + 0.5;
+        if (std::abs(b - h * frequency / binHz) <= std::max(tolerance, vibrato * h * frequency / binHz))
+            sub += p;
     }
     *fundamentalShare = total > 0 ? fundamental / total : 0;
+    *subOctaveShare = total > 0 ? sub / total : 0;
     return total > 0 ? harmonic / total : 0;
 }
 
@@ -401,6 +570,7 @@ void PitchNeedle::reset()
     m_octaveReadings = 0;
     m_recent.clear();
     m_candidate.clear();
+    m_filter = {};
 }
 
 bool PitchNeedle::update(const PitchReading& reading)
@@ -456,18 +626,75 @@ bool PitchNeedle::update(const PitchReading& reading)
         m_heldReadings = int(m_recent.size());
         m_octaveReadings = 0;
     }
-    // The mean of the readings near their median: steady, and finer than any one reading.
-    const double mid = median(m_recent);
-    double sum = 0;
-    int n = 0;
-    for (double value : m_recent) {
-        if (std::abs(TunerNotes::centsBetween(value, mid)) <= 10) {
-            sum += value;
-            ++n;
-        }
-    }
-    // (Of an even count the median is the mean of two middle readings, which may both lie further off.)
-    m_frequency = n > 0 ? sum / n : mid;
+    if (sameNote)
+        filter(1200 * std::log2(f / 440));
+    else
+        restart(1200 * std::log2(m_recent.back() / 440), 0);
+    // The speed counts once it is surely not none.
+    const double ahead = m_filter.speed * m_filter.speed > 9 * m_filter.p11 ? kLookAheadReadings * m_filter.speed : 0.0;
+    m_frequency = 440 * std::exp2((m_filter.cents + std::clamp(ahead, -kLookAheadCents, kLookAheadCents)) / 1200);
     m_stale = false;
     return true;
+}
+
+void PitchNeedle::restart(double cents, double speed)
+{
+    const double noise = m_filter.started ? m_filter.noise : 1.0;
+    m_filter = {};
+    m_filter.started = true;
+    m_filter.cents = cents;
+    m_filter.speed = speed;
+    m_filter.noise = noise;
+    m_filter.lastReading = cents;
+    // The first reading's own spread, and a speed believed to be near none.
+    m_filter.p00 = noise;
+    m_filter.p11 = speed != 0 ? noise : noise * kMotionShare * 10;
+}
+
+void PitchNeedle::filter(double z)
+{
+    Filter& k = m_filter;
+    if (!k.started) {
+        restart(z, 0);
+        return;
+    }
+    // Predict one reading ahead: the pitch moves at its speed, whose change is the process noise.
+    const double q = k.noise * kMotionShare;
+    const double x = k.cents + k.speed;
+    const double p00 = k.p00 + 2 * k.p01 + k.p11 + q / 4;
+    const double p01 = k.p01 + k.p11 + q / 2;
+    const double p11 = k.p11 + q;
+    const double innovation = z - x;
+    const double s = p00 + k.noise;
+    if (innovation * innovation > kGateSigmas * kGateSigmas * s) {
+        // Off the prediction: set aside; a second in a row, on the same side, moves the needle there.
+        const bool again = k.outliers > 0 && (z - x) * (k.outlier - x) > 0;
+        if (again) {
+            const double speed = z - k.outlier;
+            // The readings before were steadier than what is heard now: the spread is learnt anew.
+            k.noise = std::max(k.noise, 0.5 * speed * speed / 4);
+            restart(z, speed);
+            return;
+        }
+        k.outliers = 1;
+        k.outlier = z;
+        // Keep the prediction, so that a turning peg's second reading is judged from where it heads.
+        k.cents = x;
+        k.p00 = p00;
+        k.p01 = p01;
+        k.p11 = p11;
+        return;
+    }
+    k.outliers = 0;
+    const double g0 = p00 / s, g1 = p01 / s;
+    k.cents = x + g0 * innovation;
+    k.speed += g1 * innovation;
+    k.p00 = (1 - g0) * p00;
+    k.p01 = (1 - g0) * p01;
+    k.p11 = p11 - g1 * p01;
+    // The readings' spread: half the square of the step between two readings, slowly averaged.
+    const double step = z - k.lastReading;
+    k.lastReading = z;
+    const double least = kLeastSpreadCents * kLeastSpreadCents;
+    k.noise = std::max(least, 0.95 * k.noise + 0.05 * 0.5 * step * step);
 }

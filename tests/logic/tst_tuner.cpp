@@ -82,6 +82,51 @@ PitchReading heard(double frequency)
     r.confident = frequency > 0;
     return r;
 }
+
+// A sine, sawtooth or square tone from the formula (the waveform's own phase, no band-limiting), with
+// white noise `snrDb` below it (none when 0), fixed seed; `vibratoCents` at 5 Hz around `frequency`.
+std::vector<float> formulaTone(Waveform waveform, double frequency, double seconds, double snrDb = 0,
+                               double vibratoCents = 0, unsigned seed = 1)
+{
+    std::vector<float> out(std::size_t(seconds * kRate));
+    std::mt19937 random(seed);
+    const double amplitude = 0.5;
+    // Power of the wave: a sine's is half a square's or a sawtooth's third.
+    const double power = amplitude * amplitude * (waveform == Waveform::Sine ? 0.5 : waveform == Waveform::Square ? 1.0 : 1 / 3.0);
+    std::normal_distribution<double> noise(0, snrDb > 0 ? std::sqrt(power / std::pow(10, snrDb / 10)) : 0.0);
+    double phase = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = i / kRate;
+        const double x = phase - std::floor(phase);
+        double v = waveform == Waveform::Sine     ? std::sin(2 * M_PI * x)
+                   : waveform == Waveform::Square ? (x < 0.5 ? 1.0 : -1.0)
+                                                  : 2 * x - 1;
+        out[i] = float(amplitude * v + (snrDb > 0 ? noise(random) : 0.0));
+        phase += frequency * std::exp2(vibratoCents * std::sin(2 * M_PI * 5 * t) / 1200) / kRate;
+    }
+    return out;
+}
+
+// The needle's mean over the readings from `from` seconds on, in cents from `frequency`; how many
+// readings showed nothing or a wrong note name then, into *missing.
+double settledCents(const std::vector<Shown>& shown, double from, double frequency, int* missing)
+{
+    double sum = 0;
+    int n = 0;
+    *missing = 0;
+    const int semitone = TunerNotes::nearestNote(frequency, 440).semitone;
+    for (const Shown& s : shown) {
+        if (s.time < from)
+            continue;
+        if (s.frequency <= 0 || TunerNotes::nearestNote(s.frequency, 440).semitone != semitone) {
+            ++*missing;
+            continue;
+        }
+        sum += TunerNotes::centsBetween(s.frequency, frequency);
+        ++n;
+    }
+    return n > 0 ? sum / n : 1e9;
+}
 } // namespace
 
 class TestTuner : public QObject {
@@ -214,31 +259,42 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plucked: guitar E2") << "guitar-40.wav" << "E2";
-        QTest::newRow("plucked: guitar E4") << "guitar-64.wav" << "E4";
-        QTest::newRow("plucked: bass E1") << "bass-28.wav" << "E1";
-        QTest::newRow("bowed: cello G2") << "cello-43.wav" << "G2";
-        QTest::newRow("bowed: violin A4") << "violin-69.wav" << "A4";
-        QTest::newRow("blown: clarinet Bb3") << "clarinet-58.wav" << "A#3 / Bb3";
-        QTest::newRow("blown: flute G5") << "flute-79.wav" << "G5";
-        QTest::newRow("struck: piano C4") << "piano-60.wav" << "C4";
-        QTest::newRow("struck: piano C6") << "piano-84.wav" << "C6";
+        QTest::addColumn<double>("seconds"); // how long the note is held
+        QTest::newRow("plucked: guitar E2") << "guitar-40.wav" << "E2" << 1.6;
+        QTest::newRow("plucked: guitar E4") << "guitar-64.wav" << "E4" << 1.6;
+        QTest::newRow("plucked: bass E1") << "bass-28.wav" << "E1" << 1.6;
+        QTest::newRow("bowed: cello G2") << "cello-43.wav" << "G2" << 1.6;
+        QTest::newRow("bowed: violin A4") << "violin-69.wav" << "A4" << 1.6;
+        QTest::newRow("blown: clarinet Bb3") << "clarinet-58.wav" << "A#3 / Bb3" << 1.6;
+        QTest::newRow("blown: flute G5") << "flute-79.wav" << "G5" << 1.6;
+        QTest::newRow("struck: piano C4") << "piano-60.wav" << "C4" << 1.6;
+        QTest::newRow("struck: piano C6") << "piano-84.wav" << "C6" << 1.6;
+        // Held 4 s: a low string left to ring (its second harmonic outlasts the rest), a five-string
+        // bass's low B, and bowed notes with vibrato.
+        QTest::newRow("plucked, ringing: guitar E2") << "guitarlong-40.wav" << "E2" << 4.0;
+        QTest::newRow("plucked, ringing: bass B0") << "basslong-23.wav" << "B0" << 4.0;
+        QTest::newRow("bowed with vibrato: cello A3") << "cellovib-57.wav" << "A3" << 4.0;
+        QTest::newRow("bowed with vibrato: cello C2") << "cellovib-36.wav" << "C2" << 4.0;
+        QTest::newRow("bowed with vibrato: violin A4") << "violinvib-69.wav" << "A4" << 4.0;
     }
     void recordedInstruments()
     {
         QFETCH(QString, file);
         QFETCH(QString, name);
+        QFETCH(double, seconds);
         const std::vector<float> samples = readWav(QStringLiteral(ORVANTA_TUNER_RECORDINGS "/") + file);
         QVERIFY2(!samples.empty(), qPrintable(file));
         int shown = 0, wrong = 0;
         for (const Shown& s : listen(samples)) {
-            if (s.time > 1.6 || s.frequency <= 0)
+            if (s.time > seconds || s.frequency <= 0)
                 continue;
             ++shown;
             wrong += TunerNotes::nearestNote(s.frequency, 440).name != name;
         }
         QCOMPARE(wrong, 0);
-        QVERIFY2(shown > 0.4 * 1.6 * kRate / PitchSettings().hopSize, qPrintable(QString::number(shown)));
+        // Shown for most of the note (held notes: to its last half second).
+        const double most = seconds > 2 ? (seconds - 0.5) / seconds : 0.4;
+        QVERIFY2(shown > most * seconds * kRate / PitchSettings().hopSize, qPrintable(QString::number(shown)));
     }
 
     // Silence, noise and two notes at once: no confident reading rather than a wrong one.
@@ -327,6 +383,147 @@ private slots:
         for (double f : {440.0, 447.7, 440.0, 447.7})
             pair.update(heard(f));
         QVERIFY(pair.frequency() > 439 && pair.frequency() < 448);
+    }
+
+    // Steady tones from B0 to C7, clean and with white noise 20 dB below them (fixed seeds), each off
+    // its note so that no rounding hides an error: the needle, once settled, within 0.05 cent (B0: 0.2;
+    // in noise 0.3), and every reading then names the note.
+    void settledReading_data()
+    {
+        QTest::addColumn<Waveform>("waveform");
+        QTest::addColumn<int>("semitone"); // above C0
+        QTest::addColumn<double>("snrDb"); // 0: no noise
+        QTest::addColumn<double>("within"); // cents
+        const struct { Waveform w; const char* name; } waves[] = {
+            {Waveform::Sine, "sine"}, {Waveform::Sawtooth, "sawtooth"}, {Waveform::Square, "square"}};
+        for (const auto& wave : waves) {
+            for (int semitone : {11, 16, 28, 33, 45, 57, 69, 76, 84}) { // B0 E1 E2 A2 A3 A4 A5 E6 C7
+                const QString note = TunerNotes::nearestNote(TunerNotes::noteFrequency(semitone, 440), 440).name;
+                QTest::addRow("%s %s", wave.name, qPrintable(note)) << wave.w << semitone << 0.0 << (semitone == 11 ? 0.2 : 0.05);
+            }
+            for (int semitone : {11, 28, 45, 69})
+                QTest::addRow("%s %s, noise at 20 dB", wave.name,
+                              qPrintable(TunerNotes::nearestNote(TunerNotes::noteFrequency(semitone, 440), 440).name))
+                    << wave.w << semitone << 20.0 << 0.3;
+        }
+    }
+    void settledReading()
+    {
+        QFETCH(Waveform, waveform);
+        QFETCH(int, semitone);
+        QFETCH(double, snrDb);
+        QFETCH(double, within);
+        const double frequency = TunerNotes::noteFrequency(semitone, 440) * std::exp2(17 / 1200.0);
+        const std::vector<Shown> shown = listen(silence(0.2) + formulaTone(waveform, frequency, 1.5, snrDb, 0, unsigned(semitone)));
+        int missing = 0;
+        const double cents = settledCents(shown, 0.9, frequency, &missing);
+        QVERIFY2(std::abs(cents) <= within, qPrintable(QString::number(cents, 'f', 4)));
+        QCOMPARE(missing, 0);
+    }
+
+    // A tone with 10 cents of vibrato either way at 5 Hz: the needle's mean within 1 cent of the
+    // centre, and the note named all along.
+    void vibrato_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("E2") << 82.41;
+        QTest::newRow("A3") << 220.0;
+        QTest::newRow("A4") << 440.0;
+        QTest::newRow("A5") << 880.0;
+    }
+    void vibrato()
+    {
+        QFETCH(double, frequency);
+        // 0.4 s of the tone settles the needle; the mean is over 2 s, ten cycles.
+        const std::vector<Shown> shown = listen(silence(0.2) + formulaTone(Waveform::Sine, frequency, 2.6, 0, 10));
+        int missing = 0;
+        const double cents = settledCents(shown, 0.6, frequency, &missing);
+        QVERIFY2(std::abs(cents) <= 1, qPrintable(QString::number(cents, 'f', 3)));
+        QCOMPARE(missing, 0);
+    }
+
+    // A plucked string whose second harmonic is three times as strong as its first and outlasts it:
+    // named at its own note, not the octave above, as long as it sounds.
+    void pluckedStrongSecondHarmonic_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("B0") << 30.87;
+        QTest::newRow("E1") << 41.20;
+        QTest::newRow("E2") << 82.41;
+        QTest::newRow("A2") << 110.0;
+        QTest::newRow("G3") << 196.0;
+    }
+    void pluckedStrongSecondHarmonic()
+    {
+        QFETCH(double, frequency);
+        std::vector<float> samples = silence(0.2);
+        for (int i = 0; i < int(3 * kRate); ++i) {
+            const double t = i / kRate, w = 2 * M_PI * frequency * t;
+            // The first harmonic dies away twice as fast as the others.
+            samples.push_back(float(std::exp(-t / 1.2) * (0.15 * std::exp(-t / 1.2) * std::sin(w) + 0.45 * std::sin(2 * w)
+                                                          + 0.1 * std::sin(3 * w) + 0.05 * std::sin(4 * w))));
+        }
+        const QString name = TunerNotes::nearestNote(frequency, 440).name;
+        int shown = 0;
+        for (const Shown& s : listen(samples)) {
+            if (s.frequency <= 0)
+                continue;
+            ++shown;
+            QCOMPARE(TunerNotes::nearestNote(s.frequency, 440).name, name);
+        }
+        // Shown for most of the three seconds.
+        QVERIFY2(shown > 0.6 * 3 * kRate / PitchSettings().hopSize, qPrintable(QString::number(shown)));
+    }
+
+    // The needle's filter: on readings that scatter around a held note it shows far less scatter than
+    // the readings; on a peg turned at a steady speed it catches up with the readings (it is not
+    // behind them by the average of the last few); a jump of the pitch is followed at the second
+    // reading; one reading off is set aside.
+    void needleFilter()
+    {
+        std::mt19937 random(3);
+        std::normal_distribution<double> scatter(0, 1); // cents
+        PitchNeedle held;
+        std::vector<double> shown;
+        for (int i = 0; i < 400; ++i) {
+            held.update(heard(440 * std::exp2(scatter(random) / 1200)));
+            if (i >= 100)
+                shown.push_back(TunerNotes::centsBetween(held.frequency(), 440));
+        }
+        double mean = 0, square = 0;
+        for (double c : shown)
+            mean += c / shown.size();
+        for (double c : shown)
+            square += (c - mean) * (c - mean) / shown.size();
+        QVERIFY2(std::sqrt(square) < 0.3, qPrintable(QString::number(std::sqrt(square))));
+        QVERIFY2(std::abs(mean) < 0.2, qPrintable(QString::number(mean)));
+
+        // A peg turned at a third of a cent a reading (30 cents a second), readings as clean as a
+        // steady tone's: after 40 readings the needle is at the newest reading or ahead of it, by
+        // less than the look-ahead allows.
+        PitchNeedle peg;
+        double cents = 0;
+        for (int i = 0; i < 40; ++i)
+            peg.update(heard(110 * std::exp2((cents = i < 10 ? 0 : (i - 10) / 3.0) / 1200)));
+        const double ahead = TunerNotes::centsBetween(peg.frequency(), 110) - cents;
+        QVERIFY2(ahead > -0.2 && ahead <= PitchNeedle::kLookAheadCents, qPrintable(QString::number(ahead)));
+
+        // A jump of 20 cents: the first reading there is set aside, the second is shown.
+        PitchNeedle jump;
+        for (int i = 0; i < 30; ++i)
+            jump.update(heard(220));
+        jump.update(heard(222.55));
+        QVERIFY(std::abs(TunerNotes::centsBetween(jump.frequency(), 220)) < 1);
+        jump.update(heard(222.55));
+        QVERIFY2(std::abs(TunerNotes::centsBetween(jump.frequency(), 222.55)) < PitchNeedle::kLookAheadCents + 0.01,
+                 qPrintable(QString::number(jump.frequency())));
+        // A single reading off (a knock) does not move it.
+        PitchNeedle knock;
+        for (int i = 0; i < 30; ++i)
+            knock.update(heard(220));
+        knock.update(heard(224));
+        knock.update(heard(220));
+        QVERIFY(std::abs(TunerNotes::centsBetween(knock.frequency(), 220)) < 0.01);
     }
 
     // The meter's reading as a screen reader speaks it.
