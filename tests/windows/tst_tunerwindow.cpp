@@ -238,8 +238,8 @@ private slots:
         QTest::addColumn<QString>("transposition");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<QString>("note");
-        QTest::newRow("concert") << "C" << 415.305 << "G#4 / Ab4";
-        QTest::newRow("B flat: A flat 4 reads B flat 4") << "Bb" << 415.305 << "A#4 / Bb4";
+        QTest::newRow("concert") << "C" << 415.3047 << "G#4 / Ab4";
+        QTest::newRow("B flat: A flat 4 reads B flat 4") << "Bb" << 415.3047 << "A#4 / Bb4";
         QTest::newRow("E flat") << "Eb" << 311.127 << "C5";
         QTest::newRow("F") << "F" << 174.614 << "C4";
         QTest::newRow("D") << "D" << 293.6648 << "C4";
