@@ -530,6 +530,17 @@ private slots:
         QCOMPARE(beats, expectedBeats);
     }
 
+    // The volume is the metronome's: a note (a tune-up tone) sounds as it was given.
+    void theVolumeLeavesTheNote()
+    {
+        Mixer mixer;
+        TestSounds().setOn(mixer);
+        std::vector<float> out;
+        play(mixer, {"0 volume 0", "0 note 30000 25", "0 start 146 4"}, 0, {1000}, 40000, out);
+        QVERIFY(std::all_of(out.begin(), out.begin() + 30000, [](float v) { return v == 0.25f; }));
+        QVERIFY(std::all_of(out.begin() + 30000, out.begin() + 40000, [](float v) { return v == 0.0f; }));
+    }
+
     // Changes while the train runs, applied at their frames after rendering ahead and going back: the
     // output, and the beats published, as built beat by beat from the rhythms. At 120 bpm a beat is
     // 22050 frames.
