@@ -350,7 +350,9 @@ private slots:
     // Levels through the real driver: a bar of accent, strong, normal, soft and silent at 146 bpm. Each
     // beat's recorded peak against its sound's at 0 dB (strong against accent, soft against normal),
     // the peaks at 0 dB against the sounds' own -2 dBFS, all within 0.5 dB; the silent beat below -80
-    // dBFS. Then at half the volume: every click 6 dB lower.
+    // dBFS. Then at half the volume: every click 6 dB lower. A PipeWire test server runs its graph at
+    // 48 kHz and resamples the clicks there and back, which moves a click's peak with the phase of its
+    // frame (-2.1 … -2.5 dBFS seen for -2): there the peaks are compared with the same sound's only.
     void levelsAtTheirGains()
     {
         Rhythm rhythm = *Rhythm::grouped({5});
@@ -361,7 +363,7 @@ private slots:
         const double period = beatFrames(146);
         auto bars = [&](float volume) {
             mixer.setVolume(volume);
-            const Run run = record(146, 4.5, false, {}, {146, 73});
+            const Run run = record(146, 6.5, false, {}, {146, 73});
             report(run);
             [&] {
                 QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
@@ -401,8 +403,10 @@ private slots:
         for (qsizetype b = 0; b < full.size(); ++b) {
             const QList<float>& p = full[b];
             qInfo("bar %d peaks (dBFS): %.2f %.2f %.2f %.2f %.1f", int(b), dB(p[0]), dB(p[1]), dB(p[2]), dB(p[3]), dB(p[4]));
-            near(QStringLiteral("bar %1 accent").arg(b), dB(p[0]), -2.0);
-            near(QStringLiteral("bar %1 normal").arg(b), dB(p[2]), -2.0);
+            if (qEnvironmentVariable("ORVANTA_AUDIO_KIND") != u"pipewire") {
+                near(QStringLiteral("bar %1 accent").arg(b), dB(p[0]), -2.0);
+                near(QStringLiteral("bar %1 normal").arg(b), dB(p[2]), -2.0);
+            }
             near(QStringLiteral("bar %1 strong").arg(b), dB(p[1]) - dB(p[0]), BeatLevels::gainDb(BeatLevel::Strong));
             near(QStringLiteral("bar %1 soft").arg(b), dB(p[3]) - dB(p[2]), BeatLevels::gainDb(BeatLevel::Soft));
             if (dB(p[4]) >= -80)
@@ -410,7 +414,7 @@ private slots:
         }
         for (qsizetype b = 0; b < half.size(); ++b)
             for (int beat = 0; beat < 4; ++beat)
-                near(QStringLiteral("bar %1 beat %2 at half volume").arg(b).arg(beat), dB(half[b][beat]) - dB(full[0][beat]),
+                near(QStringLiteral("bar %1 beat %2 at half volume").arg(b).arg(beat), dB(half[b][beat]) - dB(full.last()[beat]),
                      dB(0.5));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; ")));
     }
