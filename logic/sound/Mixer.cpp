@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+// A command is copied whole through the queue: it allocates nothing and owns nothing but its note.
+static_assert(std::is_trivially_copyable_v<Rhythm>);
 
 namespace {
 constexpr std::int64_t kFramesPerMinute = std::int64_t(Mixer::kRate) * 60;

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class Mixer {
@@ -168,6 +169,7 @@ private:
         SoundPair sounds;
         Rhythm rhythm;
     };
+    static_assert(std::is_trivially_copyable_v<Command>, "commands are copied whole through the queue");
     // The bar's reckoning from the beat counted `base` (counted from 0 at the train's start) on: that
     // beat is beat `place` of bar `bar`, and the bars after it follow `rhythm`.
     struct Bars {
