@@ -1,5 +1,10 @@
 // Synthesis, the hand-over of a note to the sound driver, and the mixer's rendering. The goal: a 6-second note of any
-// waveform in under 2 ms, so that playing a note never delays a beat or a repaint.
+// waveform in under 2 ms, so that playing a note never delays a beat or a repaint. The metronome's
+// busiest rhythm (210 bpm, six clicks a beat) rendered as the driver does, in blocks, under 1 % of one
+// core (an iteration renders one second of sound: 10 ms of processor time for it would be 1 %); a click
+// track of 10 minutes in under a second.
+#include "logic/sound/ClickSounds.h"
+#include "logic/sound/ClickTrack.h"
 #include "logic/sound/Generators.h"
 #include "logic/sound/Mixer.h"
 #include "logic/sound/SampleBuffer.h"
@@ -75,5 +80,52 @@ static void BM_MixerRewriteSecond(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MixerRewriteSecond)->Unit(benchmark::kMicrosecond);
+
+// A second of the busiest rhythm, in blocks of `frames` (441: 10 ms), the beats taken as the interface
+// takes them. Arguments: frames a block, subdivisions (1 or 6).
+static void BM_MixerRhythmSecond(benchmark::State& state)
+{
+    const int block = int(state.range(0));
+    const ClickSounds::Pair sounds = ClickSounds::sound(ClickSounds::kDefault);
+    const ClickSounds::Pair rim = ClickSounds::sound(QStringLiteral("rim"));
+    Mixer mixer;
+    mixer.setBeatSounds(*sounds.normal, *sounds.accent);
+    mixer.setSubdivisionSounds(*rim.normal, *rim.accent);
+    mixer.setVolume(0.8f);
+    Rhythm rhythm = *Rhythm::grouped({2, 2, 3});
+    rhythm.subdivisions = int(state.range(1));
+    rhythm.levels[4] = BeatLevel::Soft;
+    mixer.startTrain(210, rhythm);
+    mixer.applyCommands();
+    std::vector<float> out(static_cast<std::size_t>(block));
+    for (auto _ : state) {
+        for (int at = 0; at < Mixer::kRate; at += block) {
+            mixer.render(out.data(), block);
+            while (mixer.takeBeatEvent()) {
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MixerRhythmSecond)->ArgNames({"block", "subdiv"})->ArgsProduct({{441, 4096}, {1, 6}})->Unit(benchmark::kMicrosecond);
+
+// A click track of 10 minutes. Arguments: bpm, subdivisions.
+static void BM_ClickTrack10Minutes(benchmark::State& state)
+{
+    const ClickSounds::Pair sounds = ClickSounds::sound(ClickSounds::kDefault);
+    const ClickTrack::Sounds trackSounds{*sounds.normal, *sounds.accent, {}, {}};
+    const int bpm = int(state.range(0));
+    Rhythm rhythm = Rhythm::standard(4);
+    rhythm.subdivisions = int(state.range(1));
+    const int bars = 10 * bpm / 4;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        const std::vector<float> track = ClickTrack::render(rhythm, bpm, bars, trackSounds, 1.0f);
+        frames = track.size();
+        benchmark::DoNotOptimize(track.data());
+    }
+    state.counters["seconds"] = double(frames) / Mixer::kRate;
+}
+BENCHMARK(BM_ClickTrack10Minutes)->ArgNames({"bpm", "subdiv"})->Args({120, 1})->Args({210, 6})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

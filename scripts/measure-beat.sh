@@ -5,7 +5,9 @@
 # the intervals that are not within one sample of the period (60/bpm s), the worst deviation, the tempo
 # heard (from the first click to the last), how far the last click is from where the tempo puts it (the
 # drift, in samples), and when the first click was heard after Start (this includes the recording
-# path's own latency, the same for every row).
+# path's own latency, the same for every row). Then, under the same load, the rhythms: six subdivisions
+# at 40/146/210 bpm and swing (tests/e2e/e2e_metronome subdivisionsOnTheirFrames): how many clicks, how
+# many are not within one sample of their frames, and the worst deviation (MEASURE_RHYTHM=0 leaves them out).
 # Then, under the same loads, how soon a press is heard (tests/e2e/drivers/orvanta_response): Start → first
 # click, Play Note → tone, Quiet → note ends, Stop, an arrow and a box, each beside the server's own
 # figure (a click played by a fresh paplay into the sink, recorded the same way).
@@ -37,6 +39,10 @@ for load in $loads; do
   start_load "$load"
   sleep 1
   out="$(ORVANTA_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen build/tests/e2e_metronome clicksAreEven 2>&1 || true)"
+  rhythms=""
+  if [ "${MEASURE_RHYTHM:-1}" != 0 ]; then
+    rhythms="$(ORVANTA_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen build/tests/e2e_metronome subdivisionsOnTheirFrames 2>&1 || true)"
+  fi
   stop_load
   for bpm in 40 146 207 210; do
     # The run that counted is the last one recorded; "again" counts runs the test recorded anew (the
@@ -59,6 +65,11 @@ drift = sum(iv) - len(iv) * period
 print(f"{load:<8} {bpm:<5} {len(iv):9d} {bad:8d} {worst:10.2f} {heard:10.3f} {drift:9.2f} {first:12.1f} {again:7d}")
 EOF
   done
+  # "subdivisionsOnTheirFrames(6 at 146) frames: 44 clicks, 0 off their frames, worst 0.49 samples"
+  grep 'frames: ' <<<"$rhythms" | sed -E "s/.*subdivisionsOnTheirFrames\((.*)\) frames: ([0-9]+) clicks, ([0-9]+) off their frames, worst ([0-9.]+) samples/\1|\2|\3|\4/" |
+    while IFS='|' read -r row clicks off worst; do
+      printf '%-8s %-22s %6s clicks %4s off %8s worst_smp\n' "$load" "$row" "$clicks" "$off" "$worst"
+    done
 done
 
 [ "${MEASURE_RESPONSE:-1}" = 0 ] && exit 0

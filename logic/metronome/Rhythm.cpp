@@ -93,6 +93,9 @@ Rhythm Rhythm::withBeats(int beats) const
         rhythm.levels[std::size_t(beat)] = BeatLevel::Normal;
     if (this->beats == 1 && beats > 1 && levels[0] == BeatLevel::Normal)
         rhythm.levels[0] = BeatLevel::Accent;
+    // A bar of one beat sounds every beat alike, as the metronome always has: its accent goes.
+    if (this->beats > 1 && beats == 1 && levels[0] == BeatLevel::Accent)
+        rhythm.levels[0] = BeatLevel::Normal;
     if (beats != this->beats) {
         rhythm.groups = {};
         rhythm.groups[0] = beats;

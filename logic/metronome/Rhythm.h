@@ -64,8 +64,9 @@ struct Rhythm {
 
     // The same rhythm with `beats` beats (held to 1 … 12): the levels of the beats that stay are kept,
     // added beats are normal, the bar becomes one group (the grouping no longer adds up) and the first
-    // beat keeps its level, or takes the accent when the bar grows from one beat. Subdivisions and swing
-    // stay.
+    // beat keeps its level, or takes the accent when the bar grows from one beat (and an accent becomes
+    // normal when the bar shrinks to one beat: one beat a bar has no accent, as always). Subdivisions
+    // and swing stay.
     Rhythm withBeats(int beats) const;
 
     BeatLevel level(int beat) const { return levels[std::size_t(beat % beats)]; }

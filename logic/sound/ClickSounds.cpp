@@ -2,21 +2,84 @@
 
 #include "logic/sound/Click.h"
 
-// First draft: every name plays the woodblock until the other sounds are made.
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct BuiltIn {
+    const char* name;
+    const char* caption;
+    const char* normal; // the resources, made by scripts/make-click.py
+    const char* accent;
+};
+constexpr std::array<BuiltIn, 5> kSounds{{
+    {"woodblock", "Woodblock", ":/Click.wav", ":/Accent.wav"},
+    {"rim", "Rim", ":/Rim.wav", ":/RimAccent.wav"},
+    {"clave", "Clave", ":/Clave.wav", ":/ClaveAccent.wav"},
+    {"hihat", "Hi-hat", ":/HiHat.wav", ":/HiHatAccent.wav"},
+    {"beep", "Beep", ":/Beep.wav", ":/BeepAccent.wav"},
+}};
+
+int indexOf(const QString& name)
+{
+    for (std::size_t i = 0; i < kSounds.size(); ++i)
+        if (name == QLatin1String(kSounds[i].name))
+            return int(i);
+    return -1;
+}
+
+std::vector<float> load(const char* resource)
+{
+    QFile file(QString::fromLatin1(resource));
+    QString error;
+    std::vector<float> samples;
+    if (file.open(QIODevice::ReadOnly))
+        samples = Click::decode(file.readAll(), &error);
+    else
+        error = file.errorString();
+    if (samples.empty())
+        std::fprintf(stderr, "orvanta: the click sound %s cannot be read (%s)\n", resource, qPrintable(error));
+    return samples;
+}
+
+} // namespace
+
 QStringList ClickSounds::names()
 {
-    return {QStringLiteral("woodblock"), QStringLiteral("rim"), QStringLiteral("clave"), QStringLiteral("hihat"),
-            QStringLiteral("beep")};
+    QStringList names;
+    for (const BuiltIn& sound : kSounds)
+        names << QLatin1String(sound.name);
+    return names;
 }
 
 QString ClickSounds::caption(const QString& name)
 {
-    static const QStringList captions{QStringLiteral("Woodblock"), QStringLiteral("Rim"), QStringLiteral("Clave"),
-                                      QStringLiteral("Hi-hat"), QStringLiteral("Beep")};
-    const qsizetype at = names().indexOf(name);
-    return at >= 0 ? captions[at] : name;
+    const int at = indexOf(name);
+    return at >= 0 ? QLatin1String(kSounds[std::size_t(at)].caption) : name;
 }
 
-bool ClickSounds::isBuiltIn(const QString& name) { return names().contains(name); }
+bool ClickSounds::isBuiltIn(const QString& name) { return indexOf(name) >= 0; }
 
-ClickSounds::Pair ClickSounds::sound(const QString&) { return {&Click::sound(), &Click::accentSound()}; }
+ClickSounds::Pair ClickSounds::sound(const QString& name)
+{
+    const int at = std::max(indexOf(name), 0);
+    if (at == 0) // the wood block is the click the metronome decodes anyway
+        return {&Click::sound(), &Click::accentSound()};
+    // Each sound decoded on its first use, and kept for the run.
+    struct Decoded {
+        std::once_flag once;
+        std::vector<float> normal, accent;
+    };
+    static std::array<Decoded, kSounds.size()> decoded;
+    Decoded& d = decoded[std::size_t(at)];
+    std::call_once(d.once, [&] {
+        d.normal = load(kSounds[std::size_t(at)].normal);
+        d.accent = load(kSounds[std::size_t(at)].accent);
+    });
+    return {&d.normal, &d.accent};
+}

@@ -6,20 +6,30 @@
 
 std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, const Sounds& sounds, float volume)
 {
+    if (bars <= 0 || bpm <= 0)
+        return {};
+    // The mixer as it plays: the sounds, the volume and a Start at frame 0, then a Stop on the frame of the
+    // first beat after the last bar, which lets the clicks sounding then ring out to their ends.
     Mixer mixer;
     mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
     mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
     mixer.setVolume(volume);
-    mixer.startTrain(bpm, rhythm);
+    const Rhythm bar = rhythm.normalised();
+    mixer.startTrain(bpm, bar);
     mixer.applyCommands();
-    const std::int64_t beats = std::int64_t(std::max(bars, 0)) * rhythm.beats;
-    const std::size_t longest = std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
-                                          sounds.subdivisionAccent.size()});
-    const std::int64_t length = beats > 0 ? Mixer::framesToBeat(beats, bpm) + std::int64_t(longest) : 0;
-    std::vector<float> out(std::size_t(length), 0.0f);
-    // First draft: renders the whole train and cuts the clicks after the last bar.
-    constexpr int kBlock = 4096;
-    for (std::int64_t at = 0; at < length; at += kBlock)
+    const std::int64_t end = Mixer::framesToBeat(std::int64_t(bars) * bar.beats, bpm);
+
+    constexpr int kBlock = 8192;
+    std::vector<float> out(std::size_t(end), 0.0f);
+    for (std::int64_t at = 0; at < end; at += kBlock)
+        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
+    mixer.stopTrain();
+    mixer.applyCommands();
+    const std::int64_t length = mixer.ringingUntil(end);
+    out.resize(std::size_t(length), 0.0f);
+    for (std::int64_t at = end; at < length; at += kBlock)
         mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, length - at)));
+    while (mixer.takeBeatEvent()) {
+    }
     return out;
 }

@@ -13,8 +13,10 @@ struct Sounds {
     std::vector<float> subdivision, subdivisionAccent;
 };
 
-// `bars` bars of `rhythm` at `bpm`, at `volume` (0 … 1), 44 100 frames a second, mono; the last click
-// rings out to its end.
+// `bars` bars of `rhythm` at `bpm`, at `volume` (0 … 1), 44 100 frames a second, mono: from the first
+// beat to the frame where the beat after the last bar would be, or on to the end of the clicks that ring
+// past it. Sample for sample what the mixer renders for a train started with these sounds, volume and
+// rhythm and stopped on that frame, in blocks of any size. Empty subdivision sounds: the beat's sounds.
 std::vector<float> render(const Rhythm& rhythm, int bpm, int bars, const Sounds& sounds, float volume);
 
 } // namespace ClickTrack

@@ -14,6 +14,9 @@ public:
     struct Beat {
         std::int64_t frame = 0;
         bool firstOfBar = false;
+        std::int64_t bar = 0; // counted from 0 at the train's start
+        int beat = 0;         // its place in the bar, from 0
+        BeatLevel level = BeatLevel::Normal;
     };
 
     // Takes what the mixer has published since the last call.

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+// A command is copied whole through the queue: it allocates nothing and owns nothing but its note.
+static_assert(std::is_trivially_copyable_v<Rhythm>);
+
+namespace {
+constexpr std::int64_t kFramesPerMinute = std::int64_t(Mixer::kRate) * 60;
+}
 
 std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
-    constexpr std::int64_t kFramesPerMinute = std::int64_t(kRate) * 60;
     return (2 * k * kFramesPerMinute + bpm) / (2 * std::int64_t(bpm));
+}
+
+std::int64_t Mixer::framesToClick(std::int64_t k, int units, int bpm)
+{
+    constexpr std::int64_t kUnits = Rhythm::kBeatUnits;
+    const std::int64_t at = k * kUnits + units;
+    return (2 * at * kFramesPerMinute + kUnits * bpm) / (2 * kUnits * bpm);
 }
 
 std::int64_t Mixer::Note::end() const
@@ -35,31 +49,81 @@ Mixer::~Mixer()
 
 // ---- The user-interface thread ----------------------------------------------------------------------
 
-void Mixer::setClick(std::vector<float> samples)
+Mixer::Sound Mixer::keep(std::vector<float> samples)
 {
     m_samples.push_back(std::make_unique<std::vector<float>>(std::move(samples)));
-    m_click.store(m_samples.back().get(), std::memory_order_release);
+    return m_samples.back().get();
+}
+
+void Mixer::setClick(std::vector<float> samples)
+{
+    m_askedBeatSounds.normal = keep(std::move(samples));
+    m_click.store(m_askedBeatSounds.normal, std::memory_order_release);
+    Command command{Command::BeatSounds};
+    command.sounds = m_askedBeatSounds;
+    pushCommand(command);
 }
 
 void Mixer::setAccent(std::vector<float> samples)
 {
-    m_samples.push_back(std::make_unique<std::vector<float>>(std::move(samples)));
-    m_accent.store(m_samples.back().get(), std::memory_order_release);
+    m_askedBeatSounds.accent = keep(std::move(samples));
+    Command command{Command::BeatSounds};
+    command.sounds = m_askedBeatSounds;
+    pushCommand(command);
 }
 
 void Mixer::setBeatSounds(std::vector<float> normal, std::vector<float> accent)
 {
-    setClick(std::move(normal));
-    setAccent(std::move(accent));
+    m_askedBeatSounds = {keep(std::move(normal)), keep(std::move(accent))};
+    m_click.store(m_askedBeatSounds.normal, std::memory_order_release);
+    Command command{Command::BeatSounds};
+    command.sounds = m_askedBeatSounds;
+    pushCommand(command);
 }
 
-void Mixer::setSubdivisionSounds(std::vector<float>, std::vector<float>) {}
+void Mixer::setSubdivisionSounds(std::vector<float> normal, std::vector<float> accent)
+{
+    Command command{Command::SubdivisionSounds};
+    if (!normal.empty() || !accent.empty())
+        command.sounds = {keep(std::move(normal)), keep(std::move(accent))};
+    pushCommand(command);
+}
 
-void Mixer::setVolume(float gain) { m_volume.store(std::clamp(gain, 0.0f, 1.0f), std::memory_order_relaxed); }
+void Mixer::setVolume(float gain)
+{
+    Command command{Command::Volume};
+    command.gain = gain >= 0.0f ? std::min(gain, 1.0f) : 0.0f; // NaN too
+    pushCommand(command);
+}
 
-void Mixer::setRhythm(const Rhythm& rhythm) { setBeatsPerBar(rhythm.beats); }
+void Mixer::setRhythm(const Rhythm& rhythm)
+{
+    m_askedRhythm = rhythm.normalised();
+    Command command{Command::RhythmAtBar};
+    command.rhythm = m_askedRhythm;
+    pushCommand(command);
+}
 
-void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent) { startTrain(bpm, rhythm.beats, silent); }
+void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent)
+{
+    m_askedRhythm = rhythm.normalised();
+    Command command{Command::Start, nullptr, bpm, silent};
+    command.rhythm = m_askedRhythm;
+    pushCommand(command);
+}
+
+void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
+{
+    startTrain(bpm, m_askedRhythm.withBeats(beatsPerBar), silent);
+}
+
+void Mixer::setBeatsPerBar(int beatsPerBar)
+{
+    m_askedRhythm = m_askedRhythm.withBeats(beatsPerBar);
+    Command command{Command::RhythmNow};
+    command.rhythm = m_askedRhythm;
+    pushCommand(command);
+}
 
 void Mixer::pushCommand(const Command& command)
 {
@@ -109,11 +173,17 @@ void Mixer::merge(Merged& into, const Command& command)
         into.stop = true;
         into.start = false;
         into.retempoBpm = 0;
+        // What a stopped train is asked to play comes with its next Start.
+        into.hasRhythmNow = false;
+        into.hasRhythmAtBar = false;
         break;
     case Command::Start:
         into.start = true;
         into.startBpm = command.value;
         into.startSilent = command.flag;
+        into.startRhythm = command.rhythm;
+        into.hasRhythmNow = false;
+        into.hasRhythmAtBar = false;
         into.retempoBpm = 0;
         into.silent = -1;
         break;
@@ -124,12 +194,40 @@ void Mixer::merge(Merged& into, const Command& command)
         else if (!into.stop)
             into.retempoBpm = command.value;
         break;
-    case Command::BeatsPerBar: into.beatsPerBar = command.value; break;
+    case Command::RhythmNow:
+        // A train that starts in the same set starts with it (its next beat is its first); a new bar
+        // now replaces one waiting for its bar line.
+        into.hasRhythmAtBar = false;
+        if (into.start)
+            into.startRhythm = command.rhythm;
+        else if (!into.stop) {
+            into.hasRhythmNow = true;
+            into.rhythmNow = command.rhythm;
+        }
+        break;
+    case Command::RhythmAtBar:
+        if (into.start || !into.stop) {
+            into.hasRhythmAtBar = true;
+            into.rhythmAtBar = command.rhythm;
+        }
+        break;
     case Command::Silent:
         if (into.start)
             into.startSilent = command.flag;
         else
             into.silent = command.flag ? 1 : 0;
+        break;
+    case Command::Volume:
+        into.hasVolume = true;
+        into.volume = command.gain;
+        break;
+    case Command::BeatSounds:
+        into.hasBeatSounds = true;
+        into.beatSounds = command.sounds;
+        break;
+    case Command::SubdivisionSounds:
+        into.hasSubdivisionSounds = true;
+        into.subdivisionSounds = command.sounds;
         break;
     }
 }
@@ -143,15 +241,7 @@ void Mixer::playNote(std::vector<float> samples, double sampleRate, bool loop)
 
 void Mixer::quiet() { pushCommand({Command::Quiet}); }
 
-void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
-{
-    pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar});
-    pushCommand({Command::Start, nullptr, bpm, silent});
-}
-
 void Mixer::retempo(int bpm) { pushCommand({Command::Retempo, nullptr, bpm}); }
-
-void Mixer::setBeatsPerBar(int beatsPerBar) { pushCommand({Command::BeatsPerBar, nullptr, beatsPerBar}); }
 
 void Mixer::setSilent(bool silent) { pushCommand({Command::Silent, nullptr, 0, silent}); }
 
@@ -201,14 +291,40 @@ void Mixer::applyMerged(Merged& merged)
     merged.note = nullptr;
     if (merged.stop)
         apply({Command::Stop});
-    if (merged.beatsPerBar > 0)
-        apply({Command::BeatsPerBar, nullptr, merged.beatsPerBar});
-    if (merged.start)
-        apply({Command::Start, nullptr, merged.startBpm, merged.startSilent});
+    if (merged.hasRhythmNow) {
+        Command command{Command::RhythmNow};
+        command.rhythm = merged.rhythmNow;
+        apply(command);
+    }
+    if (merged.start) {
+        Command command{Command::Start, nullptr, merged.startBpm, merged.startSilent};
+        command.rhythm = merged.startRhythm;
+        apply(command);
+    }
+    if (merged.hasRhythmAtBar) {
+        Command command{Command::RhythmAtBar};
+        command.rhythm = merged.rhythmAtBar;
+        apply(command);
+    }
     if (merged.retempoBpm > 0)
         apply({Command::Retempo, nullptr, merged.retempoBpm});
     if (merged.silent >= 0)
         apply({Command::Silent, nullptr, 0, merged.silent != 0});
+    if (merged.hasVolume) {
+        Command command{Command::Volume};
+        command.gain = merged.volume;
+        apply(command);
+    }
+    if (merged.hasBeatSounds) {
+        Command command{Command::BeatSounds};
+        command.sounds = merged.beatSounds;
+        apply(command);
+    }
+    if (merged.hasSubdivisionSounds) {
+        Command command{Command::SubdivisionSounds};
+        command.sounds = merged.subdivisionSounds;
+        apply(command);
+    }
 }
 
 void Mixer::apply(const Command& command)
@@ -224,16 +340,20 @@ void Mixer::apply(const Command& command)
             m_note->start = now;
         break;
     case Command::Start:
-        keepTail();
+        keepTails();
         m_train.running = true;
         m_train.silent = command.flag;
         m_train.anchor = now;
         m_train.bpm = std::max(command.value, 1);
         m_train.firstCount = 0;
+        m_train.now = {0, 0, 0, command.rhythm};
+        m_train.before = m_train.now;
+        m_train.next.reset();
         break;
     case Command::Retempo: {
         if (!m_train.running)
             break;
+        keepTails();
         const std::int64_t k = lastBeatAtOrBefore(now);
         const std::int64_t last = beatFrame(k);
         const std::int64_t count = m_train.firstCount + k;
@@ -243,68 +363,194 @@ void Mixer::apply(const Command& command)
             m_train.firstCount = count;
         } else {
             // The new period has passed since the last beat already: the next beat sounds at once.
-            keepTail();
             m_train.anchor = now;
             m_train.firstCount = count + 1;
         }
         m_train.bpm = bpm;
         break;
     }
-    case Command::BeatsPerBar: {
-        const int beats = std::clamp(command.value, 1, kMaxBeatsPerBar);
-        if (m_train.running) {
-            // The next beat keeps its place in the bar when the new bar still holds it; otherwise it
-            // starts a bar.
-            std::int64_t next = lastBeatAtOrBefore(now);
-            if (beatFrame(next) < now)
-                ++next;
-            const std::int64_t count = m_train.firstCount + next;
-            const std::int64_t place = count % m_train.beatsPerBar;
-            const std::int64_t wanted = place < beats ? place : 0;
-            m_train.firstCount += ((wanted - count % beats) % beats + beats) % beats;
-        }
-        m_train.beatsPerBar = beats;
+    case Command::RhythmNow: {
+        if (!m_train.running)
+            break;
+        keepTails();
+        // The next beat keeps its place in the bar when the new bar still holds it; otherwise it
+        // starts a bar.
+        const std::int64_t count = nextCount();
+        const BeatPlace next = placeOf(count - m_train.firstCount);
+        const Bars last = barsFor(count - 1);
+        if (next.place < command.rhythm.beats)
+            m_train.now = {count, next.bar, next.place, command.rhythm};
+        else
+            m_train.now = {count, next.bar + 1, 0, command.rhythm};
+        m_train.before = last;
+        m_train.next.reset();
+        break;
+    }
+    case Command::RhythmAtBar: {
+        if (!m_train.running)
+            break;
+        keepTails();
+        const std::int64_t count = nextCount();
+        const BeatPlace next = placeOf(count - m_train.firstCount);
+        if (next.place == 0)
+            m_train.next = Bars{count, next.bar, 0, command.rhythm};
+        else
+            m_train.next = Bars{count + next.rhythm->beats - next.place, next.bar + 1, 0, command.rhythm};
         break;
     }
     case Command::Silent:
-        if (command.flag)
-            keepTail();
+        keepTails();
         m_train.silent = command.flag;
         break;
     case Command::Stop:
-        keepTail();
+        keepTails();
         m_train.running = false;
+        break;
+    case Command::Volume: m_volume = command.gain; break;
+    case Command::BeatSounds:
+        keepTails();
+        m_beatSounds = command.sounds;
+        break;
+    case Command::SubdivisionSounds:
+        keepTails();
+        m_subdivisionSounds = command.sounds;
         break;
     }
 }
 
-void Mixer::keepTail()
+std::int64_t Mixer::nextCount()
 {
-    if (!m_train.running || m_train.silent)
-        return;
-    // A beat on the very frame of the change is the change's to sound, or not.
-    const std::int64_t k = lastBeatAtOrBefore(m_position - 1);
+    std::int64_t k = lastBeatAtOrBefore(m_position);
     if (beatFrame(k) < m_position)
-        m_tail = std::make_pair(beatFrame(k), accentOn(k));
-    else
-        m_tail.reset();
+        ++k;
+    const std::int64_t count = m_train.firstCount + k;
+    // A rhythm that waited for its bar line and has begun by now is the current one.
+    if (m_train.next && m_train.next->base < count) {
+        m_train.before = m_train.now;
+        m_train.now = *m_train.next;
+        m_train.next.reset();
+    }
+    return count;
+}
+
+const Mixer::Bars& Mixer::barsFor(std::int64_t count) const
+{
+    if (m_train.next && count >= m_train.next->base)
+        return *m_train.next;
+    if (count >= m_train.now.base)
+        return m_train.now;
+    return m_train.before;
+}
+
+Mixer::BeatPlace Mixer::placeOf(std::int64_t k) const
+{
+    BeatPlace p;
+    p.count = m_train.firstCount + k;
+    const Bars& bars = barsFor(p.count);
+    const int beats = std::max(bars.rhythm.beats, 1);
+    const std::int64_t index = bars.place + (p.count - bars.base);
+    const std::int64_t bar = index >= 0 ? index / beats : -((beats - 1 - index) / beats);
+    p.bar = bars.bar + bar;
+    p.place = int(index - bar * beats);
+    p.rhythm = &bars.rhythm;
+    p.level = bars.rhythm.level(p.place);
+    return p;
+}
+
+Mixer::Sound Mixer::pick(const SoundPair& pair, BeatLevel level)
+{
+    if (level == BeatLevel::Silent)
+        return nullptr;
+    if (BeatLevels::usesAccentSound(level) && pair.accent && !pair.accent->empty())
+        return pair.accent;
+    return pair.normal && !pair.normal->empty() ? pair.normal : nullptr;
+}
+
+Mixer::Sound Mixer::subdivisionSound(BeatLevel level) const
+{
+    const bool own = (m_subdivisionSounds.normal && !m_subdivisionSounds.normal->empty())
+                     || (m_subdivisionSounds.accent && !m_subdivisionSounds.accent->empty());
+    if (!own)
+        return pick(m_beatSounds, level);
+    if (Sound sound = pick(m_subdivisionSounds, level))
+        return sound;
+    // Only an accent variant given: it serves every level.
+    return level == BeatLevel::Silent ? nullptr : m_subdivisionSounds.accent;
+}
+
+std::int64_t Mixer::longestSound() const
+{
+    std::size_t longest = 0;
+    for (Sound s : {m_beatSounds.normal, m_beatSounds.accent, m_subdivisionSounds.normal, m_subdivisionSounds.accent})
+        if (s)
+            longest = std::max(longest, s->size());
+    return std::int64_t(longest);
+}
+
+template <typename Each>
+void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
+{
+    const std::int64_t earliest = std::max(from, m_train.from);
+    for (std::int64_t k = lastBeatAtOrBefore(from);; ++k) {
+        const std::int64_t start = beatFrame(k);
+        if (start >= to)
+            break;
+        const BeatPlace beat = placeOf(k);
+        const bool silent = m_train.silent || beat.level == BeatLevel::Silent;
+        if (start >= earliest) {
+            Click click{start, silent ? nullptr : pick(m_beatSounds, beat.level), BeatLevels::gain(beat.level)};
+            each(click, true, beat);
+        }
+        if (silent)
+            continue;
+        const Rhythm& rhythm = *beat.rhythm;
+        const BeatLevel level = rhythm.subdivisionLevel;
+        const Sound sound = subdivisionSound(level);
+        if (!sound)
+            continue;
+        for (int j = 1; j < rhythm.subdivisions; ++j) {
+            const std::int64_t at = clickFrame(k, rhythm.subdivisionAt(j));
+            if (at >= to)
+                break;
+            if (at >= earliest)
+                each(Click{at, sound, BeatLevels::gain(level)}, false, beat);
+        }
+    }
+}
+
+void Mixer::keepTails()
+{
+    const std::int64_t now = m_position;
+    // The tails that have ended go; nothing before `now` is rendered again.
+    int kept = 0;
+    for (int i = 0; i < m_tailCount; ++i)
+        if (m_tails[std::size_t(i)].end() > now)
+            m_tails[std::size_t(kept++)] = m_tails[std::size_t(i)];
+    m_tailCount = kept;
+    if (m_train.running && !m_train.silent) {
+        forEachClick(now - longestSound(), now, [&](const Click& click, bool, const BeatPlace&) {
+            if (!click.sound || click.end() <= now)
+                return;
+            if (m_tailCount == kMostTails) {
+                std::move(m_tails.begin() + 1, m_tails.end(), m_tails.begin());
+                --m_tailCount;
+            }
+            m_tails[std::size_t(m_tailCount++)] = click;
+        });
+    }
+    m_train.from = now;
 }
 
 std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
 {
     if (frame <= m_train.anchor)
         return 0;
-    std::int64_t k = (frame - m_train.anchor) * m_train.bpm / (std::int64_t(kRate) * 60);
+    std::int64_t k = (frame - m_train.anchor) * m_train.bpm / kFramesPerMinute;
     while (beatFrame(k + 1) <= frame)
         ++k;
     while (k > 0 && beatFrame(k) > frame)
         --k;
     return k;
-}
-
-bool Mixer::accentOn(std::int64_t k) const
-{
-    return m_train.beatsPerBar > 1 && (m_train.firstCount + k) % m_train.beatsPerBar == 0;
 }
 
 void Mixer::rewindTo(std::int64_t frame)
@@ -344,22 +590,18 @@ void Mixer::skipTo(std::int64_t frame)
         m_position = frame;
 }
 
-const std::vector<float>* Mixer::clickSound(bool accent) const
+namespace {
+void addClick(float* out, std::int64_t from, int frames, std::int64_t start, const std::vector<float>& sound,
+              float gain)
 {
-    const std::vector<float>* accented = accent ? m_accent.load(std::memory_order_acquire) : nullptr;
-    return accented ? accented : m_click.load(std::memory_order_acquire);
-}
-
-void Mixer::addClick(float* out, std::int64_t from, int frames, std::int64_t start, bool accent) const
-{
-    const std::vector<float>* sound = clickSound(accent);
-    if (!sound)
-        return;
     const std::int64_t begin = std::max(start, from);
-    const std::int64_t end = std::min(start + std::int64_t(sound->size()), from + frames);
-    for (std::int64_t f = begin; f < end; ++f)
-        out[f - from] += (*sound)[std::size_t(f - start)];
+    const std::int64_t end = std::min(start + std::int64_t(sound.size()), from + frames);
+    const float* s = sound.data() + (begin - start);
+    float* o = out + (begin - from);
+    for (std::int64_t n = end - begin; n > 0; --n)
+        *o++ += *s++ * gain;
 }
+} // namespace
 
 void Mixer::render(float* out, int frames)
 {
@@ -367,6 +609,23 @@ void Mixer::render(float* out, int frames)
     sayForget();
     const std::int64_t from = m_position;
     const std::int64_t to = from + frames;
+
+    // The clicks first, at the volume; then the note.
+    for (int i = 0; i < m_tailCount; ++i) {
+        const Click& tail = m_tails[std::size_t(i)];
+        addClick(out, from, frames, tail.start, *tail.sound, tail.gain);
+    }
+    if (m_train.running) {
+        forEachClick(from - longestSound(), to, [&](const Click& click, bool isBeat, const BeatPlace& beat) {
+            if (isBeat && click.start >= from)
+                publishBeat({BeatEvent::Beat, click.start, beat.place == 0, beat.bar, beat.place, beat.level});
+            if (click.sound)
+                addClick(out, from, frames, click.start, *click.sound, click.gain);
+        });
+    }
+    if (m_volume != 1.0f)
+        for (int i = 0; i < frames; ++i)
+            out[i] *= m_volume;
 
     if (m_note && m_note->end() > from && m_note->start < to) {
         const std::vector<float>& s = m_note->samples;
@@ -380,41 +639,24 @@ void Mixer::render(float* out, int frames)
         }
     }
 
-    if (m_tail)
-        addClick(out, from, frames, m_tail->first, m_tail->second);
-
-    if (m_train.running) {
-        const std::vector<float>* click = m_click.load(std::memory_order_acquire);
-        const std::vector<float>* accent = m_accent.load(std::memory_order_acquire);
-        const std::int64_t longest =
-            std::max<std::int64_t>(click ? std::int64_t(click->size()) : 0, accent ? std::int64_t(accent->size()) : 0);
-        for (std::int64_t k = lastBeatAtOrBefore(from - longest); beatFrame(k) < to; ++k) {
-            const std::int64_t start = beatFrame(k);
-            const bool first = accentOn(k) || m_train.beatsPerBar == 1;
-            if (start >= from) {
-                const std::int64_t count = m_train.firstCount + k;
-                publishBeat({BeatEvent::Beat, start, first, count / m_train.beatsPerBar,
-                             int(count % m_train.beatsPerBar), accentOn(k) ? BeatLevel::Accent : BeatLevel::Normal});
-            }
-            if (!m_train.silent)
-                addClick(out, from, frames, start, accentOn(k));
-        }
-    }
-
-    const float volume = m_volume.load(std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i)
-        out[i] = std::clamp(out[i] * volume, -1.0f, 1.0f);
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
     m_position = to;
+}
+
+std::int64_t Mixer::ringingUntil(std::int64_t frame) const
+{
+    std::int64_t until = frame;
+    for (int i = 0; i < m_tailCount; ++i)
+        until = std::max(until, m_tails[std::size_t(i)].end());
+    return until;
 }
 
 bool Mixer::soundingAfter(std::int64_t frame) const
 {
     if (m_train.running || (m_note && m_note->end() > frame))
         return true;
-    if (!m_tail)
-        return false;
-    const std::vector<float>* sound = clickSound(m_tail->second);
-    return sound && m_tail->first + std::int64_t(sound->size()) > frame;
+    return ringingUntil(frame) > frame;
 }
 
 bool Mixer::onlySilenceFrom(std::int64_t frame) const { return frame >= m_settled && !soundingAfter(frame); }

@@ -3,23 +3,31 @@
 // nothing of sound systems or windows. The user-interface thread sends it commands through a lock-free
 // queue; the driver's thread applies them at a frame of its choosing and renders blocks of frames.
 //
-// Everything the mixer sounds is a function of the frame: the note from the frame it started, beat k of
-// the train at anchor + k × 60/bpm seconds, rounded to the nearest frame from the anchor (whole numbers,
-// so the tempo is exact and nothing drifts however long it runs). So the driver can
-// render far ahead, and when the user changes something, go back to the frame about to be heard, apply
-// the change there and render again from it; the beats stay on their frames whatever the timing of the
-// threads.
+// Everything the mixer sounds is a function of the frame: the note from the frame it started, click j of
+// n of beat k of the train at anchor + (k + u_j) × 60/bpm seconds (u_j the click's place in its beat,
+// swing included), rounded half up to a frame from the anchor in whole numbers, so the tempo is exact
+// and nothing drifts however long it runs. So the driver can render far ahead, and when the user
+// changes something, go back to the frame about to be heard, apply the change there and render again
+// from it; the clicks stay on their frames whatever the timing of the threads. Every change (tempo,
+// rhythm, sounds, volume, silence) is a command applied at a frame, so what is rendered again after
+// going back, and what is rendered offline, is the same sound sample for sample.
 //
-// The beats rendered are published (frame, and whether it is a bar's first beat) so that the interface
-// can show them when they are heard; going back publishes a note that the beats from that frame on are
-// to be forgotten, since they are rendered (and published) again.
+// Each beat sounds at its level: accent and strong beats the accent variant, normal and soft beats the
+// click, each at the level's gain; a silent beat sounds nothing, nor do its subdivisions. The
+// subdivisions sound their own sounds (the beat's when none are set) at the rhythm's subdivision level.
+// The volume scales every click (not the note). Clicks that ring when the train changes ring on to
+// their ends.
+//
+// The beats rendered are published (frame, bar, place in the bar, level; subdivisions are not) so that
+// the interface can show them when they are heard; going back publishes a note that the beats from
+// that frame on are to be forgotten, since they are rendered (and published) again.
 //
 // No command is lost when the driver does not come for them for a long while and the queue fills: the
 // commands that find it full are merged into one waiting set, where the latest of each kind stands
 // (a new tempo replaces a waiting one, a Stop cancels a waiting Start or tempo, a new note the waiting
-// note), and the driver applies that set after the queue. A note that beats are to be forgotten that
-// finds the beat queue full waits, and no beat is published before it goes. What is dropped after all
-// is counted.
+// note, a new rhythm, volume or sound the waiting one), and the driver applies that set after the
+// queue. A note that beats are to be forgotten that finds the beat queue full waits, and no beat is
+// published before it goes. What is dropped after all is counted.
 
 #include "logic/metronome/Rhythm.h"
 #include "logic/sound/SampleRate.h"
@@ -30,16 +38,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class Mixer {
 public:
     static constexpr int kRate = Sound::kSampleRate;
-    static constexpr int kMaxBeatsPerBar = 12;
+    static constexpr int kMaxBeatsPerBar = Rhythm::kMostBeats;
+    // Clicks that may ring on at once after changes (the oldest goes first when more would).
+    static constexpr int kMostTails = 64;
 
     // Frames from a beat to the k-th beat after it at `bpm` beats a minute: k × 60 × 44100 / bpm, rounded
     // half up, in whole numbers so that no error builds up over a long run.
     static std::int64_t framesToBeat(std::int64_t k, int bpm);
+    // Frames from a beat to the click `units` (in Rhythm::kBeatUnits of a beat) after the k-th beat after
+    // it: (k + units / kBeatUnits) × 60 × 44100 / bpm, rounded half up the same way.
+    static std::int64_t framesToClick(std::int64_t k, int units, int bpm);
 
     struct BeatEvent {
         enum Kind { Beat, Forget } kind = Beat;
@@ -56,19 +70,23 @@ public:
     Mixer& operator=(const Mixer&) = delete;
 
     // ---- The user-interface thread -----------------------------------------------------------------
-    // The click, and the accent played on a bar's first beat (the click when none is set). Each may be
-    // set again; a sample set earlier stays alive until the mixer goes.
+    // The click, and the accent variant played on accented and strong beats (the click when none is set,
+    // or it is empty), from the frame the command is applied at. Each may be set again; a sample set
+    // earlier stays alive until the mixer goes.
     void setClick(std::vector<float> samples);
     void setAccent(std::vector<float> samples);
-    // The beat's click and its accent variant (setClick and setAccent in one), and the subdivisions'.
+    // The beat's click and its accent variant (setClick and setAccent in one), and the subdivisions'
+    // (empty: the subdivisions sound the beat's sounds).
     void setBeatSounds(std::vector<float> normal, std::vector<float> accent);
     void setSubdivisionSounds(std::vector<float> normal, std::vector<float> accent);
     // The metronome's volume, a factor of 0 … 1 over every click (1: the clicks as they are), from the
-    // frame the command is applied at.
+    // frame the command is applied at. The note is not touched.
     void setVolume(float gain);
-    // A new rhythm for the train: a running train takes it at its next bar, a stopped one when it starts.
+    // A new rhythm for the train: a running train takes it at its next bar line (the beats before keep
+    // the one they had), a stopped one when it starts.
     void setRhythm(const Rhythm& rhythm);
-    // A new train with `rhythm` (startTrain below with the rhythm's beats, levels and subdivisions).
+    // A new train at `bpm` beats a minute playing `rhythm`: a beat at once, the first of a bar. `silent`
+    // publishes beats without a click.
     void startTrain(int bpm, const Rhythm& rhythm, bool silent = false);
     bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
 
@@ -77,14 +95,15 @@ public:
     // another note (a drone: its samples hold a whole number of cycles).
     void playNote(std::vector<float> samples, double sampleRate, bool loop = false);
     void quiet();
-    // A new train at `bpm` beats a minute: a beat at once, the first of a bar. `silent` publishes beats
-    // without a click.
+    // A new train with the rhythm last asked for, made `beatsPerBar` beats long (Rhythm::withBeats).
     void startTrain(int bpm, int beatsPerBar = 1, bool silent = false);
     // A new tempo for a running train: the next beat comes one new period after the last one, or at once
-    // when that moment has passed; the beats count from there. The bar count goes on.
+    // when that moment has passed; the beats count from there, and the last beat's subdivisions still to
+    // come follow the new period. The bar goes on.
     void retempo(int bpm);
-    // A running train's next beat keeps its place in the bar when the new bar still holds it, and
-    // otherwise starts a bar.
+    // The rhythm last asked for, made `beatsPerBar` beats long (Rhythm::withBeats), at once: a running
+    // train's next beat keeps its place in the bar when the new bar still holds it, and otherwise starts
+    // a bar.
     void setBeatsPerBar(int beatsPerBar);
     void setSilent(bool silent);
     void stopTrain();
@@ -118,8 +137,17 @@ public:
     // True when what is rendered from `frame` on is silence and no command took effect after it: a
     // change from there on cuts nothing.
     bool onlySilenceFrom(std::int64_t frame) const;
+    // The frame after the end of the last click that rings on from a stopped train (or `frame` when none
+    // rings past it).
+    std::int64_t ringingUntil(std::int64_t frame) const;
 
 private:
+    using Sound = const std::vector<float>*;
+    struct SoundPair {
+        Sound normal = nullptr;
+        Sound accent = nullptr;
+        bool operator==(const SoundPair&) const = default;
+    };
     struct Note {
         std::vector<float> samples;
         double step = 1.0; // source samples per frame
@@ -128,18 +156,54 @@ private:
         std::int64_t end() const;
     };
     struct Command {
-        enum Kind { PlayNote, Quiet, Start, Retempo, BeatsPerBar, Silent, Stop } kind = Quiet;
+        enum Kind {
+            PlayNote, Quiet, Start, Retempo, RhythmNow, RhythmAtBar, Silent, Stop, Volume, BeatSounds,
+            SubdivisionSounds
+        } kind = Quiet;
+        Command() = default;
+        Command(Kind k, Note* n = nullptr, int v = 0, bool f = false) : kind(k), note(n), value(v), flag(f) {}
         Note* note = nullptr;
         int value = 0;
         bool flag = false;
+        float gain = 1.0f;
+        SoundPair sounds;
+        Rhythm rhythm;
+    };
+    static_assert(std::is_trivially_copyable_v<Command>, "commands are copied whole through the queue");
+    // The bar's reckoning from the beat counted `base` (counted from 0 at the train's start) on: that
+    // beat is beat `place` of bar `bar`, and the bars after it follow `rhythm`.
+    struct Bars {
+        std::int64_t base = 0;
+        std::int64_t bar = 0;
+        int place = 0;
+        Rhythm rhythm = Rhythm::standard(1);
     };
     struct Train {
         bool running = false;
         bool silent = false;
         std::int64_t anchor = 0; // the frame of beat 0
         int bpm = 60;
-        std::int64_t firstCount = 0; // the bar count of beat 0
-        int beatsPerBar = 1;
+        std::int64_t firstCount = 0; // the count of beat 0
+        std::int64_t from = 0;       // clicks before this frame belong to the tails
+        // The reckoning of the last beat before the current one began (its subdivisions may still be
+        // to come), the current one, and one that begins at a later bar line.
+        Bars before, now;
+        std::optional<Bars> next;
+    };
+    // One click: where it starts, its sound and its level's gain.
+    struct Click {
+        std::int64_t start = 0;
+        Sound sound = nullptr;
+        float gain = 0;
+        std::int64_t end() const { return start + std::int64_t(sound->size()); }
+    };
+    // Where a beat stands: its count, bar, place and level, and the rhythm it plays.
+    struct BeatPlace {
+        std::int64_t count = 0;
+        std::int64_t bar = 0;
+        int place = 0;
+        const Rhythm* rhythm = nullptr;
+        BeatLevel level = BeatLevel::Normal;
     };
 
     // Commands that found the queue full, merged: what each kind last asked for. Applied in this order,
@@ -148,16 +212,27 @@ private:
         bool hasNote = false; // a note to play (`note`), or a Quiet (no note)
         Note* note = nullptr;
         bool stop = false;
-        int beatsPerBar = 0; // 0: not asked
+        bool hasRhythmNow = false;
+        Rhythm rhythmNow;
         bool start = false;
         int startBpm = 0;
         bool startSilent = false;
+        Rhythm startRhythm;
+        bool hasRhythmAtBar = false;
+        Rhythm rhythmAtBar;
         int retempoBpm = 0; // 0: not asked
         int silent = -1;    // -1: not asked
+        bool hasVolume = false;
+        float volume = 1.0f;
+        bool hasBeatSounds = false;
+        SoundPair beatSounds;
+        bool hasSubdivisionSounds = false;
+        SoundPair subdivisionSounds;
         std::uint64_t after = 0; // the commands queued before these
     };
     static constexpr int kMergedSets = 4;
 
+    Sound keep(std::vector<float> samples);
     void apply(const Command& command);
     void merge(Merged& into, const Command& command);
     void applyMerged(Merged& merged);
@@ -165,14 +240,27 @@ private:
     // Tells the interface that the beats from `frame` on are void, now or as soon as there is room.
     void forgetFrom(std::int64_t frame);
     bool sayForget();
-    void keepTail();
+    // Hands the train's clicks that started before the current position and ring on to the tails.
+    void keepTails();
+    // The count of the first beat at or after the current position, and the reckonings brought up to it.
+    std::int64_t nextCount();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
     std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + framesToBeat(k, m_train.bpm); }
-    bool accentOn(std::int64_t k) const;
-    // The accent on a bar's first beat when one is set, the click otherwise.
-    const std::vector<float>* clickSound(bool accent) const;
-    void addClick(float* out, std::int64_t from, int frames, std::int64_t start, bool accent) const;
+    std::int64_t clickFrame(std::int64_t k, int units) const
+    {
+        return m_train.anchor + framesToClick(k, units, m_train.bpm);
+    }
+    const Bars& barsFor(std::int64_t count) const;
+    BeatPlace placeOf(std::int64_t k) const;
+    // The sound for a click of `level`: the accent variant or the click of `pair`.
+    static Sound pick(const SoundPair& pair, BeatLevel level);
+    Sound subdivisionSound(BeatLevel level) const;
+    // Calls `each(click, isBeat, place)` for every click of the train that starts in [from, to) and
+    // sounds (or, for beats, is published), with `startFrom` the earliest frame a click may start at.
+    template <typename Each>
+    void forEachClick(std::int64_t from, std::int64_t to, Each&& each) const;
+    std::int64_t longestSound() const;
     void pushCommand(const Command& command);
 
     SpscQueue<Command, 512> m_commands;
@@ -187,16 +275,21 @@ private:
     std::uint64_t m_taken = 0;                   // commands taken, counted by the driver's thread
     std::atomic<std::uint64_t> m_droppedCommands{0};
     std::atomic<std::uint64_t> m_droppedBeats{0};
-    std::atomic<const std::vector<float>*> m_click{nullptr};
-    std::atomic<const std::vector<float>*> m_accent{nullptr};
-    std::atomic<float> m_volume{1.0f}; // first draft: read at render
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
+    // What the interface thread last asked for (each command carries it whole, so merged sets stay exact).
+    std::atomic<Sound> m_click{nullptr};
+    SoundPair m_askedBeatSounds;
+    Rhythm m_askedRhythm = Rhythm::standard(1);
 
     // Owned by the driver's thread.
     Note* m_note = nullptr;
     Train m_train;
-    // The click that sounded when the train last stopped, restarted or fell silent: its tail rings on.
-    std::optional<std::pair<std::int64_t, bool>> m_tail;
+    SoundPair m_beatSounds;
+    SoundPair m_subdivisionSounds;
+    float m_volume = 1.0f;
+    // Clicks of earlier trains (stopped, restarted, changed) that ring on.
+    std::array<Click, kMostTails> m_tails{};
+    int m_tailCount = 0;
     std::int64_t m_position = 0;
     std::int64_t m_settled = 0;
     // Beats from this frame on are to be forgotten, and the beat queue had no room to say so yet.

@@ -1,9 +1,11 @@
 // The metronome through the real sound driver into the recorded null sink: a click at Start and then one
 // every beat period, every interval exact to a sample, the first included, also across an arrow press
 // and a held arrow; with Flash checked, no click at all. A stalled sound server, or one that goes away
-// and comes back, never freezes the window, and the beat is heard again afterwards.
+// and comes back, never freezes the window, and the beat is heard again afterwards. Rhythms: six
+// subdivisions and swing, every click on its frame; levels at their gains.
 //
 // ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
+#include "logic/metronome/Rhythm.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
@@ -146,6 +148,36 @@ bool sameIntervals(QVector<qsizetype> a, QVector<qsizetype> b, qsizetype extraCl
     return false;
 }
 
+// The clicks of `onsets` that are not where `rhythm` at `bpm` puts them, counted from the first: click j
+// of beat k at (k + subdivisionAt(j) / kBeatUnits) × 60/bpm s, within samplesAllowed(). `worst` is the
+// largest deviation in samples.
+QStringList offTheirFrames(const QVector<qsizetype>& onsets, const Rhythm& rhythm, int bpm, double* worst)
+{
+    QStringList wrong;
+    *worst = 0;
+    for (qsizetype i = 1; i < onsets.size(); ++i) {
+        const qsizetype k = i / rhythm.subdivisions;
+        const int j = int(i % rhythm.subdivisions);
+        const double exact = (double(k) + double(rhythm.subdivisionAt(j)) / Rhythm::kBeatUnits) * beatFrames(bpm);
+        const double off = std::abs(double(onsets[i] - onsets.first()) - exact);
+        *worst = std::max(*worst, off);
+        if (off >= samplesAllowed())
+            wrong << QStringLiteral("click %1 (beat %2, %3): %4 for %5").arg(i).arg(k).arg(j).arg(onsets[i] - onsets.first()).arg(exact);
+    }
+    return wrong;
+}
+
+// The largest magnitude in [from, to) of `samples`.
+float peakIn(const QVector<float>& samples, qsizetype from, qsizetype to)
+{
+    float peak = 0;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+double dB(double gain) { return 20 * std::log10(std::max(gain, 1e-12)); }
+
 } // namespace
 
 class TestMetronomeEndToEnd : public QObject {
@@ -220,7 +252,15 @@ class TestMetronomeEndToEnd : public QObject {
 
 private slots:
     void initTestCase() { REQUIRE_TEST_AUDIO(); }
-    void cleanup() { resetProgram(); }
+    void cleanup()
+    {
+        resetProgram();
+        // The driver, and its mixer, stay for the run: the rhythm and the volume as they were.
+        if (SoundDriver* driver = SoundDriver::inUse()) {
+            driver->mixer().setRhythm(Rhythm::standard(1));
+            driver->mixer().setVolume(1.0f);
+        }
+    }
 
     void clicksAreEven_data()
     {
@@ -258,6 +298,125 @@ private slots:
             if (std::abs(double(run.onsets[k] - run.onsets.first()) - k * beatFrames(bpm)) >= samplesAllowed())
                 wrong << QStringLiteral("beat %1 at %2").arg(k).arg(run.onsets[k] - run.onsets.first());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
+
+    // Subdivisions and swing through the real driver: every click, beats and subdivisions alike, within
+    // a sample of its frame counted from the first (two through PipeWire). All clicks are the same sound
+    // at the same level, so each is found the same way.
+    void subdivisionsOnTheirFrames_data()
+    {
+        QTest::addColumn<int>("bpm");
+        QTest::addColumn<int>("subdivisions");
+        QTest::addColumn<int>("swing");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("6 at 40") << 40 << 6 << 50 << 4.7;
+        QTest::newRow("6 at 146") << 146 << 6 << 50 << 3.0;
+        QTest::newRow("6 at 210") << 210 << 6 << 50 << 3.0;
+        QTest::newRow("2 swung 66 % at 146") << 146 << 2 << 66 << 3.0;
+        QTest::newRow("4 swung 75 % at 210") << 210 << 4 << 75 << 3.0;
+    }
+    void subdivisionsOnTheirFrames()
+    {
+        QFETCH(int, bpm);
+        QFETCH(int, subdivisions);
+        QFETCH(int, swing);
+        QFETCH(double, seconds);
+        const double measure = qEnvironmentVariable("ORVANTA_MEASURE_SECONDS").toDouble();
+        if (measure > 0)
+            seconds = measure;
+        Rhythm rhythm = Rhythm::standard(1);
+        rhythm.subdivisions = subdivisions;
+        rhythm.swing = swing;
+        rhythm.subdivisionLevel = BeatLevel::Normal;
+        MainWindow::ref().beatsPerBar->setCurrentIndex(0);
+        SoundDriver::current().mixer().setRhythm(rhythm);
+        // Straight, the clicks come at the tempo times the subdivisions: a PipeWire server's late cycle
+        // is told by the intervals against that period.
+        const Run run = record(bpm, seconds, false, {}, {swing == 50 ? bpm * subdivisions : bpm});
+        report(run);
+        QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
+        QCOMPARE(run.ourUnderruns, 0);
+        // The subdivisions are as loud as the beats, and less than 1000 samples of quiet part them.
+        const QVector<qsizetype> onsets = SoundAnalysis::onsets(run.samples, 0.1f, 1000);
+        const double beats = run.seconds * bpm / 60.0;
+        QVERIFY2(onsets.size() >= qsizetype(std::floor(beats)) * subdivisions,
+                 qPrintable(QStringLiteral("%1 clicks in %2 beats").arg(onsets.size()).arg(beats)));
+        double worst = 0;
+        const QStringList wrong = offTheirFrames(onsets, rhythm, bpm, &worst);
+        qInfo("frames: %d clicks, %d off their frames, worst %.2f samples", int(onsets.size()), int(wrong.size()), worst);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u' ')));
+    }
+
+    // Levels through the real driver: a bar of accent, strong, normal, soft and silent at 146 bpm. Each
+    // beat's recorded peak against its sound's at 0 dB (strong against accent, soft against normal),
+    // the peaks at 0 dB against the sounds' own -2 dBFS, all within 0.5 dB; the silent beat below -80
+    // dBFS. Then at half the volume: every click 6 dB lower. A PipeWire test server runs its graph at
+    // 48 kHz and resamples the clicks there and back, which moves a click's peak with the phase of its
+    // frame (-2.1 … -2.5 dBFS seen for -2): there the peaks are compared with the same sound's only.
+    void levelsAtTheirGains()
+    {
+        Rhythm rhythm = *Rhythm::grouped({5});
+        rhythm.levels = {BeatLevel::Accent, BeatLevel::Strong, BeatLevel::Normal, BeatLevel::Soft, BeatLevel::Silent};
+        MainWindow::ref().beatsPerBar->setCurrentIndex(4);
+        Mixer& mixer = SoundDriver::current().mixer();
+        mixer.setRhythm(rhythm);
+        const double period = beatFrames(146);
+        auto bars = [&](float volume) {
+            mixer.setVolume(volume);
+            const Run run = record(146, 6.5, false, {}, {146, 73});
+            report(run);
+            [&] {
+                QVERIFY2(run.spoiledBy().isEmpty(), qPrintable(run.spoiledBy() + QStringLiteral(" in every attempt")));
+                QCOMPARE(run.ourUnderruns, 0);
+            }();
+            // Peaks of beats 0 … 4 of every whole bar recorded, from the first click (the accent).
+            QList<QList<float>> peaks;
+            const QVector<qsizetype> onsets = SoundAnalysis::onsets(run.samples, 0.02f, 2000);
+            if (onsets.isEmpty())
+                return peaks;
+            for (qsizetype bar = 0;; ++bar) {
+                QList<float> beats;
+                for (int beat = 0; beat < 5; ++beat) {
+                    const auto at = onsets.first() + qsizetype(std::llround((bar * 5 + beat) * period));
+                    beats << peakIn(run.samples, at - 3, at + qsizetype(period / 2));
+                }
+                if (onsets.first() + qsizetype((bar * 5 + 5) * period) > run.samples.size() - 2000
+                    || qsizetype((bar * 5 + 5) * period) > qsizetype(run.seconds * 44100))
+                    break;
+                peaks << beats;
+            }
+            return peaks;
+        };
+        const QList<QList<float>> full = bars(1.0f);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!full.isEmpty());
+        const QList<QList<float>> half = bars(0.5f);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!half.isEmpty());
+        QStringList wrong;
+        auto near = [&](const QString& what, double heard, double wanted) {
+            if (std::abs(heard - wanted) >= 0.5)
+                wrong << QStringLiteral("%1: %2 dB, not %3").arg(what).arg(heard, 0, 'f', 2).arg(wanted, 0, 'f', 2);
+        };
+        for (qsizetype b = 0; b < full.size(); ++b) {
+            const QList<float>& p = full[b];
+            qInfo("bar %d peaks (dBFS): %.2f %.2f %.2f %.2f %.1f", int(b), dB(p[0]), dB(p[1]), dB(p[2]), dB(p[3]), dB(p[4]));
+            if (qEnvironmentVariable("ORVANTA_AUDIO_KIND") != u"pipewire") {
+                near(QStringLiteral("bar %1 accent").arg(b), dB(p[0]), -2.0);
+                near(QStringLiteral("bar %1 normal").arg(b), dB(p[2]), -2.0);
+            }
+            near(QStringLiteral("bar %1 strong").arg(b), dB(p[1]) - dB(p[0]), BeatLevels::gainDb(BeatLevel::Strong));
+            near(QStringLiteral("bar %1 soft").arg(b), dB(p[3]) - dB(p[2]), BeatLevels::gainDb(BeatLevel::Soft));
+            if (dB(p[4]) >= -80)
+                wrong << QStringLiteral("bar %1 silent: %2 dBFS").arg(b).arg(dB(p[4]));
+        }
+        for (qsizetype b = 0; b < half.size(); ++b)
+            for (int beat = 0; beat < 4; ++beat)
+                near(QStringLiteral("bar %1 beat %2 at half volume").arg(b).arg(beat), dB(half[b][beat]) - dB(full.last()[beat]),
+                     dB(0.5));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; ")));
     }
 
     // An arrow press, then a held arrow (auto-repeat every 33 ms for a second): each interval is one of

@@ -1,5 +1,6 @@
 // The click sound.
 #include "logic/sound/Click.h"
+#include "logic/sound/ClickSounds.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -117,6 +118,42 @@ private slots:
         QVERIFY(energy(accent).first >= energy(click).first);
         QVERIFY(energy(accent).second < 0.99f);
         QCOMPARE(&Click::accentSound(), &accent);
+    }
+
+    // Every built-in sound and its accent variant: decoded once, short (60 ms at most), a peak of
+    // -2 dBFS, starting and ending in silence, the accent a sound of its own. The wood block is the
+    // click and accent the metronome has always had; a name that is not built in gets it.
+    void builtInSounds_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : ClickSounds::names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void builtInSounds()
+    {
+        QFETCH(QString, name);
+        const ClickSounds::Pair pair = ClickSounds::sound(name);
+        QVERIFY(ClickSounds::isBuiltIn(name));
+        QVERIFY(ClickSounds::caption(name) != name);
+        QCOMPARE(ClickSounds::sound(name).normal, pair.normal);
+        QCOMPARE(ClickSounds::sound(name).accent, pair.accent);
+        for (const std::vector<float>* sound : {pair.normal, pair.accent}) {
+            QVERIFY(!sound->empty());
+            QVERIFY2(sound->size() <= std::size_t(Click::kRate * 60 / 1000), qPrintable(QString::number(sound->size())));
+            float peak = 0;
+            for (float v : *sound)
+                peak = std::max(peak, std::abs(v));
+            QVERIFY2(std::abs(20 * std::log10(peak) + 2) < 0.01, qPrintable(QString::number(20 * std::log10(peak))));
+            QVERIFY(std::abs(sound->front()) < 0.01f);
+            QCOMPARE(sound->back(), 0.0f);
+        }
+        QVERIFY(*pair.accent != *pair.normal);
+        if (name == ClickSounds::kDefault) {
+            QCOMPARE(pair.normal, &Click::sound());
+            QCOMPARE(pair.accent, &Click::accentSound());
+        }
+        QVERIFY(!ClickSounds::isBuiltIn(QStringLiteral("cowbell")));
+        QCOMPARE(ClickSounds::sound(QStringLiteral("cowbell")).normal, &Click::sound());
     }
 
     void decode_data()

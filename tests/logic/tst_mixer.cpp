@@ -1,12 +1,17 @@
 // The mixer, offline: seconds of output rendered in odd-sized blocks, with commands applied at chosen
 // frames (after rendering ahead and going back, as the driver does), compared frame by frame with the
-// sound the commands call for; and the beats it publishes.
+// sound the commands call for; and the beats it publishes. Rhythms: levels, groupings, subdivisions
+// and swing on their frames, changes mid-bar and mid-beat, the volume at its frame, and the click track
+// against what the mixer renders for playing.
+#include "logic/sound/ClickTrack.h"
 #include "logic/sound/Mixer.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -42,14 +47,43 @@ Frames train(qint64 first, int bpm, qint64 until, int fromBeat = 0)
     return frames;
 }
 
+// A rhythm written "<beats or groups>:<levels or ->:<subdivisions>:<swing>[:<subdivision level>]", as
+// "2+2+3:a,n,s,n,s,n,n:3:50" ("-": the grouping's default levels).
+Rhythm rhythmOf(const QString& spec)
+{
+    const QStringList parts = spec.split(u':');
+    Rhythm rhythm = *Rhythm::grouped(*Rhythm::parseGroups(parts.value(0)));
+    if (parts.value(1) != u"-") {
+        const std::vector<BeatLevel> levels = *Rhythm::parseLevels(parts.value(1));
+        rhythm = rhythm.withBeats(int(levels.size()));
+        std::copy(levels.begin(), levels.end(), rhythm.levels.begin());
+    }
+    rhythm.subdivisions = parts.value(2, QStringLiteral("1")).toInt();
+    rhythm.swing = parts.value(3, QStringLiteral("50")).toInt();
+    if (parts.size() > 4)
+        rhythm.subdivisionLevel = *BeatLevels::fromLetter(parts[4].at(0));
+    return rhythm;
+}
+
 // Applies a step such as "retempo 147" (beats a minute) to the mixer.
 void send(Mixer& mixer, const QString& step)
 {
     const QStringList words = step.split(u' ', Qt::SkipEmptyParts);
     const QString& what = words.at(0);
     auto number = [&](int i, int otherwise = 0) { return words.size() > i ? words.at(i).toInt() : otherwise; };
-    if (what == u"start")
+    if (what == u"start" && words.size() > 2 && words.at(2).contains(u':'))
+        mixer.startTrain(number(1), rhythmOf(words.at(2)), number(3) != 0);
+    else if (what == u"start")
         mixer.startTrain(number(1), number(2, 1), number(3) != 0);
+    else if (what == u"rhythm")
+        mixer.setRhythm(rhythmOf(words.at(1)));
+    else if (what == u"volume") // percent
+        mixer.setVolume(float(number(1)) / 100.0f);
+    else if (what == u"sounds") // "sounds <1|2>": one of two sets of beat sounds
+        mixer.setBeatSounds(clickSound(0.5f / float(number(1)), 0.01f), clickSound(0.8f / float(number(1)), 0.02f));
+    else if (what == u"subsounds") // "subsounds <0|1|2>": none (the beat's), or one of two sets
+        mixer.setSubdivisionSounds(number(1) ? clickSound(0.3f / float(number(1)), 0.005f) : std::vector<float>{},
+                                   number(1) ? clickSound(0.4f / float(number(1)), 0.007f) : std::vector<float>{});
     else if (what == u"retempo")
         mixer.retempo(number(1));
     else if (what == u"bars")
@@ -78,9 +112,133 @@ Frames accentsOf(const Frames& clicks, const QString& pattern)
     return accents;
 }
 
+// The test's four sounds: beat click and accent, subdivision click and accent, each with a spike of its
+// own so a click's sound and gain show in its first sample.
+struct TestSounds {
+    std::vector<float> click = clickSound(0.5f, 0.01f);
+    std::vector<float> accent = clickSound(0.8f, 0.02f);
+    std::vector<float> sub = clickSound(0.3f, 0.005f);
+    std::vector<float> subAccent = clickSound(0.4f, 0.007f);
+
+    void setOn(Mixer& mixer, bool subdivisionSounds = true) const
+    {
+        mixer.setBeatSounds(click, accent);
+        if (subdivisionSounds)
+            mixer.setSubdivisionSounds(sub, subAccent);
+    }
+};
+
+// One published beat: "frame bar.beat level".
+QString beatText(const Mixer::BeatEvent& e)
+{
+    return QStringLiteral("%1 %2.%3 %4").arg(e.frame).arg(e.bar).arg(e.beat).arg(BeatLevels::name(e.level));
+}
+
+// Round half up of a / b, for a, b > 0.
+qint64 roundedRatio(qint64 a, qint64 b) { return (2 * a + b) / (2 * b); }
+
+// What a train sounds, built beat by beat from the rhythm, for comparing with the mixer's output.
+struct Expected {
+    std::vector<float> out;
+    QStringList beats; // published, as beatText()
+    const TestSounds* sounds = nullptr;
+
+    // Beats [first, last) of a train whose beat 0 is at `anchor`, at `bpm`, the first of them at
+    // `place` of bar `bar`, its clicks before `from` left out (they sounded before) and its clicks at or
+    // after `until` too. Subdivision j of beat k at anchor + (k + units_j / 6000) × 60/bpm s, rounded half up.
+    void train(const Rhythm& r, qint64 anchor, int bpm, qint64 first, qint64 last, qint64 bar = 0, int place = 0,
+               qint64 from = 0, qint64 until = std::numeric_limits<qint64>::max())
+    {
+        for (qint64 k = first; k < last; ++k) {
+            const qint64 at = anchor + roundedRatio(k * 2646000, bpm);
+            if (at >= until)
+                break;
+            const BeatLevel level = r.level(place);
+            if (at >= from) {
+                beats << QStringLiteral("%1 %2.%3 %4").arg(at).arg(bar).arg(place).arg(BeatLevels::name(level));
+                if (level != BeatLevel::Silent)
+                    add(at, BeatLevels::usesAccentSound(level) ? sounds->accent : sounds->click,
+                        BeatLevels::gain(level));
+            }
+            if (level != BeatLevel::Silent)
+                for (int j = 1; j < r.subdivisions; ++j) {
+                    const qint64 sub = anchor + roundedRatio((k * 6000 + r.subdivisionAt(j)) * 2646000, qint64(bpm) * 6000);
+                    if (sub >= from && sub < until)
+                        add(sub, BeatLevels::usesAccentSound(r.subdivisionLevel) ? sounds->subAccent : sounds->sub,
+                            BeatLevels::gain(r.subdivisionLevel));
+                }
+            if (++place == r.beats) {
+                place = 0;
+                ++bar;
+            }
+        }
+    }
+    // The clicks from `from` on at `volume` (the mixer scales their sum).
+    void scale(qint64 from, float volume)
+    {
+        for (qint64 f = from; f < qint64(out.size()); ++f)
+            out[std::size_t(f)] *= volume;
+    }
+    void add(qint64 at, const std::vector<float>& sound, float gain)
+    {
+        for (std::size_t i = 0; i < sound.size() && at + qint64(i) < qint64(out.size()); ++i)
+            out[std::size_t(at) + i] += sound[i] * gain;
+    }
+};
+
+// Renders `length` frames in blocks of `blocks` sizes in turn, applying each step ("<frame> <command>")
+// at its frame after rendering `ahead` frames past it and going back, as the driver does. Returns the
+// beats published (as beatText()), those rendered again forgotten.
+QStringList play(Mixer& mixer, const QStringList& steps, int ahead, const QList<int>& blocks, qint64 length,
+                 std::vector<float>& out)
+{
+    out.assign(std::size_t(length) + 100000, 0.0f);
+    int block = 0;
+    QList<Mixer::BeatEvent> published;
+    auto take = [&] {
+        while (auto event = mixer.takeBeatEvent()) {
+            if (event->kind == Mixer::BeatEvent::Forget)
+                published.removeIf([&](const Mixer::BeatEvent& e) { return e.frame >= event->frame; });
+            else
+                published << *event;
+        }
+    };
+    auto renderTo = [&](qint64 frame) {
+        while (mixer.position() < frame) {
+            const int n = int(std::min<qint64>(blocks[block++ % blocks.size()], frame - mixer.position()));
+            mixer.render(out.data() + mixer.position(), n);
+            take();
+        }
+    };
+    for (const QString& step : steps) {
+        const qint64 at = step.section(u' ', 0, 0).toLongLong();
+        renderTo(at + ahead);
+        mixer.rewindTo(at);
+        send(mixer, step.section(u' ', 1));
+        mixer.applyCommands();
+    }
+    renderTo(length);
+    take();
+    QStringList beats;
+    for (const Mixer::BeatEvent& e : published)
+        beats << beatText(e);
+    return beats;
+}
+
+// The first frame where two renders differ, or -1.
+qint64 firstDifference(const std::vector<float>& a, const std::vector<float>& b, qint64 length)
+{
+    for (qint64 f = 0; f < length; ++f)
+        if (a[std::size_t(f)] != b[std::size_t(f)])
+            return f;
+    return -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NoteSpan)
+using Plan = std::function<void(Expected&)>;
+Q_DECLARE_METATYPE(Plan)
 
 class TestMixer : public QObject {
     Q_OBJECT
@@ -233,6 +391,330 @@ private slots:
             QCOMPARE(firsts, accents);
     }
 
+    // Each beat at its level: accent and strong sound the accent variant, normal and soft the click, at
+    // the level's gain under the volume; a silent beat sounds nothing and is published as silent.
+    void levels_data()
+    {
+        QTest::addColumn<QChar>("level");
+        QTest::addColumn<int>("volume");
+        for (QChar level : QStringLiteral("asnwx"))
+            for (int volume : {100, 50, 0})
+                QTest::addRow("%s at %d %%", qPrintable(BeatLevels::name(*BeatLevels::fromLetter(level))), volume)
+                    << level << volume;
+    }
+    void levels()
+    {
+        QFETCH(QChar, level);
+        QFETCH(int, volume);
+        const BeatLevel tested = *BeatLevels::fromLetter(level);
+        Mixer mixer;
+        const TestSounds sounds;
+        sounds.setOn(mixer);
+        std::vector<float> out;
+        const QStringList beats = play(mixer,
+                                       {QStringLiteral("0 volume %1").arg(volume),
+                                        QStringLiteral("0 start 60 2:a,%1:1:50").arg(level)},
+                                       0, {4097, 300}, 60000, out);
+        const auto peak = [&](qint64 from) {
+            float p = 0;
+            for (qint64 f = from; f < from + kClickLength; ++f)
+                p = std::max(p, std::abs(out[std::size_t(f)]));
+            return p;
+        };
+        const float gain = float(volume) / 100.0f;
+        QCOMPARE(peak(0), 0.8f * gain);
+        const float spike = BeatLevels::usesAccentSound(tested) ? 0.8f : 0.5f;
+        QVERIFY2(std::abs(peak(44100) - spike * BeatLevels::gain(tested) * gain) < 1e-6f,
+                 qPrintable(QString::number(peak(44100))));
+        if (tested != BeatLevel::Silent && volume > 0)
+            QVERIFY(std::abs(20 * std::log10(peak(44100) / spike / gain) - BeatLevels::gainDb(tested)) < 0.01);
+        QCOMPARE(beats, (QStringList{QStringLiteral("0 0.0 accent"),
+                                     QStringLiteral("44100 0.1 ") + BeatLevels::name(tested)}));
+    }
+
+    // The groupings' default levels as the beats are published: an accent first, strong on each later
+    // group's first beat; a bar's first beat alone is the first of its bar.
+    void defaultLevels_data()
+    {
+        QTest::addColumn<QString>("groups");
+        QTest::addColumn<QString>("levels");
+        QTest::newRow("1") << "1" << "n";
+        QTest::newRow("4") << "4" << "annn";
+        QTest::newRow("3+2") << "3+2" << "annsn";
+        QTest::newRow("3+3") << "3+3" << "annsnn";
+        QTest::newRow("2+2+3") << "2+2+3" << "ansnsnn";
+        QTest::newRow("2+2+2+3") << "2+2+2+3" << "ansnsnsnn";
+        QTest::newRow("3+3+3+3") << "3+3+3+3" << "annsnnsnnsnn";
+    }
+    void defaultLevels()
+    {
+        QFETCH(QString, groups);
+        QFETCH(QString, levels);
+        Mixer mixer;
+        TestSounds().setOn(mixer);
+        mixer.startTrain(180, *Rhythm::grouped(*Rhythm::parseGroups(groups)));
+        mixer.applyCommands();
+        std::vector<float> out(44100 * 10);
+        mixer.render(out.data(), int(out.size()));
+        QString heard;
+        int beats = 0;
+        while (auto e = mixer.takeBeatEvent()) {
+            if (beats++ == 2 * levels.size())
+                break;
+            QCOMPARE(e->frame, Mixer::framesToBeat(beats - 1, 180));
+            QCOMPARE(e->bar, (beats - 1) / levels.size());
+            QCOMPARE(e->beat, (beats - 1) % levels.size());
+            QCOMPARE(e->firstOfBar, e->beat == 0);
+            heard += BeatLevels::letter(e->level);
+        }
+        QCOMPARE(heard, levels + levels);
+    }
+
+    // Subdivisions 1 … 6 and swing: every click on its frame (units of 1/6000 of a beat, written out
+    // here), the subdivisions in their own sound at the soft level, only the beats published.
+    void clickFrames_data()
+    {
+        QTest::addColumn<int>("bpm");
+        QTest::addColumn<int>("subdivisions");
+        QTest::addColumn<int>("swing");
+        QTest::addColumn<QList<int>>("units");
+        const QList<QList<int>> straight{{0}, {0, 3000}, {0, 2000, 4000}, {0, 1500, 3000, 4500},
+                                         {0, 1200, 2400, 3600, 4800}, {0, 1000, 2000, 3000, 4000, 5000}};
+        for (int bpm : {40, 146, 210})
+            for (int n = 1; n <= 6; ++n)
+                QTest::addRow("%d at %d bpm", n, bpm) << bpm << n << 50 << straight[n - 1];
+        for (int bpm : {120, 146}) {
+            QTest::addRow("2 swung 66 %% at %d bpm", bpm) << bpm << 2 << 66 << QList<int>{0, 3960};
+            QTest::addRow("2 swung 75 %% at %d bpm", bpm) << bpm << 2 << 75 << QList<int>{0, 4500};
+            QTest::addRow("4 swung 50 %% at %d bpm", bpm) << bpm << 4 << 50 << QList<int>{0, 1500, 3000, 4500};
+            QTest::addRow("4 swung 66 %% at %d bpm", bpm) << bpm << 4 << 66 << QList<int>{0, 1980, 3000, 4980};
+            QTest::addRow("4 swung 75 %% at %d bpm", bpm) << bpm << 4 << 75 << QList<int>{0, 2250, 3000, 5250};
+        }
+    }
+    void clickFrames()
+    {
+        QFETCH(int, bpm);
+        QFETCH(int, subdivisions);
+        QFETCH(int, swing);
+        QFETCH(QList<int>, units);
+        constexpr qint64 kLength = 6 * 44100;
+        constexpr qint64 kStart = 777;
+        Mixer mixer;
+        const TestSounds sounds;
+        sounds.setOn(mixer);
+        std::vector<float> out;
+        const QStringList beats =
+            play(mixer, {QStringLiteral("%1 start %2 1:-:%3:%4").arg(kStart).arg(bpm).arg(subdivisions).arg(swing)},
+                 0, {37, 146, 511, 1000, 3, 4097}, kLength, out);
+
+        std::vector<float> expected(out.size(), 0.0f);
+        QStringList expectedBeats;
+        for (qint64 k = 0;; ++k) {
+            const qint64 beat = kStart + roundedRatio(k * 2646000, bpm);
+            if (beat >= kLength)
+                break;
+            expectedBeats << QStringLiteral("%1 %2.0 normal").arg(beat).arg(k);
+            for (int u : units) {
+                const qint64 at = kStart + roundedRatio((k * 6000 + u) * 2646000, qint64(bpm) * 6000);
+                const std::vector<float>& sound = u == 0 ? sounds.click : sounds.sub;
+                const float gain = u == 0 ? 1.0f : BeatLevels::gain(BeatLevel::Soft);
+                for (std::size_t i = 0; i < sound.size() && at + qint64(i) < kLength; ++i)
+                    expected[std::size_t(at) + i] += sound[i] * gain;
+            }
+        }
+        const qint64 wrong = firstDifference(out, expected, kLength);
+        QVERIFY2(wrong < 0, qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                           .arg(wrong)
+                                           .arg(out[std::size_t(std::max<qint64>(wrong, 0))])
+                                           .arg(expected[std::size_t(std::max<qint64>(wrong, 0))])));
+        QCOMPARE(beats, expectedBeats);
+    }
+
+    // The volume is the metronome's: a note (a tune-up tone) sounds as it was given.
+    void theVolumeLeavesTheNote()
+    {
+        Mixer mixer;
+        TestSounds().setOn(mixer);
+        std::vector<float> out;
+        play(mixer, {"0 volume 0", "0 note 30000 25", "0 start 146 4"}, 0, {1000}, 40000, out);
+        QVERIFY(std::all_of(out.begin(), out.begin() + 30000, [](float v) { return v == 0.25f; }));
+        QVERIFY(std::all_of(out.begin() + 30000, out.begin() + 40000, [](float v) { return v == 0.0f; }));
+    }
+
+    // Changes while the train runs, applied at their frames after rendering ahead and going back: the
+    // output, and the beats published, as built beat by beat from the rhythms. At 120 bpm a beat is
+    // 22050 frames.
+    void changes_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<Plan>("plan");
+        const Rhythm four = rhythmOf("4:-:1:50");
+        const Rhythm three = rhythmOf("3:a,w,w:2:50:n");
+        const Rhythm five = rhythmOf("5:a,n,s,n,w:3:50");
+        const Rhythm fourBy3 = rhythmOf("4:-:3:50");
+        const Rhythm fiveBy3 = fourBy3.withBeats(5);
+        const qint64 P = 22050;
+
+        QTest::newRow("a new rhythm mid-bar waits for the bar line")
+            << QStringList{"0 start 120 4:-:1:50", "30000 rhythm 3:a,w,w:2:50:n"} << 10000 << Plan([=](Expected& e) {
+                   e.train(four, 0, 120, 0, 4);
+                   e.train(three, 0, 120, 4, 10, 1);
+               });
+        QTest::newRow("a new rhythm on the bar line's frame starts there")
+            << QStringList{"0 start 120 4:-:1:50", "88200 rhythm 3:a,w,w:2:50:n"} << 10000 << Plan([=](Expected& e) {
+                   e.train(four, 0, 120, 0, 4);
+                   e.train(three, 0, 120, 4, 10, 1);
+               });
+        QTest::newRow("a new rhythm just after a bar line waits for the next")
+            << QStringList{"0 start 120 4:-:1:50", "88201 rhythm 3:a,w,w:2:50:n"} << 0 << Plan([=](Expected& e) {
+                   e.train(four, 0, 120, 0, 8);
+                   e.train(three, 0, 120, 8, 10, 2);
+               });
+        QTest::newRow("the later of two rhythms before the bar line")
+            << QStringList{"0 start 120 4:-:1:50", "30000 rhythm 5:a,n,s,n,w:3:50", "50000 rhythm 3:a,w,w:2:50:n"}
+            << 10000 << Plan([=](Expected& e) {
+                   e.train(four, 0, 120, 0, 4);
+                   e.train(three, 0, 120, 4, 10, 1);
+               });
+        QTest::newRow("a rhythm after one that has begun waits for its bar line")
+            << QStringList{"0 start 120 4:-:1:50", "30000 rhythm 3:a,w,w:2:50:n", "100000 rhythm 5:a,n,s,n,w:3:50"}
+            << 10000 << Plan([=](Expected& e) {
+                   e.train(four, 0, 120, 0, 4);
+                   e.train(three, 0, 120, 4, 7, 1);
+                   e.train(five, 0, 120, 7, 10, 2);
+               });
+        QTest::newRow("a rhythm set while stopped plays from Start")
+            << QStringList{"0 rhythm 3:a,w,w:2:50:n", "100 start 120 3"} << 0
+            << Plan([=](Expected& e) { e.train(three, 100, 120, 0, 10); });
+        // The third beat's subdivisions after the change are the old bar's; the next beat keeps its
+        // place (the fourth) in the new bar of five.
+        QTest::newRow("beats a bar mid-beat with subdivisions keeps the place")
+            << QStringList{"0 start 120 4:-:3:50", "50000 bars 5"} << 7000 << Plan([=](Expected& e) {
+                   e.train(fourBy3, 0, 120, 0, 3);
+                   e.train(fiveBy3, 0, 120, 3, 10, 0, 3);
+               });
+        // The last beat's subdivisions still to come follow the new period from it.
+        QTest::newRow("retempo slower mid-beat with subdivisions")
+            << QStringList{"0 start 120 1:-:4:50", "12000 retempo 60"} << 5000 << Plan([=](Expected& e) {
+                   const Rhythm r = rhythmOf("1:-:4:50");
+                   e.train(r, 0, 120, 0, 1, 0, 0, 0, 12000);
+                   e.train(r, 0, 60, 0, 5, 0, 0, 12000);
+               });
+        QTest::newRow("retempo faster mid-beat with subdivisions")
+            << QStringList{"0 start 60 1:-:4:50", "15000 retempo 120"} << 5000 << Plan([=](Expected& e) {
+                   const Rhythm r = rhythmOf("1:-:4:50");
+                   e.train(r, 0, 60, 0, 1, 0, 0, 0, 15000);
+                   e.train(r, 0, 120, 0, 10, 0, 0, 15000);
+               });
+        QTest::newRow("retempo when the next beat has passed, with subdivisions")
+            << QStringList{"0 start 60 1:-:2:50", "30000 retempo 120"} << 0 << Plan([=](Expected& e) {
+                   const Rhythm r = rhythmOf("1:-:2:50");
+                   e.train(r, 0, 60, 0, 1, 0, 0, 0, 30000);
+                   e.train(r, 30000, 120, 0, 9, 1);
+               });
+        QTest::newRow("a silent beat silences its subdivisions")
+            << QStringList{"0 start 120 3:a,x,n:3:50"} << 0
+            << Plan([=](Expected& e) { e.train(rhythmOf("3:a,x,n:3:50"), 0, 120, 0, 10); });
+        QTest::newRow("the volume at its frame, written ahead")
+            << QStringList{"0 start 120 2:-:2:50", "30000 volume 50"} << 20000 << Plan([=](Expected& e) {
+                   e.train(rhythmOf("2:-:2:50"), 0, 120, 0, 10);
+                   e.scale(30000, 0.5f);
+               });
+        QTest::newRow("the volume within a click")
+            << QStringList{"0 start 120 2:-:2:50", QStringLiteral("%1 volume 30").arg(P + 100)} << 20000
+            << Plan([=](Expected& e) {
+                   e.train(rhythmOf("2:-:2:50"), 0, 120, 0, 10);
+                   e.scale(P + 100, 0.3f);
+               });
+        QTest::newRow("new sounds at their frame, the click sounding rings on")
+            << QStringList{"0 start 120 2:-:2:50", QStringLiteral("%1 sounds 2").arg(P + 100)} << 20000
+            << Plan([=](Expected& e) {
+                   e.train(rhythmOf("2:-:2:50"), 0, 120, 0, 2, 0, 0, 0, P + 100);
+                   static const TestSounds halved{clickSound(0.25f, 0.01f), clickSound(0.4f, 0.02f)};
+                   e.sounds = &halved;
+                   e.train(rhythmOf("2:-:2:50"), 0, 120, 0, 10, 0, 0, P + 100);
+               });
+    }
+    void changes()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, ahead);
+        QFETCH(Plan, plan);
+        constexpr qint64 kLength = 5 * 44100;
+        Mixer mixer;
+        const TestSounds sounds;
+        sounds.setOn(mixer);
+        std::vector<float> out;
+        const QStringList beats = play(mixer, steps, ahead, {37, 146, 511, 1000, 3, 4097}, kLength, out);
+        Expected expected;
+        expected.out.assign(std::size_t(kLength), 0.0f);
+        expected.sounds = &sounds;
+        plan(expected);
+        const qint64 wrong = firstDifference(out, expected.out, kLength);
+        QVERIFY2(wrong < 0, qPrintable(QStringLiteral("frame %1: %2, expected %3")
+                                           .arg(wrong)
+                                           .arg(out[std::size_t(std::max<qint64>(wrong, 0))])
+                                           .arg(expected.out[std::size_t(std::max<qint64>(wrong, 0))])));
+        QCOMPARE(beats, expected.beats);
+    }
+
+    // A click track is what the mixer renders for playing, sample for sample, in blocks of any size
+    // and with the driver going back over what it wrote ahead; it ends where the beat after the last bar
+    // would be, or where the clicks sounding then end.
+    void clickTrackIsWhatPlays_data()
+    {
+        QTest::addColumn<QString>("rhythm");
+        QTest::addColumn<int>("bpm");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("longAccent"); // frames of an accent that rings past the end, or 0
+        QTest::newRow("4/4") << "4:-:1:50" << 120 << 2 << 100 << 0;
+        QTest::newRow("7/8 in thirds, a silent beat") << "2+2+3:a,n,s,x,s,n,w:3:50" << 146 << 3 << 70 << 0;
+        QTest::newRow("3 swung in fours") << "3:-:4:66:s" << 210 << 4 << 100 << 0;
+        QTest::newRow("six a beat at 40") << "1:-:6:50" << 40 << 2 << 35 << 0;
+        QTest::newRow("an accent ringing past the end") << "2:s,a:2:50" << 146 << 2 << 100 << 30000;
+    }
+    void clickTrackIsWhatPlays()
+    {
+        QFETCH(QString, rhythm);
+        QFETCH(int, bpm);
+        QFETCH(int, bars);
+        QFETCH(int, volume);
+        QFETCH(int, longAccent);
+        const Rhythm r = rhythmOf(rhythm);
+        TestSounds sounds;
+        if (longAccent)
+            sounds.accent = std::vector<float>(std::size_t(longAccent), 0.1f);
+        const ClickTrack::Sounds trackSounds{sounds.click, sounds.accent, sounds.sub, sounds.subAccent};
+        const std::vector<float> track = ClickTrack::render(r, bpm, bars, trackSounds, float(volume) / 100.0f);
+        const qint64 end = Mixer::framesToBeat(qint64(bars) * r.beats, bpm);
+        if (longAccent)
+            QCOMPARE(qint64(track.size()), Mixer::framesToBeat(qint64(bars) * r.beats - 1, bpm) + longAccent);
+        else
+            QCOMPARE(qint64(track.size()), end);
+
+        for (const QList<int>& blocks : {QList<int>{1000}, QList<int>{37, 4097, 1, 511}, QList<int>{44100}}) {
+            constexpr qint64 kStart = 1234;
+            Mixer mixer;
+            sounds.setOn(mixer);
+            std::vector<float> out;
+            play(mixer,
+                 {QStringLiteral("%1 volume %2").arg(kStart).arg(volume),
+                  QStringLiteral("%1 start %2 %3").arg(kStart).arg(bpm).arg(rhythm),
+                  QStringLiteral("%1 stop").arg(kStart + end)},
+                 3000, blocks, kStart + qint64(track.size()) + 5000, out);
+            for (qint64 f = 0; f < qint64(track.size()); ++f)
+                if (out[std::size_t(kStart + f)] != track[std::size_t(f)])
+                    QFAIL(qPrintable(QStringLiteral("frame %1: %2 played, %3 in the track")
+                                         .arg(f)
+                                         .arg(out[std::size_t(kStart + f)])
+                                         .arg(track[std::size_t(f)])));
+            QVERIFY(std::all_of(out.begin() + kStart + qint64(track.size()), out.end(), [](float v) { return v == 0; }));
+        }
+        QVERIFY(ClickTrack::render(r, bpm, 0, trackSounds, 1.0f).empty());
+    }
+
     // Every tempo the window offers plays at that tempo: beat k of a train started at frame s is heard
     // at s + k × 60/bpm seconds to within half a frame, with no drift over 1000 beats. The driver with
     // no stream skips between blocks as here; a beat's click starts on the frame it is published at.
@@ -289,6 +771,21 @@ private slots:
         QTest::newRow("beats a bar and flash") << "bars %1" << QStringList{"bars 5", "silent 1", "silent 0"};
         QTest::newRow("the last note wins, the train runs on") << "note 3000 1%1" << QStringList{"note 9000 30"};
         QTest::newRow("a Quiet after notes") << "note 3000 1%1" << QStringList{"note 9000 30", "quiet"};
+        QTest::newRow("the last volume wins") << "volume 1%1" << QStringList{"volume 40"};
+        QTest::newRow("the last rhythm wins at its bar line")
+            << "rhythm 3:-:%1:50" << QStringList{"rhythm 2+3:-:3:50"};
+        QTest::newRow("a rhythm, then beats a bar at once")
+            << "rhythm 4:-:%1:50" << QStringList{"rhythm 2+2+3:-:2:66", "bars 5"};
+        QTest::newRow("beats a bar, then a rhythm at the bar line")
+            << "bars %1" << QStringList{"bars 5", "rhythm 3:a,w,w:2:50"};
+        QTest::newRow("a Start, then a rhythm at its bar line")
+            << "retempo 15%1" << QStringList{"start 146 3:-:2:50", "rhythm 4:-:3:50"};
+        QTest::newRow("a rhythm, then a Start with its own")
+            << "rhythm 5:-:%1:50" << QStringList{"rhythm 4:-:3:50", "start 146 3:-:2:50"};
+        QTest::newRow("a rhythm, then a Stop") << "rhythm 5:-:%1:50" << QStringList{"rhythm 4:-:3:50", "stop"};
+        QTest::newRow("a Stop, then a rhythm and a Start")
+            << "silent %1" << QStringList{"stop", "rhythm 4:-:3:50", "start 146 2"};
+        QTest::newRow("the last sounds win") << "sounds %1" << QStringList{"subsounds 1", "sounds 2", "subsounds 0"};
     }
     void aFullQueueLosesNoCommand()
     {
@@ -302,10 +799,11 @@ private slots:
         steps << last;
 
         // `applyEvery`: how many commands the driver lets queue up before it applies them (0: all at once).
-        auto play = [&](int applyEvery, Frames* beats) {
+        auto play = [&](int applyEvery, QStringList* beats) {
             auto mixer = std::make_unique<Mixer>();
             mixer->setClick(clickSound(0.5f, 0.01f));
             mixer->setAccent(clickSound(0.8f, 0.02f));
+            send(*mixer, "subsounds 2");
             std::vector<float> out(std::size_t(kLength), 0.0f);
             send(*mixer, "start 146 4");
             mixer->applyCommands();
@@ -320,14 +818,14 @@ private slots:
             mixer->render(out.data() + kAt, int(kLength - kAt));
             while (auto event = mixer->takeBeatEvent()) {
                 if (event->kind == Mixer::BeatEvent::Forget)
-                    beats->removeIf([&](qint64 f) { return f >= event->frame; });
+                    beats->removeIf([&](const QString& b) { return b.section(u' ', 0, 0).toLongLong() >= event->frame; });
                 else
-                    *beats << event->frame;
+                    *beats << beatText(*event);
             }
             [&] { QCOMPARE(mixer->droppedCommands(), 0u); }();
             return out;
         };
-        Frames keptUp, filled;
+        QStringList keptUp, filled;
         const std::vector<float> expected = play(100, &keptUp);
         const std::vector<float> out = play(0, &filled);
         QCOMPARE(filled, keptUp);
@@ -339,7 +837,8 @@ private slots:
                                      .arg(expected[std::size_t(f)])));
         if (last.last() == u"stop") {
             QVERIFY(std::all_of(out.begin() + kAt + 2 * kClickLength, out.end(), [](float v) { return v == 0.0f; }));
-            QVERIFY(std::all_of(filled.begin(), filled.end(), [](qint64 f) { return f < kAt; }));
+            QVERIFY(std::all_of(filled.begin(), filled.end(),
+                                [](const QString& b) { return b.section(u' ', 0, 0).toLongLong() < kAt; }));
         }
     }
 

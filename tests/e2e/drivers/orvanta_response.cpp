@@ -14,6 +14,8 @@
 //   arrow       at 40 bpm, the up arrow pressed when the new period has already passed: the beat comes
 //               at once, so press → that beat
 //   box         a tempo box clicked mid-beat while running: the train restarts with a beat at once
+//   volume      the metronome's volume from 100 % to 25 % while a click sounds (the click a steady tone
+//               for the measure): the press → the tone a quarter as loud
 //
 //   orvanta_response [rounds, default 10] [normal]
 // The cold start is measured in at most three rounds. `normal` puts the sound driver's thread back to
@@ -23,6 +25,7 @@
 #include "mainwindow/MainWindow.h"
 #include "logic/metronome/TempoTable.h"
 #include "platform/Controls.h"
+#include "logic/sound/Click.h"
 #include "logic/sound/Mixer.h"
 #include "sound/SoundDriver.h"
 #include "support/AudioCapture.h"
@@ -43,6 +46,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -259,6 +263,46 @@ void box(Figures& f)
         f.add(QStringLiteral("box"), next - press);
 }
 
+// The volume turned from 100 % to 25 % while the click (a steady 1 kHz tone of 1.2 s here, at 60 bpm)
+// sounds: the press → the first millisecond of the tone at a quarter of its level.
+void volume(Figures& f)
+{
+    MainWindow& w = window();
+    setTempo(60);
+    SoundDriver& driver = SoundDriver::current();
+    std::vector<float> tone(std::size_t(AudioCapture::kRate * 1.2));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(i) / AudioCapture::kRate));
+    driver.mixer().setBeatSounds(tone, tone);
+    Take take;
+    const double start = take.beginAndStart(w);
+    if (start < 0)
+        return;
+    take.until(start + 300 + QRandomGenerator::global()->bounded(200));
+    const double press = take.now();
+    driver.mixer().setVolume(0.25f);
+    driver.wake();
+    wait(400);
+    w.StopL->click();
+    wait(300);
+    take.end();
+    driver.mixer().setVolume(1.0f);
+    driver.mixer().setBeatSounds(Click::sound(), Click::accentSound());
+    driver.wake();
+    // The tone's level over each millisecond (a cycle) from the press on.
+    const QVector<float>& r = take.recorded;
+    const auto window = qsizetype(kFramesPerMs) + 1;
+    for (auto i = qsizetype(press * kFramesPerMs); i + window < r.size(); ++i) {
+        float peak = 0;
+        for (qsizetype j = i; j < i + window; ++j)
+            peak = std::max(peak, std::abs(r[j]));
+        if (peak > 0.05f && peak < 0.2f) {
+            f.add(QStringLiteral("volume"), i / kFramesPerMs - press);
+            return;
+        }
+    }
+}
+
 // Play Note → tone, then Quiet (Metronome Mode) → the note ends.
 void note(Figures& f)
 {
@@ -334,6 +378,7 @@ int main(int argc, char** argv)
         arrow(f);
         box(f);
         note(f);
+        volume(f);
     }
 
     const double ref = median(f.values.value(QStringLiteral("reference")));
