@@ -21,16 +21,6 @@
 namespace {
 const QColor kHighlight(127, 197, 255);
 const QColor kPlain(255, 255, 255);
-
-// The level the sound gave a heard beat, where it gives one.
-template <typename HeardBeat>
-std::optional<BeatLevel> heardLevel(const HeardBeat& beat)
-{
-    if constexpr (requires { beat.level; })
-        return BeatLevel(beat.level);
-    else
-        return std::nullopt;
-}
 } // namespace
 
 void MainWindow::connectMetronome()
@@ -164,8 +154,8 @@ void MainWindow::showHeardBeats(bool timerBeat)
     if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
         m_firstBeatLeftToStream = false;
         metronome.beat(beat->firstOfBar);
-        const BeatLevel counted = countedBeatLevel();
-        flashLevel(heardLevel(*beat).value_or(counted));
+        // The level the sound gave the beat it played.
+        flashLevel(beat->level);
     }
     if (!FlashCk->isChecked() || !metronome.started())
         return;
