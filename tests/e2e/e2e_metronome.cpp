@@ -6,6 +6,8 @@
 //
 // ORVANTA_MEASURE_SECONDS=<s> makes every tempo row run that long.
 #include "logic/metronome/Rhythm.h"
+#include "logic/metronome/RhythmChoice.h"
+#include "sound/MetronomeSounds.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
@@ -328,8 +330,11 @@ private slots:
         rhythm.subdivisions = subdivisions;
         rhythm.swing = swing;
         rhythm.subdivisionLevel = BeatLevel::Normal;
-        MainWindow::ref().beatsPerBar->setCurrentIndex(0);
-        SoundDriver::current().mixer().setRhythm(rhythm);
+        // Chosen as the Rhythm window chooses it: Start plays it.
+        RhythmChoice choice;
+        MetronomeSounds sounds(choice);
+        MainWindow::ref().useRhythm(choice, sounds);
+        choice.setRhythm(rhythm);
         // Straight, the clicks come at the tempo times the subdivisions: a PipeWire server's late cycle
         // is told by the intervals against that period.
         const Run run = record(bpm, seconds, false, {}, {swing == 50 ? bpm * subdivisions : bpm});
@@ -357,12 +362,13 @@ private slots:
     {
         Rhythm rhythm = *Rhythm::grouped({5});
         rhythm.levels = {BeatLevel::Accent, BeatLevel::Strong, BeatLevel::Normal, BeatLevel::Soft, BeatLevel::Silent};
-        MainWindow::ref().beatsPerBar->setCurrentIndex(4);
-        Mixer& mixer = SoundDriver::current().mixer();
-        mixer.setRhythm(rhythm);
+        RhythmChoice choice;
+        MetronomeSounds sounds(choice);
+        MainWindow::ref().useRhythm(choice, sounds);
+        choice.setRhythm(rhythm);
         const double period = beatFrames(146);
         auto bars = [&](float volume) {
-            mixer.setVolume(volume);
+            choice.setVolume(int(std::lround(volume * 100)));
             const Run run = record(146, 6.5, false, {}, {146, 73});
             report(run);
             [&] {
