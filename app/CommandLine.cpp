@@ -137,18 +137,25 @@ CommandLine::Request CommandLine::read(const QStringList& arguments)
     m_errorStatus = kMistakeStatus;
     m_metronome = Metronome();
     m_own = withoutQtOptions(arguments);
-    const auto mistake = [this](const QString& error) {
+    // Any mistake in a line that asks for the metronome, or gives one of its options, is a bad metronome
+    // argument (a mistyped option among them): nothing is played.
+    const bool asksForMetronome = std::any_of(m_own.begin() + std::min<qsizetype>(1, m_own.size()), m_own.end(),
+                                              [](const QString& word) {
+        for (const QString& name : metronomeOptions() + QStringList{QStringLiteral("metronome")}) {
+            const QString option = QStringLiteral("--") + name;
+            if (word == option || word.startsWith(option + QLatin1Char('=')))
+                return true;
+        }
+        return false;
+    });
+    const auto mistake = [this, asksForMetronome](const QString& error) {
         m_error = error;
+        if (asksForMetronome)
+            m_errorStatus = kBadMetronomeStatus;
         return Request::Mistake;
     };
-    if (!m_parser.parse(m_own)) {
-        // A metronome option without its value, or --metronome=…, is a bad metronome argument.
-        const QString error = m_parser.errorText();
-        for (const QString& name : metronomeOptions() + QStringList{QStringLiteral("metronome")})
-            if (error.contains(QStringLiteral("'--%1'").arg(name)) || error.contains(QStringLiteral("'%1'").arg(name)))
-                m_errorStatus = kBadMetronomeStatus;
-        return mistake(error);
-    }
+    if (!m_parser.parse(m_own))
+        return mistake(m_parser.errorText());
     // The program opens no documents; a stray word is most likely a mistyped option. With --metronome, a
     // word is its tempo.
     const bool metronome = m_parser.isSet(QStringLiteral("metronome"));

@@ -5,6 +5,7 @@
 #include "logic/sound/Mixer.h"
 #include "logic/text/TextNumbers.h"
 #include "sound/SoundDriver.h"
+#include "sound/MetronomeSounds.h"
 #include "sound/SoundModule.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,10 @@ QString line(double seconds, std::int64_t bar, int beat, BeatLevel level)
 
 bool sounds(const QString& sound, ClickTrack::Sounds* out, QString* error)
 {
-    if (ClickSounds::isBuiltIn(sound)) {
-        const ClickSounds::Pair pair = ClickSounds::sound(sound);
-        if (!pair.normal || !pair.accent || pair.normal->empty() || pair.accent->empty()) {
-            *error = QStringLiteral("the click sound '%1' cannot be decoded").arg(sound);
-            return false;
-        }
-        *out = {*pair.normal, *pair.accent, *pair.normal, *pair.accent};
-        return true;
-    }
-    // The user's own sound is its own accent: the levels' gains tell the beats apart.
-    const std::optional<std::vector<float>> samples = SoundModule::readClickFile(sound, error);
-    if (!samples)
+    const std::optional<MetronomeSounds::Pair> pair = MetronomeSounds::read(sound, error);
+    if (!pair)
         return false;
-    *out = {*samples, *samples, *samples, *samples};
+    *out = {pair->normal, pair->accent, pair->normal, pair->accent};
     return true;
 }
 

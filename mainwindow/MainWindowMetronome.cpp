@@ -154,7 +154,10 @@ void MainWindow::showHeardBeats(bool timerBeat)
     if (const std::optional<HeardBeats::Beat> beat = m_heardBeats.pass(*heard + Mixer::kRate / 1000, kRecent)) {
         m_firstBeatLeftToStream = false;
         metronome.beat(beat->firstOfBar);
-        // The level the sound gave the beat it played.
+        // The window counts the bar too (a rhythm chosen meanwhile is taken at its bar line, as the sound
+        // takes it), so that it goes on in step should the stream stop; the flash shows the level the
+        // sound gave the beat it played.
+        countedBeatLevel();
         flashLevel(beat->level);
     }
     if (!FlashCk->isChecked() || !metronome.started())

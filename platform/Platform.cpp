@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,7 +83,18 @@ public:
 
     QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+        // A name typed without an extension takes the chosen filter's before the dialog asks whether to
+        // replace a file of that name, so no file is replaced unasked.
+        QFileDialog dialog(parent, caption, suggested, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const auto suffixOf = [](const QString& nameFilter) {
+            const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(nameFilter);
+            return match.hasMatch() ? match.captured(1) : QString();
+        };
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixOf(nameFilter)); });
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
 };
 

@@ -8,7 +8,6 @@
 #include "sound/SoundModule.h"
 
 #include <QDir>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,19 +29,17 @@ MetronomeSounds::MetronomeSounds(RhythmChoice& choice, QObject* parent) : QObjec
     connect(&m_choice, &RhythmChoice::rhythmChanged, this, &MetronomeSounds::update);
 }
 
-std::optional<MetronomeSounds::Pair> MetronomeSounds::load(const QString& sound, QString* error)
+std::optional<MetronomeSounds::Pair> MetronomeSounds::read(const QString& sound, QString* error)
 {
     if (ClickSounds::isBuiltIn(sound)) {
         const ClickSounds::Pair pair = ClickSounds::sound(sound);
-        Pair p;
-        if (pair.normal)
-            p.normal = *pair.normal;
-        if (pair.accent)
-            p.accent = *pair.accent;
-        return p;
+        if (!pair.normal || !pair.accent || pair.normal->empty() || pair.accent->empty()) {
+            if (error)
+                *error = QStringLiteral("the click sound '%1' cannot be decoded").arg(sound);
+            return std::nullopt;
+        }
+        return Pair{*pair.normal, *pair.accent};
     }
-    if (const auto found = m_files.find(sound); found != m_files.end())
-        return found->second;
     QString why;
     std::optional<std::vector<float>> samples =
         fileReader() ? fileReader()(sound, &why) : SoundModule::readClickFile(sound, &why);
@@ -55,9 +52,17 @@ std::optional<MetronomeSounds::Pair> MetronomeSounds::load(const QString& sound,
             *error = why.isEmpty() ? QStringLiteral("it cannot be read") : why;
         return std::nullopt;
     }
-    Pair p{*samples, *samples};
-    m_files[sound] = p;
-    return p;
+    return Pair{*samples, *samples};
+}
+
+std::optional<MetronomeSounds::Pair> MetronomeSounds::load(const QString& sound, QString* error)
+{
+    if (const auto found = m_files.find(sound); found != m_files.end())
+        return found->second;
+    std::optional<Pair> pair = read(sound, error);
+    if (pair && !ClickSounds::isBuiltIn(sound))
+        m_files[sound] = *pair;
+    return pair;
 }
 
 void MetronomeSounds::tellUnusable(QWidget* parent, const QString& path, const QString& why, const QString& outcome)
@@ -68,6 +73,8 @@ void MetronomeSounds::tellUnusable(QWidget* parent, const QString& path, const Q
 
 bool MetronomeSounds::choose(const QString& sound, QWidget* parent, bool beat)
 {
+    // A file chosen again is read again: the user may have changed it since.
+    m_files.erase(sound);
     QString why;
     if (!load(sound, &why)) {
         tellUnusable(parent, sound, why, QStringLiteral("The sound in use stays."));
@@ -89,10 +96,6 @@ bool MetronomeSounds::chooseSubdivisionSound(const QString& sound, QWidget* pare
 
 void MetronomeSounds::prepare(Mixer& mixer)
 {
-    // Falling back to the default sound below changes the choice, which comes back here.
-    if (m_preparing)
-        return;
-    const QScopedValueRollback preparing(m_preparing, true);
     if (m_mixer != &mixer) {
         // A mixer not seen before has the program's own click and the full volume.
         m_mixer = &mixer;
@@ -100,27 +103,28 @@ void MetronomeSounds::prepare(Mixer& mixer)
         m_givenSubdivision.clear();
         m_givenVolume = RhythmChoice::kDefaultVolume;
     }
-    // A chosen file that cannot be read now gives way to the default sound; the message comes after the
-    // Start, which does not wait for it.
+    // A chosen file that cannot be read now (moved, on a drive not mounted) gives way to the default
+    // sound for now; the choice is kept, so the file plays again once it can be read. The message comes
+    // after the Start, which does not wait for it, once for each file that fails.
     const auto give = [this](QString& given, bool beat, const std::function<void(Pair&)>& set) {
         QString sound = beat ? m_choice.beatSound() : m_choice.subdivisionSound();
         QString why;
         std::optional<Pair> pair = load(sound, &why);
         if (!pair) {
-            QTimer::singleShot(0, this, [this, sound, why] {
-                tellUnusable(nullptr, sound, why, QStringLiteral("The metronome plays its own woodblock instead."));
-            });
+            if (!m_toldUnusable.contains(sound)) {
+                m_toldUnusable.insert(sound);
+                QTimer::singleShot(0, this, [this, sound, why] {
+                    tellUnusable(nullptr, sound, why, QStringLiteral("The metronome plays its own woodblock instead."));
+                });
+            }
             sound = ClickSounds::kDefault;
-            if (beat)
-                m_choice.setBeatSound(sound);
-            else
-                m_choice.setSubdivisionSound(sound);
+            pair = load(sound, nullptr);
+        } else {
+            m_toldUnusable.remove(sound);
         }
         if (sound == given)
             return;
         given = sound;
-        if (!pair)
-            pair = load(sound, nullptr);
         if (pair && !pair->normal.empty())
             set(*pair);
     };

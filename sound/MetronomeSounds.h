@@ -7,6 +7,7 @@
 #include "logic/sound/ClickTrack.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,14 @@ public:
     // Tests read files their own way; an empty reader restores the sound module's.
     static void setFileReader(FileReader reader);
 
+    struct Pair {
+        std::vector<float> normal, accent;
+    };
+    // The sound named `sound`: a built-in pair, or the user's file read now (through the file reader),
+    // which is its own accent (the levels' gains tell the beats apart); nothing, with why, when it cannot
+    // be used.
+    static std::optional<Pair> read(const QString& sound, QString* error);
+
     // Follows `choice`: a change reaches the mixer at once once the driver is in use.
     explicit MetronomeSounds(RhythmChoice& choice, QObject* parent = nullptr);
 
@@ -35,8 +44,8 @@ public:
     bool chooseSubdivisionSound(const QString& sound, QWidget* parent);
 
     // Gives `mixer` what it lacks of the chosen sounds and the volume: before a Start. A chosen file that
-    // can no longer be read (moved, changed) is told after this returns and the default sound takes its
-    // place.
+    // can no longer be read (moved, changed) is told after this returns, and the default sound plays in
+    // its place while the choice is kept.
     void prepare(Mixer& mixer);
 
     // The chosen sounds for a click track; nothing, with why, when a chosen file cannot be read.
@@ -48,10 +57,7 @@ public:
     std::vector<float> previewSamples();
 
 private:
-    struct Pair {
-        std::vector<float> normal, accent;
-    };
-    // The sound named `sound`: a built-in pair, or the user's file as both.
+    // read(), with the user's files kept once read.
     std::optional<Pair> load(const QString& sound, QString* error);
     bool choose(const QString& sound, QWidget* parent, bool beat);
     void tellUnusable(QWidget* parent, const QString& path, const QString& why, const QString& outcome);
@@ -66,5 +72,5 @@ private:
     QString m_givenBeat;
     QString m_givenSubdivision;
     int m_givenVolume = 100;
-    bool m_preparing = false;
+    QSet<QString> m_toldUnusable; // chosen files found unusable, told once
 };

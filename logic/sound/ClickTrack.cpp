@@ -20,7 +20,12 @@ std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, c
     const std::int64_t end = Mixer::framesToBeat(std::int64_t(bars) * bar.beats, bpm);
 
     constexpr int kBlock = 8192;
-    std::vector<float> out(std::size_t(end), 0.0f);
+    // Room for the last clicks' ring too, so the track is not copied when it grows by it.
+    const std::size_t longest = std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
+                                          sounds.subdivisionAccent.size()});
+    std::vector<float> out;
+    out.reserve(std::size_t(end) + longest);
+    out.resize(std::size_t(end), 0.0f);
     for (std::int64_t at = 0; at < end; at += kBlock)
         mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
     mixer.stopTrain();

@@ -51,6 +51,11 @@ Mixer::~Mixer()
 
 Mixer::Sound Mixer::keep(std::vector<float> samples)
 {
+    // A sound is kept for the mixer's life (the driver may be playing it), once: a sound given again
+    // (the user going back and forth between sounds) is the copy kept already.
+    for (const std::unique_ptr<std::vector<float>>& kept : m_samples)
+        if (*kept == samples)
+            return kept.get();
     m_samples.push_back(std::make_unique<std::vector<float>>(std::move(samples)));
     return m_samples.back().get();
 }

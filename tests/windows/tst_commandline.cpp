@@ -253,9 +253,10 @@ void TestCommandLine::metronome_data()
     row("with listen", {"--metronome", "--listen"}, 2, "--metronome and --listen cannot be used together.");
     row("a value for --metronome", {"--metronome=120"}, 2, "Unexpected value after '--metronome'.");
     row("bad value wins over help", {"--metronome", "--beats", "13", "--help"}, 2, "not '13'.");
-    // The rest of the line keeps its statuses.
-    row("unknown option", {"--metronome", "--bogus"}, 1, "Unknown option 'bogus'.");
-    row("reference", {"--metronome", "--reference", "442"}, 1, "--reference is used only with --listen.");
+    // Any mistake in a line that asks for the metronome is a bad metronome argument; without it, the
+    // rest of the line keeps its statuses.
+    row("unknown option", {"--metronome", "--bogus"}, 2, "Unknown option 'bogus'.");
+    row("reference", {"--metronome", "--reference", "442"}, 2, "--reference is used only with --listen.");
     row("tempo without metronome", {"120"}, 1, "Unexpected argument '120'.");
 }
 
@@ -347,7 +348,7 @@ void TestCommandLine::program_data()
                                             + hint;
     QTest::newRow("--swing without --metronome") << QStringList{"--swing", "60"} << none << 2 << QString()
                                                  << "orvanta: --swing is used only with --metronome." + hint;
-    QTest::newRow("--metronome --bogus") << QStringList{"--metronome", "--bogus"} << none << 1 << QString()
+    QTest::newRow("--metronome --bogus") << QStringList{"--metronome", "--bogus"} << none << 2 << QString()
                                          << "orvanta: Unknown option 'bogus'." + hint;
     QTest::newRow("--metronome --help") << QStringList{"--metronome", "--help"} << none << 0 << "--levels <levels>" << QString();
     QTest::newRow("--metronome, no sound server") << QStringList{"--metronome", "146"} << noServer << 1 << QString()

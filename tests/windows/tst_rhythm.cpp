@@ -363,7 +363,7 @@ private slots:
     }
 
     // A file chosen in an earlier run is read when the metronome first starts; one gone since is told
-    // after the Start, and the default sound plays.
+    // after the Start, and the default sound plays; the choice is kept for when the file is back.
     void chosenFileGoneSinceLastRun()
     {
         MetronomeSounds::setFileReader([](const QString&, QString* error) -> std::optional<std::vector<float>> {
@@ -378,9 +378,14 @@ private slots:
         QVERIFY(m_platform->messages.isEmpty()); // the Start does not wait for the message
         QTRY_COMPARE(m_platform->messages.size(), 1);
         QVERIFY(m_platform->messages[0].contains(QStringLiteral("/gone/click.wav")));
-        QCOMPARE(choice().beatSound(), ClickSounds::kDefault);
+        QCOMPARE(choice().beatSound(), QStringLiteral("/gone/click.wav"));
         m_driver->advance(10);
         QCOMPARE(m_driver->played().size(), 1); // it plays all the same
+        main.StopL->click();
+        main.StartL->click();
+        main.beatStart->runPending();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_platform->messages.size(), 1); // told once
     }
 
     // A real file that is no sound, read the program's own way: told, and the sound stays.
