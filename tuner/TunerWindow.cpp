@@ -57,7 +57,7 @@ void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()>
 }
 
 TunerWindow::TunerWindow()
-    : AppWindow(QStringLiteral("Tuner"), 560, 430, false),
+    : AppWindow(QStringLiteral("Tuner"), 560, 480, false),
       m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : SoundModule::newInput()))
 {
     setObjectName(QStringLiteral("TunerWindow"));
@@ -96,7 +96,7 @@ TunerWindow::TunerWindow()
         s->hide();
         Strings.append(s);
     }
-    InputStatus = label(w, "InputStatus", {20, 384, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
+    InputStatus = label(w, "InputStatus", {20, 436, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
     InputStatus->setWordWrap(true);
     for (QLabel* l : {NoteName, Frequency, Cents, InputStatus})
         l->setStyleSheet(kWhite);
@@ -113,6 +113,7 @@ TunerWindow::TunerWindow()
     connect(m_engine.get(), &TunerEngine::needleChanged, this,
             [this](double, double frequency, bool stale) { showReading(frequency, stale); });
     connect(m_engine.get(), &TunerEngine::inputStateChanged, this, &TunerWindow::showInputState);
+    makeAids(w);
     fillInstruments();
     showReading(0, false);
     showInputState(AudioSource::State::Starting, {});
@@ -126,7 +127,11 @@ TunerWindow::~TunerWindow()
 
 void TunerWindow::Event_Open() { m_engine->start(); }
 
-void TunerWindow::Event_Close() { m_engine->stop(); }
+void TunerWindow::Event_Close()
+{
+    m_engine->stop();
+    DroneButton->setChecked(false); // the drone stops with the window
+}
 
 bool TunerWindow::applyReference()
 {
@@ -175,6 +180,7 @@ void TunerWindow::fillInstruments()
 
 void TunerWindow::showStrings()
 {
+    fillDroneNotes();
     const QList<InstrumentModel::Note> notes = InstrumentModel::instance().notes(Instrument->currentIndex() - 1);
     for (int i = 0; i < kMaxStrings; ++i) {
         Strings[i]->setVisible(i < notes.size());
@@ -218,6 +224,7 @@ void TunerWindow::showReading(double frequency, bool stale)
         Frequency->clear();
         Cents->clear();
         Meter->clearReading();
+        showAids({}, 0, false, false);
         return;
     }
     const bool inTune = std::abs(cents) <= CentsMeter::kInTuneCents;
@@ -230,6 +237,7 @@ void TunerWindow::showReading(double frequency, bool stale)
     restyle(Frequency, stale ? kDim : kWhite);
     restyle(Cents, stale ? kDim : kWhite);
     Meter->setReading(cents, stale, name);
+    showAids(name, cents, stale, true);
 }
 
 void TunerWindow::showInputState(AudioSource::State state, const QString& detail)

@@ -7,16 +7,25 @@
 
 #include "frame/AppWindow.h"
 #include "sound/AudioInput.h"
+#include "logic/tuner/TunerCues.h"
 #include "logic/tuner/TunerNotes.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class CentsMeter;
 class ElidedComboBox;
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class StrobeView;
+class TunerDrone;
 class TunerEngine;
 
 class TunerWindow : public AppWindow, public SingleWindow<TunerWindow> {
@@ -42,6 +51,27 @@ public:
     QList<QLabel*> Strings;
     QLabel* InputStatus;
 
+    // The strobe, the drone and the in-tune tone (TunerAids.cpp). The strobe takes the meter's place
+    // while its switch is on (off at first).
+    QCheckBox* StrobeSwitch = nullptr;
+    StrobeView* Strobe = nullptr;
+    QCheckBox* InTuneTone = nullptr;
+    QPushButton* DroneButton = nullptr;
+    QComboBox* DroneNote = nullptr; // the nearest string (or note) to what is heard, or a note chosen
+    QComboBox* DroneWave = nullptr;
+    QSlider* DroneVolume = nullptr;
+    TunerDrone& drone() { return *m_drone; }
+    QTimer* chimeTimer() const { return m_chimeTimer; }
+    // The frequency the tuner measures the last reading against: its nearest string's in instrument
+    // mode, otherwise its nearest note's; 0 without a reading.
+    double readingTarget() const;
+    // The target of the note `semitone` semitones above C0 at the pitch reference.
+    double noteTarget(int semitone) const;
+    // What the drone plays for the note box's choice, 0 when there is nothing to play.
+    double droneTarget() const;
+    // Tests set the clock the in-tune tone waits on (seconds).
+    static void setCueClock(std::function<double()> clock);
+
     TunerEngine& engine() { return *m_engine; }
     int reference() const { return m_reference; }
     // The string nearest to the last reading in instrument mode, or -1.
@@ -65,6 +95,16 @@ private:
     void fillInstruments();
     void showStrings();
     void showReference();
+    void makeAids(QWidget* w);
+    void fillDroneNotes();
+    void showAids(const QString& name, double cents, bool stale, bool hasReading);
+    void sendDrone();
+    double cueNow() const;
+
+    TunerDrone* m_drone = nullptr;
+    InTuneArrival m_arrival;
+    QTimer* m_chimeTimer = nullptr;
+    QElapsedTimer m_cueClock;
 
     std::unique_ptr<TunerEngine> m_engine;
     int m_reference = 440;
