@@ -29,7 +29,7 @@ void ReadingSpeaker::say(const QString& text)
     }
     if (const std::optional<double> due = m_pace.dueAt()) {
         if (!m_timer->isActive())
-            m_timer->start(std::max(0, int(std::ceil((*due - now()) * 1000))));
+            m_timer->start(std::max(0, int(std::ceil((*due - now()) * 1000 - 1e-6))));
     } else {
         m_timer->stop();
     }

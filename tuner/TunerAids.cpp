@@ -200,7 +200,7 @@ void TunerWindow::showAids(const QString& name, double cents, bool stale, bool h
         m_drone->chime();
     } else if (const std::optional<double> due = m_arrival.dueAt()) {
         if (!m_chimeTimer->isActive())
-            m_chimeTimer->start(std::max(0, int(std::ceil((*due - now) * 1000))));
+            m_chimeTimer->start(std::max(0, int(std::ceil((*due - now) * 1000 - 1e-6))));
     } else {
         m_chimeTimer->stop();
     }
