@@ -84,8 +84,10 @@ void TunerWindow::makeAids(QWidget* w)
                          QStringLiteral("Sawtooth")});
     DroneWave->setAccessibleName(QStringLiteral("Drone waveform"));
     waveLabel->setBuddy(DroneWave);
-    for (QWidget* c : std::initializer_list<QWidget*>{StrobeSwitch, InTuneTone, volumeLabel, noteLabel, waveLabel})
-        c->setStyleSheet(kControl);
+    // The check boxes take the window's white text from its palette; a style sheet's colour would paint
+    // their tick white on the white box as well.
+    for (QLabel* l : {volumeLabel, noteLabel, waveLabel})
+        l->setStyleSheet(kControl);
 
     m_drone = new TunerDrone(this);
     m_chimeTimer = new QTimer(this);

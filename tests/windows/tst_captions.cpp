@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
+#include "tuner/TunerWindow.h"
 #include "update/UpdateWindow.h"
 
 #include <QFontDatabase>
@@ -22,6 +23,15 @@
 
 #include <functional>
 
+namespace {
+// The tuner hears nothing here.
+class SilentSource : public AudioSource {
+public:
+    void start(Listener*) override {}
+    void stop() override {}
+};
+} // namespace
+
 class TestCaptions : public QObject {
     Q_OBJECT
 private slots:
@@ -30,6 +40,7 @@ private slots:
         RecordingOutput::install();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        TunerWindow::setSourceFactory([] { return std::make_unique<SilentSource>(); });
     }
     void cleanup() { resetProgram(); }
 
@@ -93,6 +104,7 @@ void TestCaptions::everyWindowFits_data()
     QTest::newRow("update") << std::function<QWidget*()>([] { return &UpdateWindow::ref(); });
     QTest::newRow("help") << std::function<QWidget*()>([] { return &Help::ref(); });
     QTest::newRow("about") << std::function<QWidget*()>([] { return &AboutBox::ref(); });
+    QTest::newRow("tuner") << std::function<QWidget*()>([] { return &TunerWindow::ref(); });
 }
 
 void TestCaptions::everyWindowFits()
