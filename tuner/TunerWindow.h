@@ -3,7 +3,8 @@
 // played, its frequency, and how far it is from the note in cents, on a large meter. The pitch
 // reference for A4 follows the main window's rules. In instrument mode it shows the strings of an
 // instrument from the instrument model, highlights the one nearest to what is played and measures
-// against it.
+// against it. Beside the needle: a strobe that may take its place, a drone to tune by ear, and a soft
+// tone that confirms a note held in tune.
 
 #include "frame/AppWindow.h"
 #include "sound/AudioInput.h"
@@ -67,7 +68,8 @@ public:
     double readingTarget() const;
     // The target of the note `semitone` semitones above C0 at the pitch reference.
     double noteTarget(int semitone) const;
-    // What the drone plays for the note box's choice, 0 when there is nothing to play.
+    // What the drone plays for the note box's choice. The nearest string (or note) before anything is
+    // heard: the instrument's first string, or A4.
     double droneTarget() const;
     // Tests set the clock the in-tune tone waits on (seconds).
     static void setCueClock(std::function<double()> clock);

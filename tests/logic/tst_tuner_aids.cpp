@@ -277,6 +277,22 @@ private slots:
         QVERIFY(joints >= 1);
     }
 
+    // Every note the drone offers, B0 to C8, at pitch references across the tuner's range: the loop's
+    // whole cycles sound within 0.003 cent of the note.
+    void loopPitchOverTheRange()
+    {
+        double worst = 0;
+        for (double reference : {380.0, 392.0, 415.0, 432.1, 440.0, 442.0, 466.3, 480.0}) {
+            for (int n = 11; n <= 96; ++n) {
+                const double f = reference * std::pow(2.0, (n - 57) / 12.0);
+                const int size = TunerTones::loopSamples(f);
+                const double cycles = std::round(size * f / kRate);
+                worst = std::max(worst, std::abs(1200 * std::log2(cycles * kRate / size / f)));
+            }
+        }
+        QVERIFY2(worst < 0.003, qPrintable(QString::number(worst)));
+    }
+
     void droneOutOfRange()
     {
         QVERIFY(TunerTones::drone(0, Waveform::Sine, 1).samples.empty());
