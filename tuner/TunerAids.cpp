@@ -187,8 +187,10 @@ void TunerWindow::showAids(const QString& name, double cents, bool stale, bool h
         Strobe->setReading(cents, stale, TunerTexts::meterReading(name, cents, std::abs(cents) <= CentsMeter::kInTuneCents, stale));
     else
         Strobe->clearReading(TunerTexts::meterWithoutReading());
-    // The drone on the nearest string follows a new target; a chosen note follows the reference.
-    if (m_drone->sounding() && (!stale || !hasReading))
+    // A chosen note follows the reference; the nearest string (or note) follows a current reading's
+    // target, and stays where it is when the note fades.
+    const bool nearest = DroneNote->currentData().toInt() == kNearest;
+    if (m_drone->sounding() && (!nearest || (hasReading && !stale)))
         sendDrone();
     if (!InTuneTone->isChecked())
         return;

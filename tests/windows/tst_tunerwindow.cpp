@@ -552,6 +552,9 @@ private slots:
         QVERIFY2(std::abs(tuner.drone().frequency() - 146.832 * 442 / 440) < 1e-2,
                  qPrintable(QString::number(tuner.drone().frequency())));
         QCOMPARE(tuner.drone().frequency(), tuner.readingTarget());
+        play(0, 0.3); // the note fades: the drone stays on its string
+        QVERIFY(tuner.Meter->isStale());
+        QVERIFY(std::abs(tuner.drone().frequency() - 146.832 * 442 / 440) < 1e-2);
 
         tuner.DroneButton->click();
         QVERIFY(!tuner.drone().sounding());
