@@ -123,6 +123,10 @@ TunerWindow::~TunerWindow()
 {
     // The box outlives this part of the window as it is taken down: it must not call back into it.
     Reference->removeEventFilter(this);
+    // Nor may any control's signal: the window hides as its widget part goes, and the reference box,
+    // losing the focus, reports its text (which would reach applyReference with the members gone).
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void TunerWindow::Event_Open() { m_engine->start(); }
