@@ -1,5 +1,6 @@
 #include "sound/SoundOutput.h"
 
+#include "sound/SharedNote.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundModule.h"
 #include "logic/sound/SampleBuffer.h"
@@ -39,6 +40,7 @@ void EngineSoundOutput::Play(const SampleBuffer& buffer, qsizetype bytes)
     SoundDriver& driver = SoundDriver::current();
     driver.mixer().playNote(std::move(samples), m_sampleRate > 0 ? m_sampleRate : double(Sound::kSampleRate));
     driver.wake();
+    SharedNote::instance().taken(this, double(count) / (m_sampleRate > 0 ? m_sampleRate : double(Sound::kSampleRate)));
 }
 
 void EngineSoundOutput::Quiet()
@@ -47,5 +49,6 @@ void EngineSoundOutput::Quiet()
     if (SoundDriver* driver = SoundDriver::inUse()) {
         driver->mixer().quiet();
         driver->wake();
+        SharedNote::instance().taken(this, 0);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Controls.h"
 #include "logic/tuner/TunerTexts.h"
+#include "tuner/ReadingSpeaker.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -46,7 +47,8 @@ QAccessibleInterface* centsMeterAccessible(const QString& className, QObject* ob
 } // namespace
 
 CentsMeter::CentsMeter(QWidget* parent)
-    : QWidget(parent), m_timer(new QTimer(this)), m_spoken(TunerTexts::meterWithoutReading())
+    : QWidget(parent), m_timer(new QTimer(this)),
+      m_speaker(new ReadingSpeaker(this, [this] { return m_hasReading ? m_target : 0.0; }))
 {
     static const bool accessible = [] {
         QAccessible::installFactory(&centsMeterAccessible);
@@ -58,7 +60,10 @@ CentsMeter::CentsMeter(QWidget* parent)
     m_timer->setInterval(kFrameMilliseconds);
     connect(m_timer, &QTimer::timeout, this, &CentsMeter::step);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_speaker->startFrom(TunerTexts::meterWithoutReading());
 }
+
+QString CentsMeter::spokenReading() const { return m_speaker->told(); }
 
 void CentsMeter::setReading(double cents, bool stale, const QString& note)
 {
@@ -83,14 +88,7 @@ void CentsMeter::clearReading()
     speak(TunerTexts::meterWithoutReading());
 }
 
-void CentsMeter::speak(const QString& text)
-{
-    if (text == m_spoken)
-        return;
-    m_spoken = text;
-    QAccessibleValueChangeEvent changed(this, m_hasReading ? m_target : 0.0);
-    announceAccessibly(changed);
-}
+void CentsMeter::speak(const QString& text) { m_speaker->say(text); }
 
 void CentsMeter::step()
 {

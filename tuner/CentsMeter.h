@@ -3,10 +3,13 @@
 // stand, with a green band for "in tune" (within ±2 cents) and a needle that glides to each new reading.
 // A stale reading (the note has faded) is drawn grey; with no reading the needle is not drawn.
 // To assistive technology it is an indicator named "Tuning meter" whose value is the reading in cents and
-// reads as the note and how far off it is ("A4, 3 cents sharp"); each change of that text is announced.
+// reads as the note and how far off it is ("A4, 3 cents sharp"); a change of that text is announced, at
+// most a few times a second (tuner/ReadingSpeaker).
 
 #include <QTimer>
 #include <QWidget>
+
+class ReadingSpeaker;
 
 class CentsMeter : public QWidget {
     Q_OBJECT
@@ -22,7 +25,8 @@ public:
     void setReading(double cents, bool stale, const QString& note = {});
     void clearReading();
     // The reading in words, as assistive technology is given it.
-    QString spokenReading() const { return m_spoken; }
+    QString spokenReading() const;
+    ReadingSpeaker* speaker() const { return m_speaker; }
 
     bool hasReading() const { return m_hasReading; }
     bool isStale() const { return m_stale; }
@@ -41,7 +45,7 @@ private:
     void speak(const QString& text);
 
     QTimer* m_timer;
-    QString m_spoken;
+    ReadingSpeaker* m_speaker;
     bool m_hasReading = false;
     bool m_stale = false;
     double m_target = 0;

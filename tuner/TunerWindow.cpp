@@ -56,7 +56,7 @@ void TunerWindow::setSourceFactory(std::function<std::unique_ptr<AudioSource>()>
 }
 
 TunerWindow::TunerWindow()
-    : AppWindow(QStringLiteral("Tuner"), 560, 466, false),
+    : AppWindow(QStringLiteral("Tuner"), 560, 512, false),
       m_engine(std::make_unique<TunerEngine>(sourceFactory() ? sourceFactory()() : SoundModule::newInput()))
 {
     setObjectName(QStringLiteral("TunerWindow"));
@@ -71,7 +71,7 @@ TunerWindow::TunerWindow()
     QLabel* referenceLabel = label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
     referenceLabel->setText(QStringLiteral("A4 ="));
     // The reference box, and the row of Transpose, Temperament and Key below the input's status.
-    m_choices = new TuningChoices(w, {76, 14, 90, 24}, 430);
+    m_choices = new TuningChoices(w, {76, 14, 90, 24}, 476);
     Reference = m_choices->reference;
     referenceLabel->setBuddy(Reference);
     QLabel* instrumentLabel = label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
@@ -96,7 +96,7 @@ TunerWindow::TunerWindow()
         s->hide();
         Strings.append(s);
     }
-    InputStatus = label(w, "InputStatus", {20, 384, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
+    InputStatus = label(w, "InputStatus", {20, 436, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
     InputStatus->setWordWrap(true);
     for (QLabel* l : {NoteName, Frequency, Cents, InputStatus})
         l->setStyleSheet(kWhite);
@@ -110,16 +110,28 @@ TunerWindow::TunerWindow()
     connect(m_engine.get(), &TunerEngine::needleChanged, this,
             [this](double, double frequency, bool stale) { showReading(frequency, stale); });
     connect(m_engine.get(), &TunerEngine::inputStateChanged, this, &TunerWindow::showInputState);
+    makeAids(w);
     fillInstruments();
     showReading(0, false);
     showInputState(AudioSource::State::Starting, {});
 }
 
-TunerWindow::~TunerWindow() = default;
+TunerWindow::~TunerWindow()
+{
+    // No control's signal may reach the window as it is taken down: the window hides as its widget part
+    // goes, and the reference box, losing the focus, reports its text (which would reach the window with
+    // its members gone).
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TunerWindow::Event_Open() { m_engine->start(); }
 
-void TunerWindow::Event_Close() { m_engine->stop(); }
+void TunerWindow::Event_Close()
+{
+    m_engine->stop();
+    DroneButton->setChecked(false); // the drone stops with the window
+}
 
 double TunerWindow::reference() const { return m_choices->tuning().reference; }
 
@@ -145,6 +157,7 @@ void TunerWindow::fillInstruments()
 
 void TunerWindow::showStrings()
 {
+    fillDroneNotes();
     const QList<InstrumentModel::Note> notes = InstrumentModel::instance().notes(Instrument->currentIndex() - 1);
     for (int i = 0; i < kMaxStrings; ++i) {
         Strings[i]->setVisible(i < notes.size());
@@ -188,6 +201,7 @@ void TunerWindow::showReading(double frequency, bool stale)
         Frequency->clear();
         Cents->clear();
         Meter->clearReading();
+        showAids({}, 0, false, false);
         return;
     }
     const bool inTune = std::abs(cents) <= CentsMeter::kInTuneCents;
@@ -200,6 +214,7 @@ void TunerWindow::showReading(double frequency, bool stale)
     restyle(Frequency, stale ? kDim : kWhite);
     restyle(Cents, stale ? kDim : kWhite);
     Meter->setReading(cents, stale, name);
+    showAids(name, cents, stale, true);
 }
 
 void TunerWindow::showInputState(AudioSource::State state, const QString& detail)

@@ -4,21 +4,31 @@
 // note's target under the chosen temperament and key, on a large meter. Its pitch reference for A4 is
 // its own, 380.0 to 480.0 Hz in steps of 0.1 (TuningChoices). In instrument mode it shows the strings of an
 // instrument from the instrument model, highlights the one nearest to what is played and measures
-// against it.
+// against it. Beside the needle: a strobe that may take its place, a drone to tune by ear, and a soft
+// tone that confirms a note held in tune.
 
 #include "frame/AppWindow.h"
 #include "sound/AudioInput.h"
+#include "logic/tuner/TunerCues.h"
 #include "logic/tuner/TunerNotes.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class CentsMeter;
 class ElidedComboBox;
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class StrobeView;
+class TunerDrone;
 class TunerEngine;
 class TuningChoices;
 struct TunerTuning;
@@ -46,6 +56,28 @@ public:
     QList<QLabel*> Strings;
     QLabel* InputStatus;
 
+    // The strobe, the drone and the in-tune tone (TunerAids.cpp). The strobe takes the meter's place
+    // while its switch is on (off at first).
+    QCheckBox* StrobeSwitch = nullptr;
+    StrobeView* Strobe = nullptr;
+    QCheckBox* InTuneTone = nullptr;
+    QPushButton* DroneButton = nullptr;
+    QComboBox* DroneNote = nullptr; // the nearest string (or note) to what is heard, or a note chosen
+    QComboBox* DroneWave = nullptr;
+    QSlider* DroneVolume = nullptr;
+    TunerDrone& drone() { return *m_drone; }
+    QTimer* chimeTimer() const { return m_chimeTimer; }
+    // The frequency the tuner measures the last reading against: its nearest string's in instrument
+    // mode, otherwise its nearest note's; 0 without a reading.
+    double readingTarget() const;
+    // The target of the note `semitone` semitones above C0 at the pitch reference.
+    double noteTarget(int semitone) const;
+    // What the drone plays for the note box's choice. The nearest string (or note) before anything is
+    // heard: the instrument's first string, or A4.
+    double droneTarget() const;
+    // Tests set the clock the in-tune tone waits on (seconds).
+    static void setCueClock(std::function<double()> clock);
+
     TunerEngine& engine() { return *m_engine; }
     double reference() const;
     // What the window measures against: the reference, the temperament and key, the transposition.
@@ -67,6 +99,16 @@ private:
     void showInputState(AudioSource::State state, const QString& detail);
     void fillInstruments();
     void showStrings();
+    void makeAids(QWidget* w);
+    void fillDroneNotes();
+    void showAids(const QString& name, double cents, bool stale, bool hasReading);
+    void sendDrone();
+    double cueNow() const;
+
+    TunerDrone* m_drone = nullptr;
+    InTuneArrival m_arrival;
+    QTimer* m_chimeTimer = nullptr;
+    QElapsedTimer m_cueClock;
 
     std::unique_ptr<TunerEngine> m_engine;
     TuningChoices* m_choices = nullptr;

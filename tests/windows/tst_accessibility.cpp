@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,10 @@ class TestAccessibility : public QObject {
         } else if (window == u"Rhythm and Sound") {
             menuItem("MetronomeRhythmAndSound");
             opened = topLevel(QStringLiteral("RhythmWindow"));
+        } else if (window == u"Tuner, strobe shown") {
+            menuItem("TunerShowTuner");
+            opened = topLevel(QStringLiteral("TunerWindow"));
+            TunerWindow::ref().StrobeSwitch->click();
         } else if (window == u"Help") {
             menuItem("HelpShow");
             opened = topLevel(QStringLiteral("Help"));
@@ -246,6 +251,7 @@ private slots:
         QTest::newRow("LucyTuning") << "LucyTuning";
         QTest::newRow("Tuner") << "Tuner";
         QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
+        QTest::newRow("Tuner, strobe shown") << "Tuner, strobe shown";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";
         QTest::newRow("Self Test") << "Self Test";
@@ -301,6 +307,34 @@ private slots:
                                   .arg(nameless.size())
                                   .arg(nameless.join(u", "));
         QVERIFY2(nameless.isEmpty(), qPrintable(found));
+    }
+
+    // The Tuner's strobe switch, in-tune tone and drone controls are found in its tree under their
+    // names, and so is the strobe once shown.
+    void tunerAidsAreInTheTree()
+    {
+        QWidget* opened = openWindow(QStringLiteral("Tuner, strobe shown"));
+        QVERIFY(opened);
+        QStringList names;
+        for (QAccessibleInterface* control : controlsOf(opened))
+            names << spokenName(control);
+        for (const char* name : {"Strobe", "In-tune tone", "Drone", "Drone note", "Drone waveform", "Drone volume"})
+            QVERIFY2(names.contains(QString::fromLatin1(name)), qPrintable(QString::fromLatin1(name) + " not in " + names.join(u", ")));
+        std::function<QAccessibleInterface*(QAccessibleInterface*)> strobe = [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                if (child->role() == QAccessible::Indicator && child->text(QAccessible::Name) == u"Strobe")
+                    return child;
+                if (QAccessibleInterface* found = strobe(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface* shown = strobe(QAccessible::queryAccessibleInterface(opened));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Value), QStringLiteral("No note"));
     }
 
     // No control the keyboard can reach lies, wholly or in part, outside its window.

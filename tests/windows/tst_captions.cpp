@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
+#include "tuner/TunerWindow.h"
 #include "update/UpdateWindow.h"
 
 #include <QFontDatabase>
@@ -23,6 +24,15 @@
 
 #include <functional>
 
+namespace {
+// The tuner hears nothing here.
+class SilentSource : public AudioSource {
+public:
+    void start(Listener*) override {}
+    void stop() override {}
+};
+} // namespace
+
 class TestCaptions : public QObject {
     Q_OBJECT
 private slots:
@@ -31,6 +41,7 @@ private slots:
         RecordingOutput::install();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
+        TunerWindow::setSourceFactory([] { return std::make_unique<SilentSource>(); });
     }
     void cleanup() { resetProgram(); }
 
@@ -98,6 +109,7 @@ void TestCaptions::everyWindowFits_data()
         App::instance()._MetronomeRhythmAndSound_Action();
         return static_cast<QWidget*>(&App::instance().rhythmWindow());
     });
+    QTest::newRow("tuner") << std::function<QWidget*()>([] { return &TunerWindow::ref(); });
 }
 
 void TestCaptions::everyWindowFits()

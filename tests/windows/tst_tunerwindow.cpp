@@ -6,7 +6,13 @@
 #include "platform/Controls.h"
 #include "logic/text/TextNumbers.h"
 #include "support/TestSupport.h"
+#include "sound/SharedNote.h"
+#include "sound/SoundOutput.h"
+#include "support/OfflineDriver.h"
 #include "tuner/CentsMeter.h"
+#include "tuner/ReadingSpeaker.h"
+#include "tuner/StrobeView.h"
+#include "tuner/TunerDrone.h"
 #include "logic/tuner/TunerEngine.h"
 #include "logic/tuner/TunerNotes.h"
 #include "tuner/ListenFeed.h"
@@ -16,11 +22,14 @@
 #include "logic/tunings/OffsetTable.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QToolTip>
 #include <QtTest>
 
@@ -73,6 +82,30 @@ protected:
             ++restyles;
         return false;
     }
+};
+
+// Runs what a timer runs when it times out (the test keeps the time).
+void fire(QTimer* timer)
+{
+    QVERIFY(timer->isActive());
+    QVERIFY(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+}
+
+// Installs an offline sound driver for the test's life, so what the window plays reaches a mixer the
+// test can look at.
+struct OfflineSound {
+    OfflineDriver driver;
+    OfflineSound() { SoundDriver::install(&driver); }
+    ~OfflineSound() { SoundDriver::install(nullptr); }
+    bool sounding() const { return driver.mix.soundingAfter(driver.heard); }
+};
+
+// Counts the notes the tuner's drone (or its chime) puts into the mixer.
+struct NotesPlayed {
+    QList<const void*> owners;
+    QMetaObject::Connection watch = QObject::connect(&SharedNote::instance(), &SharedNote::takenBy,
+                                                     [this](const void* owner) { owners << owner; });
+    ~NotesPlayed() { QObject::disconnect(watch); }
 };
 
 } // namespace
@@ -604,6 +637,223 @@ private slots:
         QVERIFY(!meter.glideTimer()->isActive());
         meter.setReading(80, false);
         QCOMPARE(meter.targetCents(), 50.0);
+    }
+    // The strobe: off at first (the meter shows); switched on, it takes the meter's place and drifts
+    // right for a sharp note, left for a flat one, one stripe width a second per cent. Its frame timer runs
+    // only while it shows a moving band.
+    void strobe()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        double now = 0;
+        tuner.Strobe->setClock([&] { return now; });
+        QVERIFY(!tuner.StrobeSwitch->isChecked());
+        QVERIFY(!tuner.Strobe->isVisible());
+        QVERIFY(tuner.Meter->isVisible());
+        QCOMPARE(tuner.StrobeSwitch->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        QCOMPARE(tuner.Strobe->frameTimer()->interval(), StrobeView::kFrameMilliseconds);
+        play(440.0 * std::pow(2, 4.0 / 1200), 0.6);
+        QVERIFY(!tuner.Strobe->frameTimer()->isActive()); // hidden: no frames
+
+        tuner.StrobeSwitch->click();
+        QVERIFY(tuner.Strobe->isVisible());
+        QVERIFY(!tuner.Meter->isVisible());
+        QCOMPARE(tuner.Strobe->geometry(), tuner.Meter->geometry());
+        QVERIFY(tuner.Strobe->frameTimer()->isActive());
+        const double cents = tuner.Strobe->cents();
+        QVERIFY2(std::abs(cents - 4.0) < 0.3, qPrintable(QString::number(cents)));
+        const double from = tuner.Strobe->phase();
+        now = 0.1;
+        fire(tuner.Strobe->frameTimer());
+        QVERIFY(std::abs(tuner.Strobe->phase() - std::fmod(from + 0.1 * cents, 1.0)) < 1e-9); // to the right
+
+        play(440.0 * std::pow(2, -0.5 / 1200), 0.6, 0.4f, 0.6);
+        QVERIFY(tuner.Strobe->cents() < 0);
+        const double flat = tuner.Strobe->phase();
+        now = 0.2;
+        QVERIFY(tuner.Strobe->phase() < flat || tuner.Strobe->phase() > flat + 0.5); // to the left
+
+        // The note fades: the band stops where it is, and the timer with it.
+        play(0, 0.3);
+        QVERIFY(tuner.Strobe->isStale());
+        QVERIFY(!tuner.Strobe->frameTimer()->isActive());
+        const double frozen = tuner.Strobe->phase();
+        now = 5;
+        QCOMPARE(tuner.Strobe->phase(), frozen);
+
+        play(440.0 * std::pow(2, 3.0 / 1200), 0.6);
+        QVERIFY(tuner.Strobe->frameTimer()->isActive());
+        tuner.StrobeSwitch->click();
+        QVERIFY(!tuner.Strobe->frameTimer()->isActive());
+        QVERIFY(tuner.Meter->isVisible());
+    }
+
+    // The drone sounds through the mixer as a loop until pressed again: at the nearest note (A4 before
+    // anything is heard), a chosen note, the nearest string of an instrument; it follows the pitch
+    // reference, and stops when the window closes.
+    void drone()
+    {
+        FakePlatform platform;
+        OfflineSound sound;
+        InstrumentModel::instance().setRows(InstrumentRows::defaultSet());
+        TunerWindow& tuner = TunerWindow::ref();
+        QVERIFY(!tuner.DroneButton->isChecked());
+        QCOMPARE(tuner.DroneNote->currentText(), QStringLiteral("Nearest note"));
+        QCOMPARE(tuner.DroneWave->currentText(), QStringLiteral("Sine"));
+        tuner.DroneButton->click();
+        QVERIFY(tuner.drone().sounding());
+        QVERIFY(sound.sounding());
+        QCOMPARE(tuner.drone().frequency(), 440.0);
+        sound.driver.advance(20000); // twenty seconds on, it still sounds
+        QVERIFY(sound.sounding());
+
+        tuner.DroneNote->setCurrentIndex(tuner.DroneNote->findText(QStringLiteral("E2")));
+        QVERIFY(std::abs(tuner.drone().frequency() - 82.4069) < 1e-4);
+        tuner.Reference->setValue(442.0);
+        QVERIFY(std::abs(tuner.drone().frequency() - 82.4069 * 442 / 440) < 1e-4);
+        tuner.DroneWave->setCurrentIndex(1);
+        tuner.DroneVolume->setValue(80);
+        QVERIFY(tuner.drone().sounding());
+
+        // Instrument mode, the nearest string: the string nearest to what is heard.
+        tuner.Instrument->setCurrentIndex(tuner.Instrument->findText(QStringLiteral("Guitar")));
+        QCOMPARE(tuner.DroneNote->itemText(0), QStringLiteral("Nearest string"));
+        tuner.DroneNote->setCurrentIndex(0);
+        play(147.5, 0.6); // near D3
+        QVERIFY2(std::abs(tuner.drone().frequency() - 146.832 * 442 / 440) < 1e-2,
+                 qPrintable(QString::number(tuner.drone().frequency())));
+        QCOMPARE(tuner.drone().frequency(), tuner.readingTarget());
+        play(0, 0.3); // the note fades: the drone stays on its string
+        QVERIFY(tuner.Meter->isStale());
+        QVERIFY(std::abs(tuner.drone().frequency() - 146.832 * 442 / 440) < 1e-2);
+
+        tuner.DroneButton->click();
+        QVERIFY(!tuner.drone().sounding());
+        QVERIFY(!sound.sounding());
+        tuner.DroneButton->click();
+        QVERIFY(sound.sounding());
+        closeWindow<TunerWindow>();
+        QVERIFY(!sound.sounding());
+    }
+
+    // One note sounds at a time: another window's note (the tune-up panel's) or its Quiet stops the
+    // drone, and the Drone button shows it stopped; pressed again, the drone takes the mixer back.
+    void droneGivesWayToAnotherNote()
+    {
+        FakePlatform platform;
+        OfflineSound sound;
+        TunerWindow& tuner = TunerWindow::ref();
+        EngineSoundOutput tuneUp;
+        tuner.DroneButton->click();
+        QVERIFY(tuner.drone().sounding());
+        SampleBuffer note = SampleBuffer::forSeconds(1);
+        tuneUp.Play(note, note.size());
+        QVERIFY(!tuner.DroneButton->isChecked());
+        QVERIFY(!tuner.drone().sounding());
+        tuner.DroneButton->click();
+        QVERIFY(tuner.drone().sounding());
+        tuneUp.Quiet();
+        QVERIFY(!tuner.DroneButton->isChecked());
+        QVERIFY(!sound.sounding());
+    }
+
+    // The in-tune tone (off at first): once the note has stayed within a cent for half a second, one
+    // chime; none again while it is held, and none over the drone.
+    void inTuneTone()
+    {
+        FakePlatform platform;
+        OfflineSound sound;
+        double now = 0;
+        TunerWindow::setCueClock([&] { return now; });
+        TunerWindow& tuner = TunerWindow::ref();
+        NotesPlayed notes;
+        play(440.0, 0.6);
+        QVERIFY(!tuner.InTuneTone->isChecked());
+        QVERIFY(!tuner.chimeTimer()->isActive());
+
+        tuner.InTuneTone->click();
+        play(440.0, 0.3, 0.4f, 0.6);
+        QVERIFY(tuner.chimeTimer()->isActive());
+        QCOMPARE(tuner.chimeTimer()->interval(), 500);
+        QVERIFY(tuner.chimeTimer()->isSingleShot());
+        now = 0.5;
+        fire(tuner.chimeTimer());
+        QCOMPARE(notes.owners, QList<const void*>{&tuner.drone()});
+        QVERIFY(sound.sounding());
+        now = 2;
+        play(440.0, 0.6, 0.4f, 0.9);
+        QVERIFY(!tuner.chimeTimer()->isActive());
+        QCOMPARE(notes.owners.size(), 1);
+
+        // Away and back, with the drone sounding: no chime over it.
+        play(452.0, 0.6);
+        tuner.DroneButton->click();
+        notes.owners.clear();
+        play(440.0, 0.6);
+        now = 3;
+        if (tuner.chimeTimer()->isActive())
+            fire(tuner.chimeTimer());
+        QVERIFY(notes.owners.isEmpty());
+        QVERIFY(tuner.drone().sounding());
+        TunerWindow::setCueClock({});
+    }
+
+    // A screen reader is told the meter's reading when its words change, at most a few times a second:
+    // a change within the interval waits on a one-shot timer and is told when it runs out.
+    void readingIsToldAtAPace()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        double now = 10;
+        tuner.Meter->speaker()->setClock([&] { return now; });
+        RecordedAnnouncements announced;
+        play(440.0 * std::pow(2, 3.2 / 1200), 0.6);
+        QCOMPARE(announced.events.size(), 1);
+        QCOMPARE(tuner.Meter->spokenReading(), QStringLiteral("A4, 3 cents sharp"));
+        play(440.0 * std::pow(2, 7.1 / 1200), 0.6, 0.4f, 0.6);
+        play(440.0 * std::pow(2, 12.2 / 1200), 0.6, 0.4f, 1.2);
+        QCOMPARE(announced.events.size(), 1); // held
+        QTimer* held = tuner.Meter->speaker()->heldTimer();
+        QVERIFY(held->isSingleShot());
+        QCOMPARE(held->interval(), int(SpokenReadingPace::kInterval * 1000));
+        now += SpokenReadingPace::kInterval;
+        fire(held);
+        QCOMPARE(announced.events.size(), 2);
+        QCOMPARE(tuner.Meter->spokenReading(), QStringLiteral("A4, 12 cents sharp"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(tuner.Meter)->text(QAccessible::Value),
+                 QStringLiteral("A4, 12 cents sharp"));
+        // The same words again tell nothing.
+        now += 1;
+        play(440.0 * std::pow(2, 12.2 / 1200), 0.6, 0.4f, 1.8);
+        QCOMPARE(tuner.Meter->spokenReading(), QStringLiteral("A4, 12 cents sharp"));
+        QCOMPARE(announced.events.size(), 2);
+        QVERIFY(!held->isActive());
+    }
+
+    // The new controls are named, reachable by Tab, and tied to their labels.
+    void aidsAreNamedAndReachable()
+    {
+        FakePlatform platform;
+        TunerWindow& tuner = TunerWindow::ref();
+        const QList<QPair<QWidget*, QString>> controls = {
+            {tuner.StrobeSwitch, "Strobe"}, {tuner.InTuneTone, "In-tune tone"}, {tuner.DroneVolume, "Drone volume"},
+            {tuner.DroneButton, "Drone"},   {tuner.DroneNote, "Drone note"},    {tuner.DroneWave, "Drone waveform"}};
+        for (const auto& [control, name] : controls) {
+            // A box's own name (a screen reader gives it with the item it shows), a button's its caption.
+            const QString said = control->accessibleName().isEmpty()
+                                     ? QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name)
+                                     : control->accessibleName();
+            QCOMPARE(said, name);
+            QVERIFY(control->focusPolicy() & Qt::TabFocus);
+        }
+        QCOMPARE(tuner.findChild<QLabel*>("DroneNoteLabel")->buddy(), tuner.DroneNote);
+        QCOMPARE(tuner.findChild<QLabel*>("DroneWaveLabel")->buddy(), tuner.DroneWave);
+        QCOMPARE(tuner.findChild<QLabel*>("DroneVolumeLabel")->buddy(), tuner.DroneVolume);
+        QAccessibleInterface* strobe = QAccessible::queryAccessibleInterface(tuner.Strobe);
+        QCOMPARE(strobe->text(QAccessible::Name), QStringLiteral("Strobe"));
+        tuner.StrobeSwitch->click();
+        play(440.0 * std::pow(2, -5.2 / 1200), 0.6);
+        QCOMPARE(strobe->text(QAccessible::Value), QStringLiteral("A4, 5 cents flat"));
     }
 };
 
