@@ -71,7 +71,7 @@ TunerWindow::TunerWindow()
     QLabel* referenceLabel = label(w, "ReferenceLabel", {20, 14, 50, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
     referenceLabel->setText(QStringLiteral("A4 ="));
     // The reference box, and the row of Transpose, Temperament and Key below the input's status.
-    m_choices = new TuningChoices(w, {76, 14, 90, 24}, 476);
+    m_choices = new TuningChoices(w, {76, 14, 90, 24}, 438);
     Reference = m_choices->reference;
     referenceLabel->setBuddy(Reference);
     QLabel* instrumentLabel = label(w, "InstrumentLabel", {176, 14, 114, 24}, 11, Qt::AlignRight | Qt::AlignVCenter);
@@ -96,7 +96,7 @@ TunerWindow::TunerWindow()
         s->hide();
         Strings.append(s);
     }
-    InputStatus = label(w, "InputStatus", {20, 436, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
+    InputStatus = label(w, "InputStatus", {20, 470, 520, 36}, 10, Qt::AlignLeft | Qt::AlignVCenter);
     InputStatus->setWordWrap(true);
     for (QLabel* l : {NoteName, Frequency, Cents, InputStatus})
         l->setStyleSheet(kWhite);
