@@ -131,22 +131,33 @@ private:
 };
 } // namespace
 
-int play(int argc, char** argv, const CommandLine::Metronome& request)
+namespace {
+// The sounds `request` asks for; nothing, said on stderr, when its --sound cannot be used.
+std::optional<ClickTrack::Sounds> requestedSounds(const CommandLine::Metronome& request)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
     ClickTrack::Sounds clicks;
     QString error;
     if (!sounds(request.sound, &clicks, &error)) {
         say(QStringLiteral("--sound: %1").arg(error));
-        return CommandLine::kBadMetronomeStatus;
+        return std::nullopt;
     }
+    return clicks;
+}
+} // namespace
+
+int play(int argc, char** argv, const CommandLine::Metronome& request)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
+    const std::optional<ClickTrack::Sounds> clicks = requestedSounds(request);
+    if (!clicks)
+        return CommandLine::kBadMetronomeStatus;
     Feed feed(SoundModule::driver());
     installQuitSignals(&feed, [&feed] {
         feed.stop();
         QCoreApplication::exit(0);
     });
-    feed.start(request, clicks);
+    feed.start(request, *clicks);
     return QCoreApplication::exec();
 }
 
@@ -154,14 +165,12 @@ int exportTrack(int argc, char** argv, const CommandLine::Metronome& request)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta"));
-    ClickTrack::Sounds clicks;
-    QString error;
-    if (!sounds(request.sound, &clicks, &error)) {
-        say(QStringLiteral("--sound: %1").arg(error));
+    const std::optional<ClickTrack::Sounds> clicks = requestedSounds(request);
+    if (!clicks)
         return CommandLine::kBadMetronomeStatus;
-    }
+    QString error;
     const std::vector<float> track =
-        ClickTrack::render(request.rhythm, request.bpm, request.bars, clicks, request.gain());
+        ClickTrack::render(request.rhythm, request.bpm, request.bars, *clicks, request.gain());
     if (!SoundModule::writeClickTrack(request.exportPath, track, &error)) {
         say(QStringLiteral("the click track was not written: %1").arg(error));
         return CommandLine::kMetronomeFailedStatus;

@@ -128,10 +128,7 @@ std::vector<float> Click::decode(const QByteArray& file, QString* error)
     return mono;
 }
 
-namespace {
-
-// Decodes the sound resource `name` once; `what` names it in the message when it cannot be read.
-std::vector<float> loadResource(const char* name, const char* what)
+std::vector<float> Click::loadResource(const char* name, const char* what)
 {
     QFile file(QString::fromLatin1(name));
     QString error;
@@ -145,8 +142,6 @@ std::vector<float> loadResource(const char* name, const char* what)
                      qPrintable(error));
     return samples;
 }
-
-} // namespace
 
 const std::vector<float>& Click::sound()
 {

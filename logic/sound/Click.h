@@ -17,6 +17,10 @@ inline constexpr int kRate = Sound::kSampleRate;
 // channels; its first second at most) into mono floats at 44 100 samples per second. Returns nothing, and says why in `error`, when it cannot.
 std::vector<float> decode(const QByteArray& file, QString* error = nullptr);
 
+// Decodes the sound resource `name` (":/Click.wav"); empty, said on stderr naming it as `what`, when it
+// cannot be read.
+std::vector<float> loadResource(const char* name, const char* what);
+
 // The click, decoded from the program's resources on the first call; every later call returns the same
 // sound without decoding again. Empty when the resource cannot be decoded (the metronome then runs
 // without a click).

@@ -2,11 +2,9 @@
 
 #include "logic/sound/Click.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -31,20 +29,6 @@ int indexOf(const QString& name)
         if (name == QLatin1String(kSounds[i].name))
             return int(i);
     return -1;
-}
-
-std::vector<float> load(const char* resource)
-{
-    QFile file(QString::fromLatin1(resource));
-    QString error;
-    std::vector<float> samples;
-    if (file.open(QIODevice::ReadOnly))
-        samples = Click::decode(file.readAll(), &error);
-    else
-        error = file.errorString();
-    if (samples.empty())
-        std::fprintf(stderr, "orvanta: the click sound %s cannot be read (%s)\n", resource, qPrintable(error));
-    return samples;
 }
 
 } // namespace
@@ -78,8 +62,8 @@ ClickSounds::Pair ClickSounds::sound(const QString& name)
     static std::array<Decoded, kSounds.size()> decoded;
     Decoded& d = decoded[std::size_t(at)];
     std::call_once(d.once, [&] {
-        d.normal = load(kSounds[std::size_t(at)].normal);
-        d.accent = load(kSounds[std::size_t(at)].accent);
+        d.normal = Click::loadResource(kSounds[std::size_t(at)].normal, "click sound");
+        d.accent = Click::loadResource(kSounds[std::size_t(at)].accent, "accent sound");
     });
     return {&d.normal, &d.accent};
 }
