@@ -49,9 +49,9 @@ Frames train(qint64 first, int bpm, qint64 until, int fromBeat = 0)
 
 // A rhythm written "<beats or groups>:<levels or ->:<subdivisions>:<swing>[:<subdivision level>]", as
 // "2+2+3:a,n,s,n,s,n,n:3:50" ("-": the grouping's default levels).
-Rhythm rhythmOf(const QString& spec)
+Rhythm rhythmOf(const QString& text)
 {
-    const QStringList parts = spec.split(u':');
+    const QStringList parts = text.split(u':');
     Rhythm rhythm = *Rhythm::grouped(*Rhythm::parseGroups(parts.value(0)));
     if (parts.value(1) != u"-") {
         const std::vector<BeatLevel> levels = *Rhythm::parseLevels(parts.value(1));
