@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,25 +36,33 @@ private slots:
         QTest::addColumn<double>("hertz");
         QTest::addColumn<int>("gaps");
         QTest::addColumn<bool>("gapsAreSilence");
+        QTest::addColumn<double>("played"); // how long the note was played
 
-        QTest::newRow("a tone") << tone(440.0, 1.0) << 1.0 << 440.0 << 0 << true;
-        QTest::newRow("a square wave") << tone(442.0, 3.0, true) << 3.0 << 442.0 << 0 << true;
+        QTest::newRow("a tone") << tone(440.0, 1.0) << 1.0 << 440.0 << 0 << true << 1.0;
+        QTest::newRow("a square wave") << tone(442.0, 3.0, true) << 3.0 << 442.0 << 0 << true << 3.0;
 
         // The sink ran dry for a stream buffer: 2048 exact zeros, then the note goes on whole.
         QVector<float> gap = tone(415.3, 2.0);
         gap.insert(gap.size() / 2, 2048, 0.0f);
-        QTest::newRow("a gap") << gap << 2.0 << 415.3 << 1 << true;
+        QTest::newRow("a gap") << gap << 2.0 << 415.3 << 1 << true << 2.0;
+
+        // The sink ran dry eight times and zeros took the place of the note there; its span is whole.
+        QVector<float> replaced = tone(472.27, 3.0);
+        for (int k = 1; k <= 8; ++k)
+            std::fill_n(replaced.begin() + k * kRate / 3, 900, 0.0f);
+        QTest::newRow("stretches replaced by zeros") << replaced << 3.0 - 8 * 900.0 / kRate << 472.27 << 8 << true << 3.0;
 
         // The sink lost a buffer without a break: 1000 samples gone, a jump in the wave.
         QVector<float> dropped = tone(523.25, 2.0);
         dropped.remove(dropped.size() / 2 + 37, 1000);
-        QTest::newRow("a dropped buffer") << dropped << 2.0 - 1000.0 / kRate << 523.25 << 0 << true;
+        QTest::newRow("a dropped buffer") << dropped << 2.0 - 1000.0 / kRate << 523.25 << 0 << true
+                                             << 2.0 - 1000.0 / kRate;
 
         // A note that stops and starts again is no dropout: the quiet between is not exact zeros.
         QVector<float> restarted = tone(440.0, 1.0);
         for (qsizetype i = restarted.size() / 2; i < restarted.size() / 2 + 4410; ++i)
             restarted[i] = 0.001f * float(i % 7);
-        QTest::newRow("a quiet break") << restarted << 0.9 << 440.0 << 1 << false;
+        QTest::newRow("a quiet break") << restarted << 0.9 << 440.0 << 1 << false << 0.9;
     }
     void recordings()
     {
@@ -62,13 +71,16 @@ private slots:
         QFETCH(double, hertz);
         QFETCH(int, gaps);
         QFETCH(bool, gapsAreSilence);
+        QFETCH(double, played);
         const SoundAnalysis::Heard heard = SoundAnalysis::analyse(recorded);
         QVERIFY2(std::abs(heard.seconds - seconds) < 0.001, qPrintable(QString::number(heard.seconds, 'f', 5)));
         QVERIFY2(std::abs(heard.hertz - hertz) < 0.01, qPrintable(QString::number(heard.hertz, 'f', 4)));
         QCOMPARE(heard.gaps, gaps);
         QCOMPARE(heard.gapsAreSilence, gapsAreSilence);
         QVERIFY(SoundAnalysis::lastsAbout(heard, seconds, 0.001));
-        QVERIFY(!SoundAnalysis::lastsAbout(heard, seconds + 0.05));
+        QVERIFY(!SoundAnalysis::lastsAbout(heard, seconds + 0.1));
+        QVERIFY(SoundAnalysis::lastsAbout(heard, played));
+        QVERIFY(!SoundAnalysis::lastsAbout(heard, played + 0.1));
         QVERIFY(heard.span >= heard.seconds + heard.longestGap - 1e-9);
     }
 

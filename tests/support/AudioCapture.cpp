@@ -234,7 +234,12 @@ Heard analyse(const QVector<float>& recorded)
 
 bool lastsAbout(const Heard& heard, double seconds, double tolerance)
 {
-    return heard.seconds <= seconds + tolerance && heard.seconds >= seconds - tolerance - 0.002 * heard.gaps;
+    const auto within = [&](double length) {
+        return length <= seconds + tolerance && length >= seconds - tolerance - 0.002 * heard.gaps;
+    };
+    // The sink running dry either holds the rest of the note back (the sound heard is whole) or puts zeros
+    // in place of a stretch of it (the note keeps its span): the program played it whole either way.
+    return within(heard.seconds) || (heard.gaps > 0 && heard.gapsAreSilence && within(heard.span));
 }
 
 } // namespace SoundAnalysis

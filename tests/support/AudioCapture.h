@@ -82,7 +82,8 @@ struct Heard {
     bool gapsAreSilence = true; // every break is mostly exact zeros (the sink ran dry), not a quiet note
 };
 Heard analyse(const QVector<float>& recorded);
-// The note lasted `seconds` within ±`tolerance`; each break may cut 2 ms more at its edges.
+// The note lasted `seconds` within ±`tolerance`, as sound heard or, when its only breaks are the sink
+// running dry, from its first onset to its last offset; each break may cut 2 ms more at its edges.
 bool lastsAbout(const Heard& heard, double seconds, double tolerance = 0.030);
 
 } // namespace SoundAnalysis
