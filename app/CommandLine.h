@@ -5,7 +5,9 @@
 // them. The whole command line is read and checked before anything acts on it, so a mistake is told the
 // same way with or without a display, and with or without --listen.
 
+#include "logic/metronome/Practice.h"
 #include "logic/metronome/Rhythm.h"
+#include "logic/sound/LinkState.h"
 #include "logic/tuner/TunerTuning.h"
 
 #include <QCommandLineParser>
@@ -47,6 +49,13 @@ public:
         int volume = kDefaultVolume; // percent
         QString exportPath; // empty: played
         int bars = 0;
+        // The practice programs: --count-in, FROM-TO/BARS with --step, --gap and --gap-random.
+        PracticeSetup practice;
+        // --map FILE and --from LABEL: a song's tempo map in place of the tempo and the rhythm.
+        QString mapPath;
+        QString fromSection;
+        // --link, --link-start-stop, --latency-offset: the shared session.
+        LinkSettings link;
         // The volume as the mixer takes it.
         float gain() const { return float(volume) / 100.0f; }
     };

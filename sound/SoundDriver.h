@@ -5,6 +5,7 @@
 //
 // Tests install a driver of their own (one that renders the mixer when the test says so).
 
+#include "logic/sound/LinkState.h"
 #include "logic/sound/Mixer.h"
 
 #include <chrono>
@@ -26,6 +27,14 @@ public:
     // No sound can be heard: there is no sound server (none found, or it went away; said on stderr),
     // or no sound system at all. False again once a server is reached.
     virtual bool outputMissing() const { return false; }
+
+    // The shared session (Ableton Link): joined, left or changed as `settings` say. Returns at once; a
+    // driver without a session ignores it.
+    virtual void setLink(const LinkSettings& settings) { (void)settings; }
+    // What the interface shows of the session (any thread; never waits).
+    virtual LinkStatus linkStatus() const { return {}; }
+    // A tempo the user set (arrows, boxes, tap, trainer) goes to the session while Link is on.
+    virtual void setLinkTempo(double bpm) { (void)bpm; }
 
     // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();

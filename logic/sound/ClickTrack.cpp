@@ -38,3 +38,12 @@ std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, c
     }
     return out;
 }
+
+// A first draft: the plan's first bar, held.
+std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
+                                      const std::vector<std::vector<float>>&)
+{
+    const PlannedBar first = plan.bar(0);
+    return render(first.rhythm, std::max(int(first.beatTempo[0] + 0.5), 1), int(std::min<std::int64_t>(bars, 10000)),
+                  sounds, volume);
+}

@@ -2,6 +2,7 @@
 // A click track: what the mixer renders for a number of bars of the metronome, offline, sample for
 // sample as it renders them for playing.
 
+#include "logic/metronome/BarPlan.h"
 #include "logic/metronome/Rhythm.h"
 
 #include <vector>
@@ -18,5 +19,9 @@ struct Sounds {
 // past it. Sample for sample what the mixer renders for a train started with these sounds, volume and
 // rhythm and stopped on that frame, in blocks of any size. Empty subdivision sounds: the beat's sounds.
 std::vector<float> render(const Rhythm& rhythm, int bpm, int bars, const Sounds& sounds, float volume);
+// The first `bars` bars of `plan` (all of them when it holds fewer), the same way: what the mixer renders
+// for a train started with Mixer::startPlan, with `counts` as its spoken counts.
+std::vector<float> render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
+                          const std::vector<std::vector<float>>& counts = {});
 
 } // namespace ClickTrack

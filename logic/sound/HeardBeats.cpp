@@ -8,7 +8,8 @@ void HeardBeats::take(Mixer& mixer)
         if (event->kind == Mixer::BeatEvent::Forget)
             std::erase_if(m_pending, [&](const Beat& b) { return b.frame >= event->frame; });
         else
-            m_pending.push_back({event->frame, event->firstOfBar, event->bar, event->beat, event->level});
+            m_pending.push_back({event->frame, event->firstOfBar, event->bar, event->beat, event->level, event->muted,
+                                 event->countIn, event->tempo, event->section, event->barInSection});
     }
 }
 

@@ -17,6 +17,11 @@ public:
         std::int64_t bar = 0; // counted from 0 at the train's start
         int beat = 0;         // its place in the bar, from 0
         BeatLevel level = BeatLevel::Normal;
+        bool muted = false;
+        bool countIn = false;
+        double tempo = 0;
+        int section = -1;
+        std::int64_t barInSection = 0;
     };
 
     // Takes what the mixer has published since the last call.

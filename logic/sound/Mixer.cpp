@@ -117,6 +117,22 @@ void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent)
     pushCommand(command);
 }
 
+// First drafts: a plan plays its first bar's tempo and rhythm as a plain train; counts and time lines are
+// not heard yet.
+void Mixer::startPlan(std::shared_ptr<const BarPlan> plan, bool silent)
+{
+    const PlannedBar first = plan->bar(0);
+    startTrain(std::max(int(first.beatTempo[0] + 0.5), 1), first.rhythm, silent);
+}
+
+void Mixer::setCountSounds(std::vector<std::vector<float>> counts)
+{
+    for (std::vector<float>& count : counts)
+        keep(std::move(count));
+}
+
+void Mixer::followTimeline(std::int64_t, double, double, double) {}
+
 void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
 {
     startTrain(bpm, m_askedRhythm.withBeats(beatsPerBar), silent);

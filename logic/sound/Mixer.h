@@ -29,6 +29,7 @@
 // queue. A note that beats are to be forgotten that finds the beat queue full waits, and no beat is
 // published before it goes. What is dropped after all is counted.
 
+#include "logic/metronome/BarPlan.h"
 #include "logic/metronome/Rhythm.h"
 #include "logic/sound/SampleRate.h"
 #include "logic/sound/SpscQueue.h"
@@ -62,6 +63,11 @@ public:
         std::int64_t bar = 0; // counted from 0 at the train's start
         int beat = 0;         // its place in the bar, from 0
         BeatLevel level = BeatLevel::Normal;
+        bool muted = false;   // a muted bar's beat: heard as nothing
+        bool countIn = false; // a count-in's beat
+        double tempo = 0;     // the beat's tempo, beats a minute
+        int section = -1;     // a plan's tempo map section (from 0), -1 without one
+        std::int64_t barInSection = 0;
     };
 
     Mixer();
@@ -89,6 +95,12 @@ public:
     // publishes beats without a click.
     void startTrain(int bpm, const Rhythm& rhythm, bool silent = false);
     bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
+    // A new train that plays `plan` from its bar 0 (a beat at once), with the sounds and the volume set;
+    // the plan is kept alive for the mixer's life. A tempo or bar asked for while it plays (retempo,
+    // setBeatsPerBar, setRhythm) ends the plan: the train goes on as a plain one from there.
+    void startPlan(std::shared_ptr<const BarPlan> plan, bool silent = false);
+    // The spoken counts of a count-in: counts[i] is said on beat i of a count-in bar ("one" … "twelve").
+    void setCountSounds(std::vector<std::vector<float>> counts);
 
     // Plays `samples` (at `sampleRate` per second) from the frame the command is applied at, cutting the
     // note that sounds. A `loop` note starts again from its first sample at its end, until quiet() or
@@ -125,6 +137,13 @@ public:
     void applyCommands();
     // The next frame render() writes.
     std::int64_t position() const { return m_position; }
+    // From frame `from` on (not yet heard, at or after settledFrame(); the mixer goes back to it), the
+    // running train follows a shared session's time line: the session's beat `beat` (a real number) falls
+    // at `from` and beats come `bpm` a minute. The session's whole beats are the train's beats, beat b's
+    // place in the bar is b modulo the rhythm's beats (the session's quantum), and no beat before
+    // `firstBeat` sounds or is published (a Start waiting for the session's next bar). Clicks before
+    // `from` stay as they were rendered. Changes nothing while the train is stopped.
+    void followTimeline(std::int64_t from, double beat, double bpm, double firstBeat);
     // The frame of the latest applied command: nothing before it can be rendered again.
     std::int64_t settledFrame() const { return m_settled; }
     // Goes back to render again from `frame` (kept between settledFrame() and position()).

@@ -1,0 +1,22 @@
+#pragma once
+// Playing in time with other programs and devices on the local network (Ableton Link): what the user
+// asks of the shared session, and what the interface shows of it. The session itself lives with the
+// sound system's driver, on its thread; the interface thread only sets these and reads the status.
+
+struct LinkSettings {
+    static constexpr int kLeastOffsetMs = -100;
+    static constexpr int kMostOffsetMs = 100;
+    bool enabled = false;       // off: nothing is sent or opened on the network
+    bool startStopSync = false; // Start and Stop are shared with the session
+    int latencyOffsetMs = 0;    // added to the sound server's output latency, for speakers or headphones
+    bool operator==(const LinkSettings&) const = default;
+};
+
+struct LinkStatus {
+    bool enabled = false;
+    int peers = 0;               // other programs in the session
+    double tempo = 0;            // the session's tempo (may be fractional and outside 40 … 210); 0: none yet
+    bool waitingForBar = false;  // a Start waits for the session's next bar
+    bool sessionPlaying = false; // with Start/Stop Sync: the session plays
+    bool operator==(const LinkStatus&) const = default;
+};
