@@ -10,6 +10,7 @@
 #include "instruments/InstrumentEditor.h"
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
+#include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
@@ -119,7 +120,8 @@ void App::start()
     SettingsFile::removeStaleTemporaryFiles(SettingsFile::folder(),
                                             {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
                                              QString::fromLatin1(LucyFile::kFileName),
-                                             QString::fromLatin1(RhythmChoice::kFileName)});
+                                             QString::fromLatin1(RhythmChoice::kFileName),
+                                             QString::fromLatin1(PracticeChoice::kFileName)});
     // Closing the main window, by its title bar or from the program, quits.
     connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     // The metronome plays the rhythm and sounds chosen in earlier runs.
@@ -145,6 +147,17 @@ RhythmChoice& App::rhythmChoice()
         });
     }
     return *m_rhythmChoice;
+}
+
+PracticeChoice& App::practiceChoice()
+{
+    if (!m_practiceChoice) {
+        m_practiceChoice = new PracticeChoice(PracticeChoice::defaultPath(), this);
+        connect(m_practiceChoice, &PracticeChoice::saveFailed, this, [](const QString& path, const QString& error) {
+            SaveFailureReport::tellOnce(nullptr, path, error);
+        });
+    }
+    return *m_practiceChoice;
 }
 
 MetronomeSounds& App::metronomeSounds()

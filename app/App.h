@@ -10,6 +10,7 @@ class ProgramMenu;
 class EditActions;
 class InstrumentEditor;
 class MetronomeSounds;
+class PracticeChoice;
 class RhythmChoice;
 class RhythmWindow;
 
@@ -42,6 +43,9 @@ public:
     // start), and what gives the chosen sounds to the mixer.
     RhythmChoice& rhythmChoice();
     MetronomeSounds& metronomeSounds();
+    // The practice set-up (count-in, speed trainer, muted bars, tempo map), read from its settings file
+    // on the first call.
+    PracticeChoice& practiceChoice();
     // The Rhythm window, made on the first call; closed at quit like every window.
     RhythmWindow& rhythmWindow();
 
@@ -70,6 +74,7 @@ private:
     EditActions* m_edit;
     RhythmChoice* m_rhythmChoice = nullptr;
     MetronomeSounds* m_metronomeSounds = nullptr;
+    PracticeChoice* m_practiceChoice = nullptr;
     QPointer<RhythmWindow> m_rhythmWindow;
     bool m_quitting = false;
 };
