@@ -35,6 +35,9 @@ public:
     virtual LinkStatus linkStatus() const { return {}; }
     // A tempo the user set (arrows, boxes, tap, trainer) goes to the session while Link is on.
     virtual void setLinkTempo(double bpm) { (void)bpm; }
+    // With Start/Stop Sync on, the user's Start and Stop go to the session (the interface follows
+    // LinkStatus::sessionPlaying for the session's own).
+    virtual void setLinkPlaying(bool playing) { (void)playing; }
 
     // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();
