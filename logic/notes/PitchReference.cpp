@@ -6,26 +6,10 @@ namespace PitchReference {
 
 std::optional<int> parse(QStringView text)
 {
-    text = text.trimmed();
-    if (text.endsWith(u"hz", Qt::CaseInsensitive))
-        text = text.chopped(2).trimmed();
-    // Digits, then at most one point and more digits: no sign, exponent or other letters.
-    qsizetype digits = 0;
-    bool point = false;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else if (c == u'.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-    }
-    if (digits == 0)
+    const std::optional<HertzText> read = hertzText(text);
+    if (!read || read->value < kMin || read->value > kMax)
         return std::nullopt;
-    const double v = numericValue(text);
-    if (v < kMin || v > kMax)
-        return std::nullopt;
-    return static_cast<int>(v);
+    return static_cast<int>(read->value);
 }
 
 QString message() { return QStringLiteral("Frequency must be greater than 397 and less than 446 Hz!"); }

@@ -68,3 +68,24 @@ int intValue(double value)
         return std::numeric_limits<int>::min();
     return int(value);
 }
+
+std::optional<HertzText> hertzText(QStringView text)
+{
+    text = text.trimmed();
+    if (text.endsWith(u"hz", Qt::CaseInsensitive))
+        text = text.chopped(2).trimmed();
+    HertzText read;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++(point ? read.decimals : read.wholeDigits);
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (read.wholeDigits + read.decimals == 0)
+        return std::nullopt;
+    read.value = numericValue(text);
+    return read;
+}

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The number the text starts with (after leading blanks): an optional sign, digits, an optional "." and
 // more digits, an optional exponent. 0 when the text starts with no number. Never reads past the text.
 double numericValue(QStringView text);
@@ -12,3 +14,13 @@ int intValue(double value);
 
 // `value` with exactly `decimals` digits after a "." (no grouping), as "440.00".
 QString fixedText(double value, int decimals);
+
+// A frequency as the user types it: digits with at most one "." among them, then an optional "Hz" (any
+// case; blanks around are left out); no sign, exponent or other letters. Its value and how many digits
+// stand before and after the point; none when the text is not such a number (a bare "." included).
+struct HertzText {
+    double value = 0;
+    qsizetype wholeDigits = 0;
+    qsizetype decimals = 0;
+};
+std::optional<HertzText> hertzText(QStringView text);

@@ -9,8 +9,6 @@
 namespace ScalaFile {
 
 namespace {
-int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
 
 Error at(int line, const QString& why) { return Error{line, why}; }
 

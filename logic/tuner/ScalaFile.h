@@ -23,6 +23,11 @@
 
 namespace ScalaFile {
 
+// Division and remainder rounded toward minus infinity, so that a step below a scale's first counts into
+// the period below: floorDiv(-1, 12) == -1 and floorMod(-1, 12) == 11.
+inline int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+inline int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
+
 constexpr int kMaxPitches = 1024;     // pitches in a scale, keys in a mapping
 constexpr double kMaxCents = 12000.0; // ten octaves either way from 1/1
 constexpr qint64 kMaxBytes = 1024 * 1024;

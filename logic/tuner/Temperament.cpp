@@ -24,8 +24,8 @@ const double kPythagoreanComma = 1200.0 * std::log2(531441.0 / 524288.0); // twe
 const double kSyntonicComma = 1200.0 * std::log2(81.0 / 80.0);              // four pure fifths over 5/4 and two octaves
 const double kSchisma = kPythagoreanComma - kSyntonicComma;
 
-int mod12(int n) { return ((n % 12) + 12) % 12; }
-int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int mod12(int n) { return ScalaFile::floorMod(n, 12); }
+using ScalaFile::floorDiv;
 
 using Table = std::array<double, 12>;
 
