@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -181,6 +182,18 @@ private slots:
         QVERIFY(sync->isChecked() && !sync->isEnabled()); // kept, but not in use
         QCOMPARE(m_driver->settingsTold.last(), (LinkSettings{false, true, -40}));
         QVERIFY(r.linkPeers->text().isEmpty());
+    }
+
+    // A choice that cannot be written is told once, and holds for the run.
+    void unwritableFileTold()
+    {
+        started();
+        QVERIFY(QDir().mkpath(LinkChoice::defaultPath())); // a folder where the file would be
+        item("MetronomeLink")->trigger();
+        QVERIFY(App::instance().linkChoice().enabled());
+        QCOMPARE(m_platform->messages.size(), 1);
+        QVERIFY2(m_platform->messages.first().contains(QStringLiteral("orvanlink.txt")), qPrintable(m_platform->messages.first()));
+        QCOMPARE(m_driver->settingsTold.last().enabled, true);
     }
 
     // A run that starts with Link on: the switches show it at once, the driver is told at the first
@@ -353,6 +366,9 @@ private slots:
         waiting.waitingForBar = true;
         sessionNow(waiting);
         QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: waiting for the session\u2019s bar\u2026"));
+        QVERIFY(w.linkNotice->isVisibleTo(&w));
+        QVERIFY2(w.linkNotice->fontMetrics().horizontalAdvance(w.linkNotice->text()) <= w.linkNotice->contentsRect().width(),
+                 "the notice is cut off");
         sessionNow(session(120, 1));
         QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: 1 peer"));
     }
