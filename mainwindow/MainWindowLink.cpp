@@ -47,6 +47,7 @@ void MainWindow::useLink(LinkMonitor& monitor)
     if (m_link)
         disconnect(m_link, nullptr, this, nullptr);
     m_link = &monitor;
+    monitor.setOwnTempo([this] { return m_sessionTempo.value_or(double(metronome.tempo())); });
     connect(&monitor, &LinkMonitor::statusChanged, this, &MainWindow::linkStatusChanged);
     linkStatusChanged(monitor.status());
 }

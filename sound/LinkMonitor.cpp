@@ -23,10 +23,7 @@ void LinkMonitor::choiceChanged()
     const LinkSettings& settings = m_choice.settings();
     if (settings.enabled) {
         // The user's switch: the window shows, so the driver may be waited for (a millisecond or two).
-        SoundDriver& driver = SoundDriver::current();
-        driver.setLink(settings);
-        m_told = &driver;
-        m_toldSettings = settings;
+        tell(SoundDriver::current());
         if (!poll->isActive())
             poll->start();
         readStatus();
@@ -34,11 +31,21 @@ void LinkMonitor::choiceChanged()
     }
     poll->stop();
     // A driver never told of the session has none to leave.
-    if (m_told && m_told == SoundDriver::inUse() && m_toldSettings != settings) {
-        m_told->setLink(settings);
-        m_toldSettings = settings;
-    }
+    if (m_told && m_told == SoundDriver::inUse() && m_toldSettings != settings)
+        tell(*m_told);
     show(LinkStatus{});
+}
+
+void LinkMonitor::tell(SoundDriver& driver)
+{
+    const LinkSettings& settings = m_choice.settings();
+    const bool joins = settings.enabled && (&driver != m_told || !m_toldSettings.enabled);
+    // Before the session is joined, the tempo it starts with when it finds no peer.
+    if (joins && m_ownTempo)
+        driver.setLinkTempo(m_ownTempo());
+    driver.setLink(settings);
+    m_told = &driver;
+    m_toldSettings = settings;
 }
 
 void LinkMonitor::readStatus()
@@ -53,11 +60,8 @@ void LinkMonitor::readStatus()
         show(waiting);
         return;
     }
-    if (driver != m_told || m_toldSettings != m_choice.settings()) {
-        driver->setLink(m_choice.settings());
-        m_told = driver;
-        m_toldSettings = m_choice.settings();
-    }
+    if (driver != m_told || m_toldSettings != m_choice.settings())
+        tell(*driver);
     LinkStatus status = driver->linkStatus();
     // The switch is the user's: a driver that has not joined yet (or has no session) shows no peers.
     status.enabled = true;

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class LinkChoice;
 class QTimer;
 class SoundDriver;
@@ -36,6 +38,10 @@ public:
     void sendTempo(double bpm);
     void sendPlaying(bool playing);
 
+    // The tempo the program plays when Link goes on (the main window's): a session that has no other
+    // peer starts at it, so that Link on alone changes nothing; one with peers keeps its own.
+    void setOwnTempo(std::function<double()> tempo) { m_ownTempo = std::move(tempo); }
+
     // "No peers", "1 peer", "3 peers".
     static QString peersText(int peers);
 
@@ -45,9 +51,12 @@ signals:
 private:
     void choiceChanged();
     void show(const LinkStatus& status);
+    // Gives `driver` the user's settings, joining or leaving the session as they say.
+    void tell(SoundDriver& driver);
 
     LinkChoice& m_choice;
     LinkStatus m_status;
     SoundDriver* m_told = nullptr; // the driver that has the settings, when one has
     LinkSettings m_toldSettings;
+    std::function<double()> m_ownTempo;
 };

@@ -31,17 +31,21 @@
 
 namespace {
 // The offline driver with a session it only pretends to have: it records what it is told and reports
-// the status the test gives it.
+// the status the test gives it. A tempo given before it joins is the one its session would start with.
 class FakeLinkDriver : public OfflineDriver {
 public:
     QList<LinkSettings> settingsTold;
+    QList<double> startTempos;
     QList<double> temposSent;
     QList<bool> playingSent;
     LinkStatus session;
 
     void setLink(const LinkSettings& settings) override { settingsTold << settings; }
     LinkStatus linkStatus() const override { return session; }
-    void setLinkTempo(double bpm) override { temposSent << bpm; }
+    void setLinkTempo(double bpm) override
+    {
+        (!settingsTold.isEmpty() && settingsTold.last().enabled ? temposSent : startTempos) << bpm;
+    }
     void setLinkPlaying(bool playing) override { playingSent << playing; }
 };
 } // namespace
@@ -211,6 +215,7 @@ private slots:
         m_driver->session = session(120, 2);
         monitor().readStatus(); // as the timer fires
         QCOMPARE(m_driver->settingsTold.size(), 1);
+        QCOMPARE(m_driver->startTempos, QList<double>{146});
         QCOMPARE(w.BeatDisplay->text(), QStringLiteral("120"));
         QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: 2 peers"));
         item("MetronomeLink")->trigger();
@@ -259,7 +264,9 @@ private slots:
         QCOMPARE(w.BeatDisplay->text(), shown);
         QCOMPARE(w.Pace->text(), marking);
         QCOMPARE(highlighted(w), marking);
-        QVERIFY(m_driver->temposSent.isEmpty()); // a newcomer takes the session's tempo
+        // Alone, the session would start at the window's tempo; a newcomer takes the session's.
+        QCOMPARE(m_driver->startTempos, QList<double>{146});
+        QVERIFY(m_driver->temposSent.isEmpty());
     }
 
     // Arrows step the tempo shown by one, boxes and taps set theirs: each goes to the session and shows
@@ -404,6 +411,9 @@ private slots:
         step < 0 ? w.UpDownArrows1_Down() : w.UpDownArrows1_Up();
         QCOMPARE(w.metronome.tempo(), kept + step);
         QCOMPARE(int(m_driver->temposSent.size()), sentBefore);
+        // On again: a session without peers would start at the window's tempo.
+        item("MetronomeLink")->trigger();
+        QCOMPARE(m_driver->startTempos.last(), double(kept + step));
     }
 
     // Link never turned on: the window opens as it always has.
