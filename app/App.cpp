@@ -11,11 +11,13 @@
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "logic/metronome/PracticeChoice.h"
+#include "logic/sound/LinkChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
 #include "rhythm/RhythmWindow.h"
+#include "sound/LinkMonitor.h"
 #include "sound/MetronomeSounds.h"
 #include "logic/text/SettingsFile.h"
 #include "tunings/LucyTuningWindow.h"
@@ -111,6 +113,16 @@ void App::bindHandlers()
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
     connect(m_menuBar->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::quitProgram);
+    bindLinkItems();
+}
+
+void App::bindLinkItems()
+{
+    QAction* link = m_menuBar->item(QStringLiteral("MetronomeLink"));
+    QAction* sync = m_menuBar->item(QStringLiteral("MetronomeLinkStartStopSync"));
+    // The choice is read when the menu is first opened or used, not while the program starts.
+    connect(link, &QAction::triggered, this, [this](bool on) { linkChoice().setEnabled(on); });
+    connect(sync, &QAction::triggered, this, [this](bool on) { linkChoice().setStartStopSync(on); });
 }
 
 void App::start()
@@ -121,11 +133,14 @@ void App::start()
                                             {InstrumentFile::kFileName, QString::fromLatin1(OffsetFile::kFileName),
                                              QString::fromLatin1(LucyFile::kFileName),
                                              QString::fromLatin1(RhythmChoice::kFileName),
-                                             QString::fromLatin1(PracticeChoice::kFileName)});
+                                             QString::fromLatin1(PracticeChoice::kFileName),
+                                             QString::fromLatin1(LinkChoice::kFileName)});
     // Closing the main window, by its title bar or from the program, quits.
     connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     // The metronome plays the rhythm and sounds chosen in earlier runs.
     MainWindow::ref().useRhythm(rhythmChoice(), metronomeSounds());
+    // Link, when it was on at the last quit, joins the session again once the sound module is in.
+    MainWindow::ref().useLink(linkMonitor());
     Event_Open();
 }
 
@@ -160,6 +175,35 @@ PracticeChoice& App::practiceChoice()
     return *m_practiceChoice;
 }
 
+LinkChoice& App::linkChoice()
+{
+    if (!m_linkChoice) {
+        m_linkChoice = new LinkChoice(LinkChoice::defaultPath(), this);
+        connect(m_linkChoice, &LinkChoice::saveFailed, this, [this](const QString& path, const QString& error) {
+            QWidget* shown = m_rhythmWindow && m_rhythmWindow->isVisible() ? m_rhythmWindow.data() : nullptr;
+            SaveFailureReport::tellOnce(shown, path, error);
+        });
+        // The menu's switches show the choice, whoever changes it.
+        const auto showInMenu = [this] {
+            QAction* link = m_menuBar->item(QStringLiteral("MetronomeLink"));
+            QAction* sync = m_menuBar->item(QStringLiteral("MetronomeLinkStartStopSync"));
+            link->setChecked(m_linkChoice->enabled());
+            sync->setChecked(m_linkChoice->settings().startStopSync);
+            sync->setEnabled(m_linkChoice->enabled());
+        };
+        connect(m_linkChoice, &LinkChoice::changed, this, showInMenu);
+        showInMenu();
+    }
+    return *m_linkChoice;
+}
+
+LinkMonitor& App::linkMonitor()
+{
+    if (!m_linkMonitor)
+        m_linkMonitor = new LinkMonitor(linkChoice(), this);
+    return *m_linkMonitor;
+}
+
 MetronomeSounds& App::metronomeSounds()
 {
     if (!m_metronomeSounds)
@@ -176,6 +220,7 @@ RhythmWindow& App::rhythmWindow()
             return main ? main->metronome.tempo() : MetronomeState().tempo();
         });
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->useLink(linkMonitor());
         m_rhythmWindow = window;
     }
     return *m_rhythmWindow;

@@ -9,6 +9,8 @@
 class ProgramMenu;
 class EditActions;
 class InstrumentEditor;
+class LinkChoice;
+class LinkMonitor;
 class MetronomeSounds;
 class PracticeChoice;
 class RhythmChoice;
@@ -46,6 +48,10 @@ public:
     // The practice set-up (count-in, speed trainer, muted bars, tempo map), read from its settings file
     // on the first call.
     PracticeChoice& practiceChoice();
+    // The shared session's switches (Link), read from their settings file on the first call, and what
+    // hands them to the sound driver and reads the session's status.
+    LinkChoice& linkChoice();
+    LinkMonitor& linkMonitor();
     // The Rhythm window, made on the first call; closed at quit like every window.
     RhythmWindow& rhythmWindow();
 
@@ -69,12 +75,16 @@ private:
     App();
     ~App() override;
     void bindHandlers();
+    // The Metronome menu's Link switches, in step with the choice.
+    void bindLinkItems();
 
     ProgramMenu* m_menuBar;
     EditActions* m_edit;
     RhythmChoice* m_rhythmChoice = nullptr;
     MetronomeSounds* m_metronomeSounds = nullptr;
     PracticeChoice* m_practiceChoice = nullptr;
+    LinkChoice* m_linkChoice = nullptr;
+    LinkMonitor* m_linkMonitor = nullptr;
     QPointer<RhythmWindow> m_rhythmWindow;
     bool m_quitting = false;
 };

@@ -20,6 +20,7 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
         {"TunerMenu", "Tuner", {"TunerShowTuner"}},
         {"MetronomeMenu", "Metronome", {"MetronomeRhythmAndSound"}},
     };
+    addLinkItems();
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
     add("FileSeparator", QString(), {})->setSeparator(true);
@@ -48,6 +49,24 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
     add("MetronomeRhythmAndSound", QStringLiteral("Rhythm and Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+void ProgramMenu::addLinkItems()
+{
+    // Playing together: the shared session's switch, and whether Start and Stop are shared with it (which
+    // means something only while the session is on). The program sets them from the user's choice.
+    for (Menu& menu : m_menus) {
+        if (menu.name == u"MetronomeMenu")
+            menu.items << QStringLiteral("MetronomeLinkSeparator") << QStringLiteral("MetronomeLink")
+                       << QStringLiteral("MetronomeLinkStartStopSync");
+    }
+    add("MetronomeLinkSeparator", QString(), {})->setSeparator(true);
+    QAction* link = add("MetronomeLink", QStringLiteral("Link"), {});
+    link->setCheckable(true);
+    link->setToolTip(QStringLiteral("Play in time with other programs and devices on the local network"));
+    QAction* sync = add("MetronomeLinkStartStopSync", QStringLiteral("Start/Stop Sync"), {});
+    sync->setCheckable(true);
+    sync->setEnabled(false);
 }
 
 QAction* ProgramMenu::add(const char* name, const QString& caption, const QKeySequence& shortcut)

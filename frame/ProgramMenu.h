@@ -22,6 +22,7 @@ public:
 
 private:
     QAction* add(const char* name, const QString& caption, const QKeySequence& shortcut);
+    void addLinkItems();
     struct Menu {
         QString name;
         QString caption;

@@ -63,6 +63,7 @@ MainWindow::MainWindow()
     buildMetronomePanel();
     buildTuneUpPanel();
     buildPracticeControls();
+    buildLinkNotice();
 
     BlinkRect = placeControl<Rectangle>(w, w, "BlinkRect", {331, 68, 30, 407});
     BlinkRect->setFillColor(QColor(0xFF, 0x12, 0x0C));

@@ -8,6 +8,7 @@
 #include "logic/metronome/MetronomeState.h"
 #include "logic/tuneup/TuneUpChoice.h"
 #include "logic/sound/HeardBeats.h"
+#include "logic/sound/LinkState.h"
 #include "logic/sound/Generators.h"
 #include "logic/sound/SampleBuffer.h"
 #include "sound/SoundOutput.h"
@@ -31,6 +32,7 @@ class QPushButton;
 class QRadioButton;
 class Rectangle;
 class DeferredRun;
+class LinkMonitor;
 class MetronomeSounds;
 class RhythmChoice;
 class UpDownArrows;
@@ -165,6 +167,18 @@ public:
     // Names each tempo box for assistive technology ("Allegro, 116 to 175 beats per minute, selected").
     void describeTempoBoxes();
 
+    // Link (MainWindowLink.cpp): while the shared session is on, the window shows its tempo (fractional,
+    // and outside 40 … 210 as it is), sends the user's tempo and, with Start/Stop Sync, the user's Start
+    // and Stop to it, follows its Start and Stop, and says when a Start waits for its bar. Off, the
+    // window is as it always was.
+    QLabel* linkNotice;
+    void useLink(LinkMonitor& monitor);
+    void linkStatusChanged(const LinkStatus& status);
+    // The session's tempo as the window shows it, once one is known while Link is on.
+    std::optional<double> sessionTempo() const { return m_sessionTempo; }
+    // "121.5", "120": the session's tempo as shown.
+    static QString sessionTempoText(double bpm);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -235,6 +249,28 @@ private:
     // The beat timer takes a new period and keeps its phase.
     void keepBeatTimerPhase(int period);
     std::int64_t m_lastTimerBeatMs = 0; // when the beat timer last fired (or was started), on tapClock
+
+    // Link state (MainWindowLink.cpp)
+    void buildLinkNotice();
+    // Shows the session's tempo in place of the metronome's (CheckTempo): false, and nothing shown, while
+    // Link is off or no session tempo is known.
+    bool showSessionTempo();
+    // An arrow step from the session's tempo as shown; false when the session's tempo is not shown.
+    bool linkStep(int by);
+    // The tempo the user just set goes to the session.
+    void tempoToSession();
+    // The user's Start or Stop goes to the session (with Start/Stop Sync).
+    void playingToSession(bool playing);
+    void showLinkNotice();
+    QPointer<LinkMonitor> m_link;
+    LinkStatus m_linkStatus;
+    std::optional<double> m_sessionTempo;
+    // While the session has not yet taken the tempo the user set last, the tempos it may still report
+    // for a moment: the one it had before, and those the user set since. Any other is a peer's change.
+    QList<double> m_tempoOvertaken;
+    void sendTempo(double bpm);
+    bool m_linkStepping = false;   // an arrow step is sending its own tempo
+    bool m_followingSession = false; // a Start or Stop the session made: not sent back to it
 
     // Tune-up state (MainWindowTuneUp.cpp)
     bool instrumentCheckPending = false;

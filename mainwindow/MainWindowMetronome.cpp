@@ -50,6 +50,8 @@ void MainWindow::connectMetronome()
 
 void MainWindow::CheckTempo()
 {
+    if (showSessionTempo())
+        return;
     if (const std::optional<int> found = TempoTable::boxOf(metronome.tempo())) {
         Pace->setText(QString::fromLatin1(TempoTable::kMarkings[*found].name));
         const std::array<Rectangle*, 8> boxes = tempoBoxes();
@@ -77,6 +79,7 @@ bool MainWindow::Canvas_MouseDown(int, int, int) { return true; }
 void MainWindow::Canvas_MouseUp(int box, int, int)
 {
     const bool restart = metronome.jumpToMarking(box);
+    tempoToSession();
     CheckTempo();
     if (restart)
         StartL->click();
@@ -84,18 +87,23 @@ void MainWindow::Canvas_MouseUp(int box, int, int)
 
 void MainWindow::UpDownArrows1_Up()
 {
+    if (linkStep(+1))
+        return;
     if (metronome.stepTempo(+1))
         tempoStepped();
 }
 
 void MainWindow::UpDownArrows1_Down()
 {
+    if (linkStep(-1))
+        return;
     if (metronome.stepTempo(-1))
         tempoStepped();
 }
 
 void MainWindow::tempoStepped()
 {
+    tempoToSession();
     BeatDisplay->setText(QString::number(metronome.tempo()));
     BeatDisplay->update();
     // A running train takes the new period from its last beat on: no restart, no extra click.
@@ -217,12 +225,14 @@ void MainWindow::StartL_Action()
     showHeardBeats(false);
     beatStart->Start();
     updateSoundNotice();
+    playingToSession(true);
 }
 
 void MainWindow::StopL_Action()
 {
     silenceBeat();
     metronome.stop();
+    playingToSession(false);
 }
 
 void MainWindow::beginBeats()

@@ -7,11 +7,14 @@
 #include "frame/AppWindow.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
 
 class BeatCell;
+class LinkMonitor;
+class QCheckBox;
 class MetronomeSounds;
 class QComboBox;
 class QGroupBox;
@@ -58,6 +61,15 @@ public:
     QPushButton* exportButton;
     QLabel* exportStatus;
 
+    // Link (RhythmWindowLink.cpp): playing in time with other programs on the local network; the group
+    // is added by useLink, which gives the window the program's session.
+    QGroupBox* linkGroup = nullptr;
+    QCheckBox* linkEnabled = nullptr;
+    QLabel* linkPeers = nullptr;
+    QCheckBox* linkStartStopSync = nullptr;
+    QSpinBox* linkLatencyOffset = nullptr;
+    void useLink(LinkMonitor& monitor);
+
     // Reads the grouping field: a good grouping splits the bar (levels as its default); a bad one is told
     // below the field and changes nothing. True when the field holds a good grouping.
     bool applyGrouping();
@@ -72,8 +84,10 @@ private:
     void showSounds();
     void showVolume();
     void fillSoundBox(QComboBox* box, const QString& sound);
+    void showLink();
 
     RhythmChoice& m_choice;
     MetronomeSounds& m_sounds;
     Tempo m_tempo;
+    QPointer<LinkMonitor> m_link;
 };

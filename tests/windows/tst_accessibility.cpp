@@ -6,6 +6,8 @@
 #include "update/UpdateCheckWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
+#include "sound/SoundDriver.h"
+#include "support/OfflineDriver.h"
 #include "support/TestSupport.h"
 #include "tuner/TunerWindow.h"
 #include "update/UpdateWindow.h"
@@ -154,6 +156,8 @@ class TestAccessibility : public QObject {
     QTcpServer m_silentServer;
     std::optional<CleanPreferences> m_preferences;
     std::optional<FakePlatform> m_platform;
+    // A driver without a session, for the rows with Link on: nothing is joined.
+    std::unique_ptr<OfflineDriver> m_driver;
 
     // Opens the window named in the row as the program does, with the main window open beneath it, and
     // waits until it shows.
@@ -190,6 +194,12 @@ class TestAccessibility : public QObject {
             menuItem("TunerShowTuner");
             opened = topLevel(QStringLiteral("TunerWindow"));
         } else if (window == u"Rhythm and Sound") {
+            menuItem("MetronomeRhythmAndSound");
+            opened = topLevel(QStringLiteral("RhythmWindow"));
+        } else if (window == u"Rhythm and Sound, Link on") {
+            m_driver = std::make_unique<OfflineDriver>();
+            SoundDriver::install(m_driver.get());
+            menuItem("MetronomeLink");
             menuItem("MetronomeRhythmAndSound");
             opened = topLevel(QStringLiteral("RhythmWindow"));
         } else if (window == u"Tuner, strobe shown") {
@@ -233,6 +243,8 @@ private slots:
         // Closed as at quit, every window before the main window, while the doubles are still there.
         App::instance().quitProgram();
         resetProgram();
+        SoundDriver::install(nullptr);
+        m_driver.reset();
         m_platform.reset();
         m_preferences.reset();
         UpdateWindow::setServerAddress({});
@@ -251,6 +263,7 @@ private slots:
         QTest::newRow("LucyTuning") << "LucyTuning";
         QTest::newRow("Tuner") << "Tuner";
         QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
+        QTest::newRow("Rhythm and Sound, Link on") << "Rhythm and Sound, Link on";
         QTest::newRow("Tuner, strobe shown") << "Tuner, strobe shown";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";

@@ -438,7 +438,7 @@ private slots:
         for (BeatCell* cell : w.beatCells)
             expected << cell;
         expected << w.subdivisions << w.subdivisionLevel << w.subdivisionSound << w.swing << w.beatSound << w.preview
-                 << w.volume << w.exportBars << w.exportButton;
+                 << w.volume << w.exportBars << w.exportButton << w.linkEnabled;
         QCOMPARE(round, expected);
     }
 

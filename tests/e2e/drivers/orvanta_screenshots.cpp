@@ -8,9 +8,13 @@
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
 #include "logic/metronome/RhythmChoice.h"
+#include "logic/sound/LinkChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "rhythm/RhythmWindow.h"
+#include "sound/LinkMonitor.h"
+#include "sound/SoundDriver.h"
 #include "support/ClippedText.h"
+#include "support/OfflineDriver.h"
 #include "tunings/LucyTuningWindow.h"
 #include "tunings/OffsetByCentsWindow.h"
 #include "tuner/TunerWindow.h"
@@ -22,6 +26,21 @@
 #include <QTimer>
 
 #include <cstdio>
+
+namespace {
+// Shows a session with two peers at a fractional tempo for the pictures with Link on; joins none.
+class PictureSession : public OfflineDriver {
+public:
+    LinkStatus linkStatus() const override
+    {
+        LinkStatus status;
+        status.enabled = true;
+        status.peers = 2;
+        status.tempo = 121.5;
+        return status;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,6 +88,22 @@ int main(int argc, char** argv)
                 std::printf("%s (tune-up)/%s\n", qPrintable(main.objectName()), qPrintable(line));
                 ++clipped;
             }
+            // Link on, in a pretended session (no network is used): the main window shows the session's
+            // tempo and peers, the Rhythm window its switches.
+            static PictureSession session;
+            SoundDriver::install(&session);
+            main.MetronomeMode->click();
+            app.linkChoice().setEnabled(true);
+            app.linkMonitor().readStatus();
+            for (QWidget* window : QList<QWidget*>{&main, &app.rhythmWindow()}) {
+                window->grab().save(folder + u'/' + window->objectName() + QStringLiteral("-link.png"));
+                for (const QString& line : clippedCaptions(*window)) {
+                    std::printf("%s (Link)/%s\n", qPrintable(window->objectName()), qPrintable(line));
+                    ++clipped;
+                }
+            }
+            app.linkChoice().setEnabled(false);
+            SoundDriver::install(nullptr);
             app.quitProgram();
         });
     });
