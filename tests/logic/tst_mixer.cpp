@@ -1125,6 +1125,41 @@ private slots:
         QVERIFY(ClickTrack::render(*plan, 0, trackSounds, 1.0f).empty());
     }
 
+    // Going back over more bars than the driver keeps worked out (one-beat bars of a gradual change,
+    // 45 of them written ahead) renders the same sound and beats again.
+    void aPlanGoneBackFarIsTheSame()
+    {
+        const PlanPtr plan = planOf(-1, [](std::int64_t n) {
+            PlannedBar bar = barAt(0, "1:-:2", n == 0);
+            bar.setTempo(300.0 + 0.37 * double(n));
+            return bar;
+        });
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        mixer.startPlan(plan);
+        mixer.applyCommands();
+        constexpr qint64 kLength = 400000;
+        std::vector<float> first(kLength), again(kLength);
+        mixer.render(first.data(), 5);
+        mixer.render(first.data() + 5, int(kLength - 5));
+        QStringList beats;
+        while (auto event = mixer.takeBeatEvent())
+            beats << beatWithTempo(*event);
+        mixer.rewindTo(5);
+        QCOMPARE(mixer.position(), 5);
+        std::copy(first.begin(), first.begin() + 5, again.begin());
+        for (qint64 at = 5; at < kLength; at += 4097)
+            mixer.render(again.data() + at, int(std::min<qint64>(4097, kLength - at)));
+        QStringList beatsAgain;
+        while (auto event = mixer.takeBeatEvent())
+            if (event->kind == Mixer::BeatEvent::Beat)
+                beatsAgain << beatWithTempo(*event);
+        QVERIFY(beats.size() > 40);
+        QCOMPARE(beatsAgain, beats.mid(1));
+        QCOMPARE(firstDifference(first, again, kLength), -1);
+    }
+
     // The driver does not come for its commands for a long while and the queue fills (600 commands at
     // once): what the commands ask for still sounds, exactly as when the driver keeps up with them, and
     // none is counted lost. The train runs at 146 from frame 0, written a second ahead; the commands
