@@ -894,6 +894,12 @@ private slots:
             << QStringList{"13230 0.1 normal @100", "35280 0.2 normal @120", "57330 0.3 normal @120",
                            "79380 1.0 accent @120", "101430 1.1 normal @120"}
             << Frames{};
+        // The plan: a trainer from 100 (26460 frames a beat).
+        QTest::newRow("a time line ends a plan")
+            << QStringList{"0 plan", "30000 timeline 1.25 120 -100"}
+            << QStringList{"0 0.0 accent @100", "26460 0.1 normal @100", "46538 0.2 normal @120",
+                           "68588 0.3 normal @120", "90638 1.0 accent @120"}
+            << Frames{};
     }
     void followsATimeline()
     {
@@ -901,6 +907,7 @@ private slots:
         QFETCH(QStringList, beats);
         QFETCH(Frames, subdivisions);
         constexpr qint64 kLength = 110000;
+        g_plan = trainer(100, 120, 5, 2, "4:-");
         TestSounds sounds;
         Mixer mixer;
         sounds.setOn(mixer);
