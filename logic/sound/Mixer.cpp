@@ -785,7 +785,8 @@ void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
         BeatPlace beat = placeOf(k);
         beat.tempo = tempoOf(k);
         const bool silent = m_train.silent || beat.level == BeatLevel::Silent;
-        if (start >= earliest) {
+        // A session's beat heard already before the line moved back is not heard again.
+        if (start >= earliest && !(m_train.timeline && k <= m_train.timeline->heardThrough)) {
             Click click{start, silent ? nullptr : pick(m_beatSounds, beat.level), BeatLevels::gain(beat.level)};
             each(click, true, beat);
         }
@@ -959,10 +960,21 @@ void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double fi
     if (m_train.plan)
         leavePlan(0);
     nextCount(); // a rhythm whose bar line has passed is the current one
+    // A session's beat heard already on the line followed so far is not sounded again when the phase
+    // moves back (a nudge of the session or of the latency offset).
+    // (The rest of its subdivisions follow the new line.)
+    std::int64_t heardThrough = std::numeric_limits<std::int64_t>::min();
+    if (const auto& line = m_train.timeline) {
+        const std::int64_t heard = lastBeatAtOrBefore(m_position - 1);
+        if (beatFrame(heard) >= line->since && double(heard) >= line->firstBeat)
+            heardThrough = heard;
+        else
+            heardThrough = line->heardThrough;
+    }
     const Rhythm rhythm = m_train.now.rhythm;
     const bool waiting = m_train.next.has_value();
     const Rhythm later = waiting ? m_train.next->rhythm : rhythm;
-    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat};
+    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat, m_position, heardThrough};
     m_train.firstCount = 0;
     // The session's beat b is place b mod beats of bar floor(b / beats).
     m_train.now = {0, 0, 0, rhythm};

@@ -40,6 +40,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -174,7 +175,9 @@ public:
     // at `from` and beats come `bpm` a minute. The session's whole beats are the train's beats, beat b's
     // place in the bar is b modulo the rhythm's beats (the session's quantum), and no beat before
     // `firstBeat` sounds or is published (a Start waiting for the session's next bar). Clicks before
-    // `from` stay as they were rendered. Changes nothing while the train is stopped; ends a plan.
+    // `from` stay as they were rendered, and a session's beat heard before `from` on the line followed
+    // so far is not sounded again should the phase move back. Changes nothing while the train is
+    // stopped; ends a plan.
     void followTimeline(std::int64_t from, double beat, double bpm, double firstBeat);
     // The frame of the latest applied command: nothing before it can be rendered again.
     std::int64_t settledFrame() const { return m_settled; }
@@ -247,6 +250,9 @@ private:
             double beat = 0;
             double bpm = 120;
             double firstBeat = 0;
+            std::int64_t since = 0; // the frame the train began to follow it
+            // The last beat heard on the lines before (not sounded again), or the least count.
+            std::int64_t heardThrough = std::numeric_limits<std::int64_t>::min();
         };
         std::optional<Timeline> timeline;
         // The plan played (the counts are its beats then, firstCount 0), or none.

@@ -894,6 +894,12 @@ private slots:
             << QStringList{"13230 0.1 normal @100", "35280 0.2 normal @120", "57330 0.3 normal @120",
                            "79380 1.0 accent @120", "101430 1.1 normal @120"}
             << Frames{};
+        QTest::newRow("a phase moved back sounds no beat twice")
+            << QStringList{"0 start 120 4", "0 timeline 0 120 -100", "23000 timeline 0.9 120 -100",
+                           "23000 timeline 0.9 120 -100"}
+            << QStringList{"0 0.0 accent @120", "22050 0.1 normal @120", "47255 0.2 normal @120",
+                           "69305 0.3 normal @120", "91355 1.0 accent @120"}
+            << Frames{};
         // The plan: a trainer from 100 (26460 frames a beat).
         QTest::newRow("a time line ends a plan")
             << QStringList{"0 plan", "30000 timeline 1.25 120 -100"}
