@@ -961,8 +961,8 @@ void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double fi
         leavePlan(0);
     nextCount(); // a rhythm whose bar line has passed is the current one
     // A session's beat heard already on the line followed so far is not sounded again when the phase
-    // moves back (a nudge of the session or of the latency offset).
-    // (The rest of its subdivisions follow the new line.)
+    // moves back (a nudge of the session or of the latency offset); the rest of its subdivisions follow
+    // the new line.
     std::int64_t heardThrough = std::numeric_limits<std::int64_t>::min();
     if (const auto& line = m_train.timeline) {
         const std::int64_t heard = lastBeatAtOrBefore(m_position - 1);
