@@ -191,12 +191,12 @@ bool readSection(Bytes text, TempoMapSection& section, QString* why)
 {
     const qsizetype colon = text.indexOf(':');
     if (colon >= 0) {
-        const Bytes label = trimmed(text.first(colon));
-        if (label.isEmpty()) {
+        // Trimmed of any blank, as a label asked for is (a non-breaking space too).
+        section.label = QString::fromUtf8(text.first(colon)).trimmed();
+        if (section.label.isEmpty()) {
             *why = QStringLiteral("the label before ':' is empty");
             return false;
         }
-        section.label = QString::fromUtf8(label);
         text = text.sliced(colon + 1);
     }
     const std::vector<Bytes> list = words(text);

@@ -81,6 +81,8 @@ private slots:
                                       << "annnnnnnnnnn" << 1.0 << QList<double>(12, 8000) << QList<double>(12, 8000);
         QTest::newRow("lower limits") << QByteArray("1 1/1 1") << QString() << qint64(1) << 1 << "n" << 1.0
                                       << QList<double>{0.25} << QList<double>{0.25};
+        QTest::newRow("label trimmed of any blank") << QByteArray("\xc2\xa0" "Coda\f: 1 4/4 60") << "Coda" << qint64(1) << 4
+                                                   << "annn" << 1.0 << QList<double>(4, 60) << QList<double>(4, 60);
         QTest::newRow("UTF-8 label") << QByteArray("Réfrain ♪: 1 4/4 60") << QStringLiteral("Réfrain ♪") << qint64(1) << 4
                                      << "annn" << 1.0 << QList<double>(4, 60) << QList<double>(4, 60);
     }
