@@ -2,7 +2,6 @@
 // (5 MB of random bytes, refused by its size; 1 MiB of random bytes and 1 MiB of good lines with a bad last
 // line, which are read up to where they fail). Each read is one repetition of one iteration, so the
 // median and the worst ("max") are those of single opens, the first one included.
-//   build/bench/bench_tempomap --benchmark_repetitions=50   (more repetitions; 30 by default)
 #include "logic/metronome/TempoMap.h"
 
 #include <benchmark/benchmark.h>
