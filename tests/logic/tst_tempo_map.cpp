@@ -7,7 +7,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of this test program is counted, so a test can show that a call made on the sound
+// driver's thread allocates nothing.
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -279,6 +297,25 @@ private slots:
         QCOMPARE(verse.gain, 0.5f);
         QCOMPARE(map->bar(6).beatTempo[1], 90.0);
         QCOMPARE(map->bar(1).gain, 1.0f);
+    }
+
+    // The bars are planned on the sound driver's thread: no allocation, whatever the section's form.
+    void barAllocatesNothing()
+    {
+        const long start = allocations.load();
+        const std::optional<TempoMap> map = TempoMap::read("a: 3 4/4 100\nb: 2 3/4 100,110,120,130,140,150\n"
+                                                           "c: 5 6/8 60-90 X..x.. 0.5\nd: 1 2/4 70,80\n",
+                                                           nullptr);
+        QVERIFY(map);
+        QVERIFY(allocations.load() > start); // the count sees the reader's allocations
+        double sum = 0;
+        const long before = allocations.load();
+        for (int from = -1; from <= 4; ++from)
+            for (std::int64_t n = -2; n < 14; ++n)
+                sum += map->bar(n, from).beatTempo[1];
+        const long made = allocations.load() - before;
+        QVERIFY(sum > 0);
+        QCOMPARE(made, 0L);
     }
 
     // A byte order mark is skipped; LF, CR LF and CR all end lines.
