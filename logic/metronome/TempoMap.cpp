@@ -32,7 +32,10 @@ QString quoted(Bytes word)
     constexpr qsizetype kLongest = 40;
     if (word.size() <= kLongest)
         return QStringLiteral("'%1'").arg(QString::fromUtf8(word));
-    return QStringLiteral("'%1…'").arg(QString::fromUtf8(word.first(kLongest)));
+    qsizetype cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) // not within a character
+        --cut;
+    return QStringLiteral("'%1…'").arg(QString::fromUtf8(word.first(cut)));
 }
 
 QString numberText(double value) { return QString::number(value, 'g', 12); }
@@ -210,7 +213,8 @@ bool readSection(Bytes text, TempoMapSection& section, QString* why)
     const std::optional<std::int64_t> bars = whole(list[at]);
     if (!bars) {
         *why = QStringLiteral("%1 is not a number of bars (a whole number from 1 to %2)").arg(quoted(list[at])).arg(TempoMap::kMostBars);
-        if (colon < 0 && list.size() > 1)
+        const bool wordy = std::none_of(list[at].begin(), list[at].end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (colon < 0 && list.size() > 1 && wordy)
             *why += QStringLiteral("; a label ends with ':'");
         return false;
     }
@@ -403,7 +407,9 @@ std::optional<TempoMap> TempoMap::read(QByteArrayView text, Error* error)
         if (!section.label.isEmpty()) {
             if (const auto seen = labelLines.constFind(section.label); seen != labelLines.cend())
                 return fail<TempoMap>(error, lineNumber,
-                                      QStringLiteral("the label '%1' is already that of line %2").arg(section.label).arg(*seen));
+                                      QStringLiteral("the label %1 is already that of line %2")
+                                          .arg(quoted(section.label.toUtf8()))
+                                          .arg(*seen));
             labelLines.insert(section.label, lineNumber);
         }
         map.m_sections.push_back(std::move(section));

@@ -199,6 +199,12 @@ private slots:
         QTest::newRow("label twice") << QByteArray("a: 1 120\nb: 1 120\n a : 2 120")
                                      << "Line 3: the label 'a' is already that of line 1";
         QTest::newRow("line ends counted") << QByteArray("1 100\r1 100\r\n\n0 100") << "Line 4: a section has 1 to 100000 bars, not 0";
+        QTest::newRow("no bars, no label") << QByteArray("4/4 120")
+                                           << "Line 1: '4/4' is not a number of bars (a whole number from 1 to 100000)";
+        QTest::newRow("long label cut between characters")
+            << QByteArray("a: 1 60\n" + QByteArray("a").repeated(39) + "\xc3\xa9\xc3\xa9: 1 60\n" + QByteArray("a").repeated(39)
+                          + "\xc3\xa9\xc3\xa9: 1 60")
+            << "Line 3: the label '" + QString(39, QLatin1Char('a')) + "…' is already that of line 2";
         QTest::newRow("long word cut") << QByteArray("4 4/4 ") + QByteArray(100, '7') + "z"
                                        << "Line 1: '" + QString(40, QLatin1Char('7')) + "…' is not a tempo (" + tempoForms + ")";
 
