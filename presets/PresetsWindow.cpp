@@ -140,7 +140,7 @@ PresetsWindow::PresetsWindow(PresetLibrary& library, Current current, Apply appl
     connect(newSetList, &QPushButton::clicked, this, &PresetsWindow::newList);
     connect(deleteSetList, &QPushButton::clicked, this, &PresetsWindow::deleteList);
     connect(setListChoice, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_library.chooseSetList(index > 0 ? setListChoice->itemText(index) : QString()); });
+            [this](int index) { m_library.chooseSetList(m_library.setListNames().value(index - 1)); });
     connect(setListEntries, &QListWidget::currentRowChanged, this, &PresetsWindow::updateButtons);
     connect(setListEntries, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         if (!m_library.setPosition(setListEntries->row(item)))
@@ -184,8 +184,11 @@ void PresetsWindow::step(PresetLibrary& library, int direction, const Apply& app
 
 QString PresetsWindow::selectedPreset() const
 {
+    // The list shows the library's presets in its order.
     const QListWidgetItem* item = presetList->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    if (!item || !item->isSelected())
+        return {};
+    return m_library.presetNames().value(presetList->currentRow());
 }
 
 void PresetsWindow::say(const QString& text) { status->setText(text); }

@@ -448,6 +448,7 @@ void PresetLibrary::save()
         emit saveFailed(m_path, QStringLiteral("It is not an ordinary file."));
         return;
     }
+    QString kept;
     if (m_keepOriginal && QFileInfo::exists(m_path)) {
         // What could not be read is kept, whole, before the file is written over.
         QString copy = m_path + QLatin1String(kUnreadableSuffix);
@@ -461,12 +462,15 @@ void PresetLibrary::save()
             return;
         }
         m_keepOriginal = false;
-        const QString problem = m_readProblem;
-        m_readProblem.clear();
-        emit unreadableKept(copy, problem);
+        kept = copy;
     }
     m_keepOriginal = false;
     QString error;
     if (!SettingsFile::write(m_path, lines(m_contents), &error))
         emit saveFailed(m_path, error);
+    if (!kept.isEmpty()) {
+        const QString problem = m_readProblem;
+        m_readProblem.clear();
+        emit unreadableKept(kept, problem);
+    }
 }

@@ -4,7 +4,9 @@
 #include "logic/metronome/PresetLibrary.h"
 #include "support/LogicSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -179,6 +181,21 @@ private slots:
         QVERIFY(third.addSetList(QStringLiteral("M")));
         QCOMPARE(keptAgain.first().at(0).toString(), file + QStringLiteral(".unreadable-2"));
         QCOMPARE(readBytes(file + QStringLiteral(".unreadable")), original);
+    }
+
+    // A folder in the file's place: nothing is read, and a change is told as not saved, the folder left
+    // alone.
+    void folderInTheFilesPlace()
+    {
+        const QString folder = path("folder.txt");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/inside")));
+        PresetLibrary library(folder);
+        QVERIFY(!library.readProblem().isEmpty());
+        QSignalSpy failed(&library, &PresetLibrary::saveFailed);
+        QVERIFY(library.savePreset(preset(QStringLiteral("A"), 90)));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+        QCOMPARE(library.presetNames(), QStringList{"A"}); // held for the run
     }
 
     // Imported presets that take a name already used get " (2)", and the set lists they bring follow.
