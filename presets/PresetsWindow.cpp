@@ -123,6 +123,16 @@ PresetsWindow::PresetsWindow(PresetLibrary& library, Current current, Apply appl
     fileRow->addWidget(status, 1);
     page->addLayout(fileRow);
 
+    // Captions that come twice in the window, or say little alone, are named in full for screen readers.
+    deletePreset->setAccessibleName(QStringLiteral("Delete preset"));
+    renamePreset->setAccessibleName(QStringLiteral("Rename preset"));
+    newSetList->setAccessibleName(QStringLiteral("New set list"));
+    deleteSetList->setAccessibleName(QStringLiteral("Delete set list"));
+    addToSetList->setAccessibleName(QStringLiteral("Add preset to set list"));
+    removeFromSetList->setAccessibleName(QStringLiteral("Remove from set list"));
+    previousPreset->setAccessibleName(QStringLiteral("Previous preset"));
+    nextPreset->setAccessibleName(QStringLiteral("Next preset"));
+
     // Tab goes down the presets, then the set lists, then the file's buttons.
     const QList<QWidget*> order{presetList,     saveCurrent, applyPreset,  renamePreset,      deletePreset,
                                 setListChoice,  newSetList,  deleteSetList, setListEntries,   addToSetList,

@@ -295,6 +295,9 @@ private slots:
         PresetsWindow& w = openWindow();
         QVERIFY(library().savePreset(preset(QStringLiteral("Intro"), 90)));
         QCOMPARE(KeyboardChecks::namelessFocusable(&w), QStringList());
+        // The two Delete buttons are told apart.
+        QCOMPARE(KeyboardChecks::accessibleName(w.deletePreset), QStringLiteral("Delete preset"));
+        QCOMPARE(KeyboardChecks::accessibleName(w.deleteSetList), QStringLiteral("Delete set list"));
         w.presetList->setFocus();
         const QList<QWidget*> round = KeyboardChecks::tabRound(&w);
         QVERIFY(round.contains(w.saveCurrent));
