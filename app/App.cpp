@@ -11,11 +11,13 @@
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "logic/metronome/PracticeChoice.h"
+#include "logic/metronome/PresetLibrary.h"
 #include "logic/sound/LinkChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
+#include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/LinkMonitor.h"
 #include "sound/MetronomeSounds.h"
@@ -28,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -109,6 +112,9 @@ void App::bindHandlers()
         {"LucyTuningShowLucyTuningWindow", &App::_LucyTuningShowLucyTuningWindow_Action},
         {"TunerShowTuner", &App::_TunerShowTuner_Action},
         {"MetronomeRhythmAndSound", &App::_MetronomeRhythmAndSound_Action},
+        {"MetronomePresets", &App::_MetronomePresets_Action},
+        {"MetronomePreviousPreset", &App::_MetronomePreviousPreset_Action},
+        {"MetronomeNextPreset", &App::_MetronomeNextPreset_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -134,7 +140,8 @@ void App::start()
                                              QString::fromLatin1(LucyFile::kFileName),
                                              QString::fromLatin1(RhythmChoice::kFileName),
                                              QString::fromLatin1(PracticeChoice::kFileName),
-                                             QString::fromLatin1(LinkChoice::kFileName)});
+                                             QString::fromLatin1(LinkChoice::kFileName),
+                                             QString::fromLatin1(PresetLibrary::kFileName)});
     // Closing the main window, by its title bar or from the program, quits.
     connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     // The metronome plays the rhythm and sounds chosen in earlier runs.
@@ -226,6 +233,64 @@ RhythmWindow& App::rhythmWindow()
     return *m_rhythmWindow;
 }
 
+PresetLibrary& App::presetLibrary()
+{
+    if (!m_presetLibrary) {
+        m_presetLibrary = new PresetLibrary(PresetLibrary::defaultPath(), this);
+        const auto shownWindow = [this]() -> QWidget* {
+            return m_presetsWindow && m_presetsWindow->isVisible() ? m_presetsWindow.data() : nullptr;
+        };
+        connect(m_presetLibrary, &PresetLibrary::saveFailed, this, [shownWindow](const QString& path, const QString& error) {
+            SaveFailureReport::tellOnce(shownWindow(), path, error);
+        });
+        connect(m_presetLibrary, &PresetLibrary::unreadableKept, this,
+                [shownWindow](const QString& copy, const QString& problem) {
+                    Platform::message(shownWindow(),
+                                      QStringLiteral("Some lines of the presets file could not be read (%1).\n"
+                                                     "The file as it was is kept as %2; the presets that could be "
+                                                     "read are saved with your change.")
+                                          .arg(problem, QDir::toNativeSeparators(copy)));
+                });
+    }
+    return *m_presetLibrary;
+}
+
+PresetsWindow& App::presetsWindow()
+{
+    if (!m_presetsWindow) {
+        auto* window = new PresetsWindow(
+            presetLibrary(), [this] { return currentSetup(); }, [this](const Preset& preset) { applyPreset(preset); });
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        m_presetsWindow = window;
+    }
+    return *m_presetsWindow;
+}
+
+Preset App::currentSetup()
+{
+    Preset preset;
+    const MainWindow* main = MainWindow::existing();
+    preset.tempo = main ? main->metronome.tempo() : MetronomeState().tempo();
+    preset.rhythm = rhythmChoice().settings();
+    preset.practice = practiceChoice().settings();
+    return preset;
+}
+
+void App::applyPreset(const Preset& preset)
+{
+    if (MainWindow* main = MainWindow::existing())
+        main->setTempo(preset.tempo);
+    // The rhythm's file is written once, with the whole preset.
+    RhythmChoice& rhythm = rhythmChoice();
+    rhythm.holdWrites(true);
+    rhythm.setRhythm(preset.rhythm.rhythm);
+    rhythm.setBeatSound(preset.rhythm.beatSound);
+    rhythm.setSubdivisionSound(preset.rhythm.subdivisionSound);
+    rhythm.setVolume(preset.rhythm.volume);
+    rhythm.holdWrites(false);
+    practiceChoice().setSettings(preset.practice);
+}
+
 void App::Event_Close() { quitProgram(); }
 
 void App::quitProgram()
@@ -269,6 +334,24 @@ void App::_CheckForUpdateCheckNow_Action() { showWindow<UpdateCheckWindow>(); }
 void App::_HelpShow_Action() { showWindow<Help>(); }
 void App::_OrvantaHelpAbout_Action() { showWindow<AboutBox>(); }
 void App::_TunerShowTuner_Action() { showWindow<TunerWindow>(); }
+
+void App::_MetronomePresets_Action()
+{
+    PresetsWindow& window = presetsWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void App::_MetronomePreviousPreset_Action()
+{
+    PresetsWindow::step(presetLibrary(), -1, [this](const Preset& preset) { applyPreset(preset); });
+}
+
+void App::_MetronomeNextPreset_Action()
+{
+    PresetsWindow::step(presetLibrary(), +1, [this](const Preset& preset) { applyPreset(preset); });
+}
 
 void App::_MetronomeRhythmAndSound_Action()
 {

@@ -13,6 +13,9 @@ class LinkChoice;
 class LinkMonitor;
 class MetronomeSounds;
 class PracticeChoice;
+class PresetLibrary;
+class PresetsWindow;
+struct Preset;
 class RhythmChoice;
 class RhythmWindow;
 
@@ -54,6 +57,16 @@ public:
     LinkMonitor& linkMonitor();
     // The Rhythm window, made on the first call; closed at quit like every window.
     RhythmWindow& rhythmWindow();
+    // The presets and set lists, read from their settings file on the first call.
+    PresetLibrary& presetLibrary();
+    // The Presets and Set Lists window, made on the first call.
+    PresetsWindow& presetsWindow();
+    // The set-up in use now, as a preset (without a name): the main window's tempo, the rhythm choice and
+    // the practice choice.
+    Preset currentSetup();
+    // Puts a preset in use: the main window's tempo (a running metronome takes it as an arrow step), the
+    // rhythm, sounds and volume, and the practice set-up.
+    void applyPreset(const Preset& preset);
 
     // Closes every window that exists, hidden ones too, so their close handlers run, the main window
     // last; then ends the event loop. Safe to call more than once.
@@ -70,6 +83,9 @@ public:
     void _OrvantaHelpAbout_Action();
     void _TunerShowTuner_Action();
     void _MetronomeRhythmAndSound_Action();
+    void _MetronomePresets_Action();
+    void _MetronomePreviousPreset_Action();
+    void _MetronomeNextPreset_Action();
 
 private:
     App();
@@ -86,5 +102,7 @@ private:
     LinkChoice* m_linkChoice = nullptr;
     LinkMonitor* m_linkMonitor = nullptr;
     QPointer<RhythmWindow> m_rhythmWindow;
+    PresetLibrary* m_presetLibrary = nullptr;
+    QPointer<PresetsWindow> m_presetsWindow;
     bool m_quitting = false;
 };

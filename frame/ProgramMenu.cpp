@@ -18,7 +18,8 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
         {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
         {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
         {"TunerMenu", "Tuner", {"TunerShowTuner"}},
-        {"MetronomeMenu", "Metronome", {"MetronomeRhythmAndSound"}},
+        {"MetronomeMenu", "Metronome",
+         {"MetronomeRhythmAndSound", "MetronomePresets", "MetronomePreviousPreset", "MetronomeNextPreset"}},
     };
     addLinkItems();
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -49,6 +50,13 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
     add("MetronomeRhythmAndSound", QStringLiteral("Rhythm and Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    add("MetronomePresets", QStringLiteral("Presets and Set Lists\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    // Stepping through the set list works in every window, those without a menu bar too: on stage the
+    // window in front may be any. The main window's Page Up and Down (without Ctrl) stay its own.
+    add("MetronomePreviousPreset", QStringLiteral("Previous Preset"), QKeySequence(Qt::CTRL | Qt::Key_PageUp))
+        ->setShortcutContext(Qt::ApplicationShortcut);
+    add("MetronomeNextPreset", QStringLiteral("Next Preset"), QKeySequence(Qt::CTRL | Qt::Key_PageDown))
+        ->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void ProgramMenu::addLinkItems()

@@ -160,6 +160,9 @@ public:
     Rhythm rhythm() const;
     // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
     void tap();
+    // A tempo chosen elsewhere (a preset), held to 40 … 210: shown, and taken by a running train like an
+    // arrow step.
+    void setTempo(int bpm);
     // Page Up (+1) / Page Down (-1): the preset of the next faster or slower marking, as a click on its box.
     void jumpMarking(int direction);
     // A key pressed in this window: true when it was a metronome key and has been handled.

@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 
 void MainWindow::buildPracticeControls()
@@ -135,6 +136,15 @@ void MainWindow::tap()
 {
     if (metronome.tap(tapClock()))
         tempoStepped();
+}
+
+void MainWindow::setTempo(int bpm)
+{
+    bpm = std::clamp(bpm, TempoTable::kSlowest, TempoTable::kFastest);
+    if (bpm == metronome.tempo())
+        return;
+    metronome.setTempo(bpm);
+    tempoStepped();
 }
 
 void MainWindow::jumpMarking(int direction)

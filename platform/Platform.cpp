@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMessageBox>
@@ -95,6 +96,13 @@ public:
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixOf(nameFilter)); });
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+
+    QString askText(QWidget* parent, const QString& title, const QString& label, const QString& suggested) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, suggested, &ok);
+        return ok ? text : QString();
     }
 };
 

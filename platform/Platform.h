@@ -46,6 +46,12 @@ public:
     {
         return {};
     }
+    // A line of text asked for (a name), `suggested` in the field. Empty when the user cancelled; a double
+    // that answers nothing cancels.
+    virtual QString askText(QWidget*, const QString& /*title*/, const QString& /*label*/, const QString& /*suggested*/)
+    {
+        return {};
+    }
 };
 
 // The services in force: the real desktop ones unless a test installed others.
@@ -65,6 +71,10 @@ inline QString openFileName(QWidget* parent, const QString& caption, const QStri
 inline QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     return services().saveFileName(parent, caption, suggested, filter);
+}
+inline QString askText(QWidget* parent, const QString& title, const QString& label, const QString& suggested)
+{
+    return services().askText(parent, title, label, suggested);
 }
 
 } // namespace Platform

@@ -5,7 +5,8 @@
 // run it writes the default instruments at start-up. The instrument file is written only when its table
 // changed, and the offset and LucyTuning files only by their windows, which the program opens from its
 // menu: a driver built from the same library (tests/e2e/drivers/orvanta_all_windows) opens them and
-// changes the table, so that one quit writes all three files. Each round starts the program on known old
+// changes the table, so that one quit writes all three files. The presets file is written at a change;
+// another driver (orvanta_preset_save) saves a preset as it quits. Each round starts the program on known old
 // files, lets it settle in its event loop, sends SIGTERM (or nothing, on a first run) and kills it:
 //  - after a random delay drawn across the whole quit (or start-up), or
 //  - as soon as it writes one chosen file (the files before it in the program's order are in place and
@@ -28,6 +29,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "logic/metronome/PresetLibrary.h"
 #include "support/RunningProgram.h"
 
 #include <algorithm>
@@ -427,6 +429,36 @@ private slots:
         killRounds(files, true, timing, "all windows");
     }
 
+    // The presets file, written whole at a change: a driver built from the same library saves a preset as
+    // it quits. After every kill the file reads back whole, every preset in it.
+    void quitWritesThePresetFile()
+    {
+        QByteArray presets = "# kept by hand\r\n";
+        for (int i = 0; i < 1500; ++i)
+            presets += QStringLiteral("[preset Song %1]\r\ntempo=%2\r\nbeats=4\r\nvolume=80\r\n\r\n")
+                           .arg(i, 4, 10, QLatin1Char('0'))
+                           .arg(40 + i % 170)
+                           .toUtf8();
+        presets += "[set list Gig]\r\nSong 0001\r\nSong 0002\r\n";
+        QList<SettingsFile> files = {{QStringLiteral("orvanpresets.txt"), presets, {}}};
+        const QString plain = m_program;
+        m_program = RunningProgram::path(QStringLiteral("orvanta_preset_save"));
+        auto restore = qScopeGuard([&] { m_program = plain; });
+        QVERIFY2(QFile::exists(m_program), qPrintable(m_program + QStringLiteral(" is missing")));
+
+        const Timing timing = calibrate(files, true);
+        QVERIFY2(timing.total > 0, "the undisturbed quit failed");
+        // The new file holds every preset of the old one, the set list, and the new preset.
+        const PresetLibrary::Parsed parsed = PresetLibrary::parse(QString::fromUtf8(files[0].newBytes).split(u'\n'));
+        QVERIFY(parsed.problems.isEmpty());
+        QCOMPARE(parsed.contents.presets.size(), 1501);
+        QCOMPARE(parsed.contents.presets.last().name, QStringLiteral("Encore"));
+        QCOMPARE(parsed.contents.setLists.value(0).presets, (QStringList{"Song 0001", "Song 0002"}));
+        qInfo("presets: undisturbed quit %lld ms, the write starts after %lld ms and lasts %lld ms",
+              timing.total / 1000, timing.untilWriting / 1000, timing.writing / 1000);
+        killRounds(files, true, timing, "presets");
+    }
+
     void firstRunWritesTheDefaults()
     {
         QList<SettingsFile> files = {{QStringLiteral("orvantadata.txt"), {}, {}}};
@@ -442,7 +474,7 @@ private slots:
     void startRemovesStaleTemporaryFiles()
     {
         prepare({{QStringLiteral("orvantadata.txt"), "Viola\tC3\t130.81\t \n", {}}});
-        for (const char* name : {"orvantadata.txt.Ab12Cd", "orvanoffset.txt.x9Y8z7", "orvanlucy.txt.Qq1234"}) {
+        for (const char* name : {"orvantadata.txt.Ab12Cd", "orvanoffset.txt.x9Y8z7", "orvanlucy.txt.Qq1234", "orvanpresets.txt.Pp4321"}) {
             writeAll(m_folder + QLatin1Char('/') + QLatin1String(name), "partial");
             makeOld(m_folder + QLatin1Char('/') + QLatin1String(name));
         }

@@ -40,6 +40,10 @@ public:
     // cancelled).
     QStringList fileDialogs;
     QString fileAnswer;
+    // The text asked for: each question is recorded by its title; the answers are taken in turn (none
+    // left: cancelled).
+    QStringList textDialogs;
+    QStringList textAnswers;
 
     void message(QWidget*, const QString& text) override { messages << text; }
     bool confirm(QWidget*, const QString& text) override
@@ -81,6 +85,11 @@ public:
     {
         fileDialogs << caption;
         return fileAnswer;
+    }
+    QString askText(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        textDialogs << title;
+        return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
     }
 };
 

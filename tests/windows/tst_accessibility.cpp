@@ -202,6 +202,9 @@ class TestAccessibility : public QObject {
             menuItem("MetronomeLink");
             menuItem("MetronomeRhythmAndSound");
             opened = topLevel(QStringLiteral("RhythmWindow"));
+        } else if (window == u"Presets and Set Lists") {
+            menuItem("MetronomePresets");
+            opened = topLevel(QStringLiteral("PresetsWindow"));
         } else if (window == u"Tuner, strobe shown") {
             menuItem("TunerShowTuner");
             opened = topLevel(QStringLiteral("TunerWindow"));
@@ -264,6 +267,7 @@ private slots:
         QTest::newRow("Tuner") << "Tuner";
         QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
         QTest::newRow("Rhythm and Sound, Link on") << "Rhythm and Sound, Link on";
+        QTest::newRow("Presets and Set Lists") << "Presets and Set Lists";
         QTest::newRow("Tuner, strobe shown") << "Tuner, strobe shown";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";

@@ -94,6 +94,12 @@ private slots:
         QTest::newRow("tuner") << "TunerShowTuner" << "TunerMenu|Tuner" << "Show Tuner" << ctrl(Qt::Key_T);
         QTest::newRow("rhythm") << "MetronomeRhythmAndSound" << "MetronomeMenu|Metronome" << QStringLiteral("Rhythm and Sound\u2026")
                                 << ctrl(Qt::Key_R);
+        QTest::newRow("presets") << "MetronomePresets" << "MetronomeMenu|Metronome"
+                                 << QStringLiteral("Presets and Set Lists\u2026") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+        QTest::newRow("previous preset") << "MetronomePreviousPreset" << "MetronomeMenu|Metronome" << "Previous Preset"
+                                         << ctrl(Qt::Key_PageUp);
+        QTest::newRow("next preset") << "MetronomeNextPreset" << "MetronomeMenu|Metronome" << "Next Preset"
+                                     << ctrl(Qt::Key_PageDown);
     }
     void menuTable()
     {

@@ -6,6 +6,7 @@
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
 #include "mainwindow/MainWindow.h"
+#include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "support/ClippedText.h"
 #include "support/TestSupport.h"
@@ -108,6 +109,10 @@ void TestCaptions::everyWindowFits_data()
     QTest::newRow("rhythm") << std::function<QWidget*()>([] {
         App::instance()._MetronomeRhythmAndSound_Action();
         return static_cast<QWidget*>(&App::instance().rhythmWindow());
+    });
+    QTest::newRow("presets") << std::function<QWidget*()>([] {
+        App::instance()._MetronomePresets_Action();
+        return static_cast<QWidget*>(&App::instance().presetsWindow());
     });
     QTest::newRow("tuner") << std::function<QWidget*()>([] { return &TunerWindow::ref(); });
 }

@@ -8,8 +8,10 @@
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
 #include "logic/metronome/RhythmChoice.h"
+#include "logic/metronome/PresetLibrary.h"
 #include "logic/sound/LinkChoice.h"
 #include "mainwindow/MainWindow.h"
+#include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/LinkMonitor.h"
 #include "sound/SoundDriver.h"
@@ -66,6 +68,21 @@ int main(int argc, char** argv)
         rhythm.subdivisions = 2;
         app.rhythmChoice().setRhythm(rhythm);
         app._MetronomeRhythmAndSound_Action();
+        // The Presets window with a few presets and a set list played up to its second song.
+        PresetLibrary& presets = app.presetLibrary();
+        for (const auto& [name, tempo] : {std::pair{"Warm-up", 80}, {"Ballad", 66}, {"Swing tune", 168}, {"Blues in 12/8", 96}}) {
+            Preset preset = app.currentSetup();
+            preset.name = QString::fromUtf8(name);
+            preset.tempo = tempo;
+            presets.savePreset(preset);
+        }
+        presets.addSetList(QStringLiteral("Friday gig"));
+        presets.setSetListPresets(QStringLiteral("Friday gig"), {QStringLiteral("Warm-up"), QStringLiteral("Swing tune"),
+                                                                 QStringLiteral("Ballad"), QStringLiteral("Blues in 12/8")});
+        presets.chooseSetList(QStringLiteral("Friday gig"));
+        presets.step(+1);
+        presets.step(+1);
+        app._MetronomePresets_Action();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         UpdateWindow::ref();
@@ -74,7 +91,8 @@ int main(int argc, char** argv)
             MainWindow& main = MainWindow::ref();
             const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
                                           &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref(),
-                                          &TunerWindow::ref(), &app.rhythmWindow()};
+                                          &TunerWindow::ref(), &app.rhythmWindow(),
+                                          &app.presetsWindow()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {
