@@ -191,7 +191,10 @@ QString PresetLibrary::freeName(const QString& wanted, const QStringList& taken)
     if (!taken.contains(wanted))
         return wanted;
     for (int n = 2;; ++n) {
-        const QString name = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
+        // The number goes after as much of the name as leaves it within the longest a name may be, so the
+        // name is read back as it was written.
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        const QString name = wanted.left(kLongestName - suffix.size()).trimmed() + suffix;
         if (!taken.contains(name))
             return name;
     }

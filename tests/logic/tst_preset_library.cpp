@@ -113,6 +113,24 @@ private slots:
         QCOMPARE(readBytes(file).left(12), QByteArray("# my presets"));
     }
 
+    // A name as long as a name may be that comes twice: the second is numbered within the longest, so it
+    // is read back after a save.
+    void longestNameTwice()
+    {
+        const QString file = path("long.txt");
+        const QByteArray name(PresetLibrary::kLongestName, 'a');
+        writeBytes(file, "[preset " + name + "]\ntempo=90\n[preset " + name + "]\ntempo=100\n");
+        const QString numbered = QString(PresetLibrary::kLongestName - 4, u'a') + QStringLiteral(" (2)");
+        {
+            PresetLibrary library(file);
+            QCOMPARE(library.presetNames(), (QStringList{QString::fromLatin1(name), numbered}));
+            QVERIFY(library.savePreset(preset(QStringLiteral("Plain"), 120)));
+        }
+        PresetLibrary again(file);
+        QVERIFY2(again.readProblem().isEmpty(), qPrintable(again.readProblem()));
+        QCOMPARE(again.presetNames(), (QStringList{QString::fromLatin1(name), numbered, QStringLiteral("Plain")}));
+    }
+
     // Lines that cannot be read: each is named by its number, and the rest is read.
     void unreadableLines_data()
     {
