@@ -418,8 +418,10 @@ void Mixer::applyCommands()
         m_freeSets.push(merged);
         any = true;
     }
-    if (any)
+    if (any) {
         m_settled = m_position;
+        markPlan();
+    }
 }
 
 void Mixer::applyMerged(Merged& merged)
@@ -497,6 +499,7 @@ void Mixer::apply(const Command& command)
         m_train.timeline.reset();
         m_train.plan = command.plan;
         m_planHigh = -1;
+        m_hasPlanMark = false;
         if (m_train.plan) {
             if (const PlanBar* first = planBar(0))
                 m_train.bpm = std::max(int(std::lround(first->bar.beatTempo[0])), 1);
@@ -627,9 +630,14 @@ const Mixer::PlanBar* Mixer::planBar(std::int64_t n) const
         return nullptr;
     auto slot = [&](std::int64_t i) -> PlanBar& { return m_planBars[std::size_t(i % kPlanBars)]; };
     if (m_planHigh < 0 || n < m_planLow) {
-        // Worked out again from the plan's start: every bar depends on the ones before it.
-        slot(0) = PlanBar::first(*plan, m_train.anchor);
-        m_planLow = m_planHigh = 0;
+        // Worked out again from the mark, or from the plan's start: every bar depends on the ones before it.
+        if (m_hasPlanMark && m_planMark.n <= n) {
+            slot(m_planMark.n) = m_planMark;
+            m_planLow = m_planHigh = m_planMark.n;
+        } else {
+            slot(0) = PlanBar::first(*plan, m_train.anchor);
+            m_planLow = m_planHigh = 0;
+        }
     }
     while (m_planHigh < n) {
         const PlanBar next = slot(m_planHigh).following(*plan);
@@ -639,13 +647,23 @@ const Mixer::PlanBar* Mixer::planBar(std::int64_t n) const
     return &slot(n);
 }
 
+void Mixer::markPlan()
+{
+    if (!m_train.running || !m_train.plan)
+        return;
+    if (const PlanBar* bar = planBarAt(m_settled - longestSound())) {
+        m_planMark = *bar;
+        m_hasPlanMark = true;
+    }
+}
+
 const Mixer::PlanBar* Mixer::planBarAt(std::int64_t frame) const
 {
     const PlanBar* bar = planBar(m_planHigh >= 0 ? m_planLow : 0);
     if (!bar)
         return nullptr;
     if (frame < bar->start)
-        bar = planBar(0);
+        bar = planBar(m_hasPlanMark && m_planMark.start <= frame ? m_planMark.n : 0);
     else
         for (std::int64_t n = m_planHigh; n > bar->n; --n)
             if (const PlanBar* later = planBar(n); later->start <= frame) {
@@ -667,7 +685,7 @@ const Mixer::PlanBar* Mixer::planBarOfBeat(std::int64_t k) const
     if (!bar)
         return nullptr;
     if (k < bar->firstBeat)
-        bar = planBar(0);
+        bar = planBar(m_hasPlanMark && m_planMark.firstBeat <= k ? m_planMark.n : 0);
     else
         for (std::int64_t n = m_planHigh; n > bar->n; --n)
             if (const PlanBar* later = planBar(n); later->firstBeat <= k) {
@@ -990,6 +1008,7 @@ void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double fi
         m_train.next = Bars{bar * beats, bar, 0, later};
     }
     m_settled = m_position;
+    markPlan();
 }
 
 void Mixer::rewindTo(std::int64_t frame)

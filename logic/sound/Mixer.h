@@ -346,6 +346,8 @@ private:
     const PlanBar* planBarAt(std::int64_t frame) const;
     const PlanBar* planBarOfBeat(std::int64_t k) const;
     bool planEndedBy(std::int64_t frame) const;
+    // Moves the mark above up to the settled frame.
+    void markPlan();
     // A plan that has ended by the current position leaves a stopped train.
     void settlePlan();
     // The train goes on as a plain one from the last beat at or before the current position, at `bpm`.
@@ -386,6 +388,11 @@ private:
     mutable std::array<PlanBar, kPlanBars> m_planBars{};
     mutable std::int64_t m_planLow = 0;
     mutable std::int64_t m_planHigh = -1;
+    // A bar at or before the earliest frame that may still be rendered again (the settled frame less the
+    // longest sound): going back further than the bars above reach works them out again from it, not
+    // from the plan's start, so a long run of short bars costs no more than a short one.
+    mutable PlanBar m_planMark{};
+    mutable bool m_hasPlanMark = false;
     // Clicks of earlier trains (stopped, restarted, changed) that ring on.
     std::array<Click, kMostTails> m_tails{};
     int m_tailCount = 0;

@@ -1140,6 +1140,36 @@ private slots:
 
     // Going back over more bars than the driver keeps worked out (one-beat bars of a gradual change,
     // 45 of them written ahead) renders the same sound and beats again.
+    // Short bars played for long: going back to the frame about to be heard, after a change, works out a
+    // handful of bars again, not every bar since the start.
+    void goingBackAfterManyBarsWorksOutFew()
+    {
+        auto asked = std::make_shared<std::int64_t>(0);
+        const PlanPtr plan = planOf(-1, [asked](std::int64_t n) {
+            ++*asked;
+            PlannedBar bar = barAt(1000, "1:-", n == 0);
+            return bar;
+        });
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        mixer.startPlan(plan);
+        mixer.applyCommands();
+        std::vector<float> block(4410);
+        for (int i = 0; i < 600; ++i) // a minute: a thousand bars
+            mixer.render(block.data(), int(block.size()));
+        mixer.setVolume(0.5f);
+        mixer.applyCommands();
+        for (int i = 0; i < 10; ++i)
+            mixer.render(block.data(), int(block.size()));
+        while (mixer.takeBeatEvent()) {
+        }
+        *asked = 0;
+        mixer.rewindTo(mixer.settledFrame());
+        mixer.render(block.data(), int(block.size()));
+        QVERIFY2(*asked < 40, qPrintable(QString::number(*asked)));
+    }
+
     void aPlanGoneBackFarIsTheSame()
     {
         const PlanPtr plan = planOf(-1, [](std::int64_t n) {
