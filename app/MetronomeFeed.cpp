@@ -127,6 +127,11 @@ private:
             }
         }
         const std::optional<std::int64_t> heard = m_driver.frameHeardAt(std::chrono::steady_clock::now());
+        if (!heard && m_end) {
+            // The stream closed after the plan's last beat was heard: nothing more sounds.
+            finish();
+            return;
+        }
         if (!heard) {
             m_tick.start(5);
             return;
@@ -146,8 +151,7 @@ private:
         }
         // A plan that ends (a tempo map) ends the feed once its last beat has rung.
         if (m_end && now >= *m_end) {
-            stop();
-            QCoreApplication::exit(0);
+            finish();
             return;
         }
         const std::int64_t wait =
@@ -158,6 +162,12 @@ private:
 
     // After the last beat of a plan's last bar: the end is where the next beat would fall, and the
     // click rings on past it.
+    void finish()
+    {
+        stop();
+        QCoreApplication::exit(0);
+    }
+
     void noteTheEnd(const Mixer::BeatEvent& beat)
     {
         if (!m_plan || m_plan->barCount() < 0 || beat.bar < m_plan->barCount() - 1)
