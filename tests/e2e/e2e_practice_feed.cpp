@@ -148,8 +148,6 @@ private slots:
         all += arguments;
         const bool ends = lines == 0;
         const std::vector<Beat> expected = expectedBeats(*plan, ends ? 10000 : std::size_t(lines));
-        // Gradual runs sum fractional periods: a frame either side of the computed one.
-        const bool exact = !QByteArray(QTest::currentDataTag()).contains("gradual");
 
         for (int attempt = 0;; ++attempt) {
             AudioCapture capture;
@@ -189,7 +187,7 @@ private slots:
                 const QList<QByteArray> fields = printed[k].split('\t');
                 QCOMPARE(fields.size(), 4);
                 const double seconds = fields[0].toDouble();
-                QVERIFY2(std::abs(seconds * Mixer::kRate - double(beat.frame)) <= 0.00005 * Mixer::kRate + (exact ? 0 : 1),
+                QVERIFY2(std::abs(seconds * Mixer::kRate - double(beat.frame)) <= 0.00005 * Mixer::kRate,
                          qPrintable(QStringLiteral("line %1 at %2 s, its beat at frame %3").arg(k).arg(seconds).arg(beat.frame)));
                 QCOMPARE(fields[1].toLongLong(), beat.bar);
                 QCOMPARE(fields[2].toInt(), beat.beat);
@@ -214,17 +212,19 @@ private slots:
             if (qEnvironmentVariableIsSet("ORVANTA_MEASURE")) {
                 qInfo("measured %s: %zu clicks, %d off by more than %g samples, worst %g samples; deviations:%s",
                       QTest::currentDataTag(), sounding.size(), off, samplesAllowed(), worst, qPrintable(deviations));
-                // The click track of the same bars, against the same frames.
+                // The click track of the same bars, against the same frames (from its first click, as the
+                // recording is).
                 const std::vector<float> track = ClickTrack::render(*plan, expected.back().bar, woodblock(), 1.0f);
                 const QVector<qsizetype> written =
                     SoundAnalysis::onsets(QVector<float>(track.begin(), track.end()), 0.1f, 2000);
                 double exportWorst = 0;
                 for (std::size_t i = 0; i < sounding.size() && i < std::size_t(written.size()); ++i)
-                    exportWorst = std::max(exportWorst, std::abs(double(written[qsizetype(i)]) - double(sounding[i])));
+                    exportWorst = std::max(exportWorst, std::abs(double(written[qsizetype(i)] - written.first())
+                                                                 - double(sounding[i])));
                 qInfo("export %s: %lld clicks, worst %g samples from the computed frames",
                       QTest::currentDataTag(), qlonglong(written.size()), exportWorst);
             }
-            QVERIFY2(worst <= samplesAllowed() + (exact ? 0 : 1),
+            QVERIFY2(worst <= samplesAllowed(),
                      qPrintable(QStringLiteral("a click %1 samples off its frame; deviations:%2").arg(worst).arg(deviations)));
             return;
         }
