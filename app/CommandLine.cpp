@@ -106,10 +106,10 @@ QList<QCommandLineOption> practiceOptions()
 const QStringList& metronomeOptions()
 {
     static const QStringList names = [] {
-        QStringList list{"beats", "groups", "levels", "subdivide", "swing", "sound", "volume", "export", "bars"};
+        QStringList all{"beats", "groups", "levels", "subdivide", "swing", "sound", "volume", "export", "bars"};
         for (const QCommandLineOption& option : practiceOptions())
-            list << option.names().first();
-        return list;
+            all += option.names();
+        return all;
     }();
     return names;
 }
