@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace MetronomeFeed {
@@ -160,14 +160,14 @@ private:
         m_tick.start(int(wait));
     }
 
-    // After the last beat of a plan's last bar: the end is where the next beat would fall, and the
-    // click rings on past it.
     void finish()
     {
         stop();
         QCoreApplication::exit(0);
     }
 
+    // After the last beat of a plan's last bar: the end is where the next beat would fall, and the
+    // click rings on past it.
     void noteTheEnd(const Mixer::BeatEvent& beat)
     {
         if (!m_plan || m_plan->barCount() < 0 || beat.bar < m_plan->barCount() - 1)

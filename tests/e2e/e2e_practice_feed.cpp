@@ -153,6 +153,7 @@ private slots:
             AudioCapture capture;
             QVERIFY(capture.start());
             const int keeperBefore = AudioCapture::serverUnderruns("pacat");
+            const int lateBefore = AudioCapture::serverLateCycles();
             QProcess feed;
             feed.start(RunningProgram::path(), all);
             QVERIFY(feed.waitForStarted());
@@ -223,6 +224,12 @@ private slots:
                                                                  - double(sounding[i])));
                 qInfo("export %s: %lld clicks, worst %g samples from the computed frames",
                       QTest::currentDataTag(), qlonglong(written.size()), exportWorst);
+            }
+            // A PipeWire test server that ran its own graph late moved what every stream it carries is
+            // heard by, which no client caused: such a recording is made again.
+            if (worst > samplesAllowed() && AudioCapture::serverLateCycles() > lateBefore && attempt < 3) {
+                qInfo("the test server ran its graph late; recording again");
+                continue;
             }
             QVERIFY2(worst <= samplesAllowed(),
                      qPrintable(QStringLiteral("a click %1 samples off its frame; deviations:%2").arg(worst).arg(deviations)));
