@@ -70,7 +70,9 @@ QList<QCommandLineOption> programOptions()
          QStringLiteral("With --metronome and --bars: write the clicks to a WAV (32-bit float) or FLAC (24-bit) file, "
                         "mono at 44100 Hz, instead of playing them."),
          QStringLiteral("file")},
-        {QStringLiteral("bars"), QStringLiteral("With --export: the bars to write, 1 to 10000 (up to an hour)."),
+        {QStringLiteral("bars"),
+         QStringLiteral("With --export: the bars to write, 1 to 10000 (up to an hour), after a count-in; with --map, "
+                        "all its bars when not given."),
          QStringLiteral("N")},
     };
 }
