@@ -1,6 +1,7 @@
 // The metronome panel of the main window: the tempo and its display, and the beat.
 #include "mainwindow/MainWindow.h"
 
+#include "logic/metronome/BarPlan.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
@@ -158,7 +159,8 @@ void MainWindow::showHeardBeats(bool timerBeat)
         // takes it), so that it goes on in step should the stream stop; the flash shows the level the
         // sound gave the beat it played.
         countedBeatLevel();
-        flashLevel(beat->level);
+        flashHeardBeat(*beat);
+        emit beatShown(*beat);
     }
     if (!FlashCk->isChecked() || !metronome.started())
         return;
@@ -179,6 +181,7 @@ void MainWindow::silenceBeat()
         driver->mixer().stopTrain();
         driver->wake();
     }
+    emit beatsStopped();
 }
 
 void MainWindow::keepBeatTimerPhase(int period)
@@ -205,7 +208,10 @@ void MainWindow::StartL_Action()
     m_playingRhythm = rhythm();
     m_nextRhythm.reset();
     metronome.setBeatsPerBar(m_playingRhythm.beats);
-    driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
+    if (std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping))
+        driver.mixer().startPlan(std::move(plan), FlashCk->isChecked());
+    else
+        driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.

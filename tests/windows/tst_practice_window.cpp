@@ -1,0 +1,182 @@
+// The Practice window: the set-up its controls edit and keep, the plans a Start plays from it (the
+// trainer's tempos on the bar lines, the count-in and muted bars in the flash), and tempo maps opened,
+// refused and jumped through.
+#include "logic/metronome/PracticeChoice.h"
+#include "logic/metronome/PracticeMap.h"
+#include "mainwindow/DeferredRun.h"
+#include "mainwindow/MainWindow.h"
+#include "practice/PracticeWindow.h"
+#include "sound/SoundDriver.h"
+#include "support/OfflineDriver.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+class TestPracticeWindow : public QObject {
+    Q_OBJECT
+
+    std::optional<CleanPreferences> prefs;
+    std::optional<FakePlatform> platform;
+    std::unique_ptr<OfflineDriver> driver;
+    std::unique_ptr<PracticeChoice> choice;
+    std::unique_ptr<PracticeMap> practice;
+    QPointer<PracticeWindow> window;
+
+    QString choicePath() const { return prefs->folder() + QStringLiteral("/practice.txt"); }
+    QString writeFile(const QString& name, const QByteArray& text) const
+    {
+        const QString path = prefs->folder() + u'/' + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // The main window playing the practice set-up, the Practice window showing its beats.
+    MainWindow& mainWindow()
+    {
+        MainWindow& w = MainWindow::ref();
+        w.usePractice(*practice);
+        connect(&w, &MainWindow::beatShown, window, &PracticeWindow::showBeat, Qt::UniqueConnection);
+        connect(&w, &MainWindow::beatsStopped, window, &PracticeWindow::showStopped, Qt::UniqueConnection);
+        return w;
+    }
+    void start(MainWindow& w)
+    {
+        w.StartL->click();
+        w.beatStart->runPending();
+    }
+    // Moves the clock to the next beat the train published and shows it, as the heard-beat timer does.
+    void nextBeat(MainWindow& w)
+    {
+        w.Blink_Action();
+        QVERIFY(w.BeatHeard->isActive());
+        driver->advance(w.BeatHeard->interval() + 1);
+        w.BeatHeard_Action();
+    }
+    // The flash of the beat shown now: 'A' an accent's long one, '.' a beat's short one, '-' none.
+    static QChar flashShown(const MainWindow& w)
+    {
+        if (!w.BlinkRect->isVisible())
+            return u'-';
+        return w.Blink->interval() == 150 ? u'A' : u'.';
+    }
+
+private slots:
+    void init()
+    {
+        prefs.emplace();
+        platform.emplace();
+        RecordingOutput::install();
+        driver = std::make_unique<OfflineDriver>();
+        SoundDriver::install(driver.get());
+        choice = std::make_unique<PracticeChoice>(choicePath());
+        practice = std::make_unique<PracticeMap>(*choice);
+        window = new PracticeWindow(*practice);
+    }
+    void cleanup()
+    {
+        delete window;
+        resetProgram();
+        practice.reset();
+        choice.reset();
+        SoundDriver::install(nullptr);
+        driver.reset();
+        platform.reset();
+        prefs.reset();
+    }
+
+    // Every control edits the set-up at once, the file keeps it, and a window made on it later shows it.
+    void controlsEditTheSetup()
+    {
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Not playing."));
+        QVERIFY(!window->countInVoice->isEnabled()); // no count-in, no voice to choose
+        QVERIFY(!window->trainerFrom->isEnabled());
+        window->countInBars->setValue(2);
+        window->countInVoice->setCurrentIndex(1);
+        window->trainerOn->setChecked(true);
+        window->trainerFrom->setValue(90);
+        window->trainerTo->setValue(130);
+        window->trainerStep->setValue(7);
+        window->trainerEvery->setValue(3);
+        window->gapsPlay->setValue(3);
+        window->gapsMute->setValue(1);
+        window->gapsRandom->setValue(25);
+        window->flashMuted->setChecked(false);
+        QVERIFY(window->countInVoice->isEnabled());
+        QVERIFY(window->trainerFrom->isEnabled());
+
+        PracticeSetup expected;
+        expected.countIn = {2, false};
+        expected.trainer = {true, 90, 130, 7, 3};
+        expected.gaps.play = 3;
+        expected.gaps.mute = 1;
+        expected.gaps.randomPercent = 25;
+        expected.gaps.flashMuted = false;
+        QCOMPARE(choice->setup(), expected);
+
+        PracticeChoice kept(choicePath());
+        QCOMPARE(kept.setup(), expected);
+        PracticeMap keptMap(kept);
+        PracticeWindow shown(keptMap);
+        QCOMPARE(shown.countInBars->value(), 2);
+        QCOMPARE(shown.countInVoice->currentIndex(), 1);
+        QVERIFY(shown.trainerOn->isChecked());
+        QCOMPARE(shown.trainerTo->value(), 130);
+        QCOMPARE(shown.trainerEvery->value(), 3);
+        QCOMPARE(shown.gapsRandom->value(), 25);
+        QVERIFY(!shown.flashMuted->isChecked());
+    }
+
+    // A map is opened from the window; one that cannot be read is told with its line and why, and the map
+    // in use stays.
+    void tempoMapsOpenedAndRefused()
+    {
+        const QString song = writeFile(QStringLiteral("song.txt"), "intro: 1 4/4 100\nverse: 2 3/4 150\n");
+        platform->fileAnswer = song;
+        window->mapOpen->click();
+        QCOMPARE(platform->fileDialogs, QStringList{QStringLiteral("Open Tempo Map")});
+        QCOMPARE(window->mapName->text(), QStringLiteral("song.txt"));
+        QCOMPARE(window->mapSections->count(), 2);
+        QCOMPARE(window->mapSections->item(1)->text(), QStringLiteral("verse \u00b7 2 bars \u00b7 3/4 \u00b7 150 bpm"));
+        QCOMPARE(choice->settings().mapPath, song);
+
+        platform->fileAnswer = writeFile(QStringLiteral("bad.txt"), "intro: 1 4/4 100\nverse: 2 3/4 fast\n");
+        window->mapOpen->click();
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY2(platform->messages[0].contains(u"bad.txt") && platform->messages[0].contains(u"Line 2: ")
+                     && platform->messages[0].contains(u"fast") && platform->messages[0].contains(u"The tempo map in use stays."),
+                 qPrintable(platform->messages[0]));
+        QCOMPARE(choice->settings().mapPath, song);
+        QCOMPARE(window->mapSections->count(), 2);
+        QVERIFY(practice->map());
+
+        // Cleared: the plain train, as without a map.
+        window->mapClear->click();
+        QVERIFY(!practice->map());
+        QVERIFY(choice->settings().mapPath.isEmpty());
+        QCOMPARE(window->mapSections->count(), 0);
+        QVERIFY(!practice->plan(120, Rhythm::standard(4)));
+    }
+
+    // A map kept from an earlier run that can no longer be read: the window says why, and nothing plays it.
+    void keptMapUnreadable()
+    {
+        PracticeChoice::Settings settings;
+        settings.mapPath = prefs->folder() + QStringLiteral("/gone.txt");
+        choice->setSettings(settings);
+        QVERIFY(!practice->map());
+        QVERIFY2(window->mapName->text().startsWith(u"gone.txt cannot be read: "), qPrintable(window->mapName->text()));
+        QVERIFY(window->mapClear->isEnabled());
+        QVERIFY(!window->mapStartHere->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestPracticeWindow)
+#include "tst_practice_window.moc"
