@@ -48,6 +48,12 @@ QSpinBox* spinBox(const char* name, int lowest, int highest, const QString& suff
     return box;
 }
 
+// A box of bars says "1 bar", "2 bars".
+void showBars(QSpinBox* box)
+{
+    box->setSuffix(box->value() == 1 ? QStringLiteral(" bar") : QStringLiteral(" bars"));
+}
+
 // A tempo as a musician reads it: whole, or with one decimal in a gradual change.
 QString tempoText(double bpm)
 {
@@ -182,6 +188,8 @@ PracticeWindow::PracticeWindow(PracticeMap& practice)
     playStatus->setAccessibleName(QStringLiteral("Playing"));
     page->addWidget(playStatus);
 
+    for (QSpinBox* box : {countInBars, trainerEvery, gapsPlay, gapsMute})
+        connect(box, &QSpinBox::valueChanged, box, [box] { showBars(box); });
     for (QSpinBox* box : {countInBars, trainerFrom, trainerTo, trainerStep, trainerEvery, gapsPlay, gapsMute, gapsRandom})
         connect(box, &QSpinBox::valueChanged, this, &PracticeWindow::editSetup);
     connect(countInVoice, &QComboBox::currentIndexChanged, this, &PracticeWindow::editSetup);
@@ -220,6 +228,8 @@ void PracticeWindow::showChoice()
         flashMuted->setChecked(s.gaps.flashMuted);
         m_showing = false;
     }
+    for (QSpinBox* box : {countInBars, trainerEvery, gapsPlay, gapsMute})
+        showBars(box);
     countInVoice->setEnabled(s.countIn.bars > 0);
     for (QSpinBox* box : {trainerFrom, trainerTo, trainerStep, trainerEvery})
         box->setEnabled(s.trainer.on);
