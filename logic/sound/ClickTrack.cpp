@@ -3,6 +3,7 @@
 #include "logic/sound/Mixer.h"
 
 #include <algorithm>
+#include <memory>
 
 std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, const Sounds& sounds, float volume)
 {
@@ -39,11 +40,46 @@ std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, c
     return out;
 }
 
-// A first draft: the plan's first bar, held.
 std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
-                                      const std::vector<std::vector<float>>&)
+                                      const std::vector<std::vector<float>>& counts)
 {
-    const PlannedBar first = plan.bar(0);
-    return render(first.rhythm, std::max(int(first.beatTempo[0] + 0.5), 1), int(std::min<std::int64_t>(bars, 10000)),
-                  sounds, volume);
+    const std::int64_t held = plan.barCount();
+    const std::int64_t n = held >= 0 ? std::min(bars, held) : bars;
+    if (n <= 0)
+        return {};
+    // The frame after the last bar: where the mixer's plan ends, or where the track stops it.
+    Mixer::PlanBar last = Mixer::PlanBar::first(plan, 0);
+    for (std::int64_t i = 1; i < n; ++i)
+        last = last.following(plan);
+    const std::int64_t end = last.end;
+
+    Mixer mixer;
+    mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
+    mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
+    if (!counts.empty())
+        mixer.setCountSounds(counts);
+    mixer.setVolume(volume);
+    // The plan belongs to the caller and outlives this mixer.
+    mixer.startPlan(std::shared_ptr<const BarPlan>(std::shared_ptr<const BarPlan>(), &plan));
+    mixer.applyCommands();
+
+    constexpr int kBlock = 8192;
+    std::size_t longest = std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
+                                    sounds.subdivisionAccent.size()});
+    for (const std::vector<float>& count : counts)
+        longest = std::max(longest, count.size());
+    std::vector<float> out;
+    out.reserve(std::size_t(end) + longest);
+    out.resize(std::size_t(end), 0.0f);
+    for (std::int64_t at = 0; at < end; at += kBlock)
+        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
+    mixer.stopTrain();
+    mixer.applyCommands();
+    const std::int64_t length = mixer.ringingUntil(end);
+    out.resize(std::size_t(length), 0.0f);
+    for (std::int64_t at = end; at < length; at += kBlock)
+        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, length - at)));
+    while (mixer.takeBeatEvent()) {
+    }
+    return out;
 }

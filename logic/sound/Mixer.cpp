@@ -10,7 +10,19 @@ static_assert(std::is_trivially_copyable_v<Rhythm>);
 
 namespace {
 constexpr std::int64_t kFramesPerMinute = std::int64_t(Mixer::kRate) * 60;
+
+// A position in frames, rounded half up to a whole frame (negative ones too).
+std::int64_t roundedFrames(long double frames)
+{
+    return std::int64_t(std::floor(frames + 0.5L));
 }
+
+// Floor division and modulo, for counts before a time line's zero.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+} // namespace
 
 std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
@@ -22,6 +34,88 @@ std::int64_t Mixer::framesToClick(std::int64_t k, int units, int bpm)
     constexpr std::int64_t kUnits = Rhythm::kBeatUnits;
     const std::int64_t at = k * kUnits + units;
     return (2 * at * kFramesPerMinute + kUnits * bpm) / (2 * kUnits * bpm);
+}
+
+namespace {
+// The bar held within its ranges, without allocating (the driver's thread asks for bars).
+PlannedBar heldInRange(PlannedBar bar)
+{
+    Rhythm& r = bar.rhythm;
+    r.beats = std::clamp(r.beats, Rhythm::kFewestBeats, Rhythm::kMostBeats);
+    r.subdivisions = std::clamp(r.subdivisions, 1, Rhythm::kMostSubdivisions);
+    r.swing = std::clamp(r.swing, Rhythm::kLeastSwing, Rhythm::kMostSwing);
+    for (BeatLevel& level : r.levels)
+        if (int(level) < 0 || int(level) >= BeatLevels::kCount)
+            level = BeatLevel::Normal;
+    if (int(r.subdivisionLevel) < 0 || int(r.subdivisionLevel) >= BeatLevels::kCount)
+        r.subdivisionLevel = BeatLevel::Soft;
+    for (double& tempo : bar.beatTempo)
+        tempo = tempo >= 1 ? std::min(tempo, Mixer::kMostBpm) : 1; // NaN too
+    bar.gain = std::isnan(bar.gain) ? 1.0f : std::clamp(bar.gain, 0.0f, 1.0f);
+    return bar;
+}
+
+// The bar's one whole tempo, or 0 when its beats differ or it is fractional.
+int wholeTempo(const PlannedBar& bar)
+{
+    const double tempo = bar.beatTempo[0];
+    for (int i = 1; i < bar.rhythm.beats; ++i)
+        if (bar.beatTempo[std::size_t(i)] != tempo)
+            return 0;
+    return tempo == std::floor(tempo) ? int(tempo) : 0;
+}
+
+long double framesOfBeats(const PlannedBar& bar, int beats)
+{
+    long double sum = 0;
+    for (int i = 0; i < beats; ++i)
+        sum += static_cast<long double>(kFramesPerMinute) / bar.beatTempo[std::size_t(i)];
+    return sum;
+}
+} // namespace
+
+Mixer::PlanBar Mixer::PlanBar::first(const BarPlan& plan, std::int64_t at)
+{
+    PlanBar b;
+    b.start = at;
+    b.runStart = at;
+    b.bar = heldInRange(plan.bar(0));
+    b.wholeBpm = wholeTempo(b.bar);
+    b.end = b.clickFrame(b.bar.rhythm.beats, 0);
+    return b;
+}
+
+Mixer::PlanBar Mixer::PlanBar::following(const BarPlan& plan) const
+{
+    PlanBar b;
+    b.n = n + 1;
+    b.firstBeat = firstBeat + bar.rhythm.beats;
+    b.start = end;
+    b.bar = heldInRange(plan.bar(b.n));
+    const int whole = wholeTempo(b.bar);
+    // A run at one whole tempo that goes on at another counts again from this bar line.
+    if (b.bar.startsRun || (wholeBpm > 0 && whole != wholeBpm)) {
+        b.runStart = b.start;
+        b.wholeBpm = whole;
+    } else {
+        b.runStart = runStart;
+        b.runBeats = runBeats + bar.rhythm.beats;
+        b.runSum = runSum + framesOfBeats(bar, bar.rhythm.beats);
+        b.wholeBpm = whole == wholeBpm ? whole : 0;
+    }
+    b.end = b.clickFrame(b.bar.rhythm.beats, 0);
+    return b;
+}
+
+std::int64_t Mixer::PlanBar::clickFrame(int beat, int units) const
+{
+    if (wholeBpm > 0)
+        return runStart + framesToClick(runBeats + beat, units, wholeBpm);
+    long double at = runSum + framesOfBeats(bar, std::min(beat, bar.rhythm.beats));
+    if (units != 0)
+        at += static_cast<long double>(units) / Rhythm::kBeatUnits * kFramesPerMinute
+              / bar.beatTempo[std::size_t(std::min(beat, bar.rhythm.beats - 1))];
+    return runStart + roundedFrames(at);
 }
 
 std::int64_t Mixer::Note::end() const
@@ -117,21 +211,36 @@ void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent)
     pushCommand(command);
 }
 
-// First drafts: a plan plays its first bar's tempo and rhythm as a plain train; counts and time lines are
-// not heard yet.
 void Mixer::startPlan(std::shared_ptr<const BarPlan> plan, bool silent)
 {
-    const PlannedBar first = plan->bar(0);
-    startTrain(std::max(int(first.beatTempo[0] + 0.5), 1), first.rhythm, silent);
+    if (!plan)
+        return;
+    // The plan lives as long as the mixer: the driver may be playing it, or rendering it again.
+    if (std::find(m_plans.begin(), m_plans.end(), plan) == m_plans.end())
+        m_plans.push_back(plan);
+    Command command{Command::Start, nullptr, 0, silent};
+    command.plan = plan.get();
+    command.rhythm = heldInRange(plan->bar(0)).rhythm;
+    pushCommand(command);
 }
 
 void Mixer::setCountSounds(std::vector<std::vector<float>> counts)
 {
-    for (std::vector<float>& count : counts)
-        keep(std::move(count));
+    CountSounds set{};
+    for (std::size_t i = 0; i < std::min(counts.size(), set.size()); ++i)
+        if (!counts[i].empty())
+            set[i] = keep(std::move(counts[i]));
+    auto kept = std::find_if(m_countSets.begin(), m_countSets.end(),
+                             [&](const std::unique_ptr<CountSounds>& s) { return *s == set; });
+    if (kept == m_countSets.end()) {
+        m_countSets.push_back(std::make_unique<CountSounds>(set));
+        kept = m_countSets.end() - 1;
+    }
+    Command command{Command::Counts};
+    command.counts = kept->get();
+    pushCommand(command);
 }
 
-void Mixer::followTimeline(std::int64_t, double, double, double) {}
 
 void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
 {
@@ -203,15 +312,19 @@ void Mixer::merge(Merged& into, const Command& command)
         into.startBpm = command.value;
         into.startSilent = command.flag;
         into.startRhythm = command.rhythm;
+        into.startPlan = command.plan;
         into.hasRhythmNow = false;
         into.hasRhythmAtBar = false;
         into.retempoBpm = 0;
         into.silent = -1;
         break;
     case Command::Retempo:
-        // A new tempo for a train that starts in the same set is its tempo; a stopped train has none.
-        if (into.start)
+        // A new tempo for a train that starts in the same set is its tempo (a plan ends on its first
+        // beat: a plain train of its first bar's rhythm); a stopped train has none.
+        if (into.start) {
             into.startBpm = command.value;
+            into.startPlan = nullptr;
+        }
         else if (!into.stop)
             into.retempoBpm = command.value;
         break;
@@ -219,9 +332,12 @@ void Mixer::merge(Merged& into, const Command& command)
         // A train that starts in the same set starts with it (its next beat is its first); a new bar
         // now replaces one waiting for its bar line.
         into.hasRhythmAtBar = false;
-        if (into.start)
+        if (into.start) {
+            if (into.startPlan) // the plan ends on its first beat, which takes the beat's tempo
+                into.startBpm = std::max(int(std::lround(heldInRange(into.startPlan->bar(0)).beatTempo[0])), 1);
+            into.startPlan = nullptr;
             into.startRhythm = command.rhythm;
-        else if (!into.stop) {
+        } else if (!into.stop) {
             into.hasRhythmNow = true;
             into.rhythmNow = command.rhythm;
         }
@@ -250,6 +366,7 @@ void Mixer::merge(Merged& into, const Command& command)
         into.hasSubdivisionSounds = true;
         into.subdivisionSounds = command.sounds;
         break;
+    case Command::Counts: into.counts = command.counts; break;
     }
 }
 
@@ -320,6 +437,7 @@ void Mixer::applyMerged(Merged& merged)
     if (merged.start) {
         Command command{Command::Start, nullptr, merged.startBpm, merged.startSilent};
         command.rhythm = merged.startRhythm;
+        command.plan = merged.startPlan;
         apply(command);
     }
     if (merged.hasRhythmAtBar) {
@@ -346,11 +464,17 @@ void Mixer::applyMerged(Merged& merged)
         command.sounds = merged.subdivisionSounds;
         apply(command);
     }
+    if (merged.counts) {
+        Command command{Command::Counts};
+        command.counts = merged.counts;
+        apply(command);
+    }
 }
 
 void Mixer::apply(const Command& command)
 {
     const std::int64_t now = m_position;
+    settlePlan();
     switch (command.kind) {
     case Command::PlayNote:
     case Command::Quiet:
@@ -370,6 +494,15 @@ void Mixer::apply(const Command& command)
         m_train.now = {0, 0, 0, command.rhythm};
         m_train.before = m_train.now;
         m_train.next.reset();
+        m_train.timeline.reset();
+        m_train.plan = command.plan;
+        m_planHigh = -1;
+        if (m_train.plan) {
+            if (const PlanBar* first = planBar(0))
+                m_train.bpm = std::max(int(std::lround(first->bar.beatTempo[0])), 1);
+            else // a plan of no bars ends where it starts
+                settlePlan();
+        }
         break;
     case Command::Retempo: {
         if (!m_train.running)
@@ -379,6 +512,10 @@ void Mixer::apply(const Command& command)
         const std::int64_t last = beatFrame(k);
         const std::int64_t count = m_train.firstCount + k;
         const int bpm = std::max(command.value, 1);
+        // A tempo asked for here ends a plan or leaves a shared time line: the train goes on as a plain one.
+        if (m_train.plan)
+            leavePlan(bpm);
+        m_train.timeline.reset();
         if (last + framesToBeat(1, bpm) >= now) {
             m_train.anchor = last;
             m_train.firstCount = count;
@@ -394,6 +531,8 @@ void Mixer::apply(const Command& command)
         if (!m_train.running)
             break;
         keepTails();
+        if (m_train.plan)
+            leavePlan(0);
         // The next beat keeps its place in the bar when the new bar still holds it; otherwise it
         // starts a bar.
         const std::int64_t count = nextCount();
@@ -411,6 +550,8 @@ void Mixer::apply(const Command& command)
         if (!m_train.running)
             break;
         keepTails();
+        if (m_train.plan)
+            leavePlan(0);
         const std::int64_t count = nextCount();
         const BeatPlace next = placeOf(count - m_train.firstCount);
         if (next.place == 0)
@@ -426,6 +567,8 @@ void Mixer::apply(const Command& command)
     case Command::Stop:
         keepTails();
         m_train.running = false;
+        m_train.timeline.reset();
+        m_train.plan = nullptr;
         break;
     case Command::Volume: m_volume = command.gain; break;
     case Command::BeatSounds:
@@ -436,7 +579,119 @@ void Mixer::apply(const Command& command)
         keepTails();
         m_subdivisionSounds = command.sounds;
         break;
+    case Command::Counts:
+        keepTails();
+        m_counts = command.counts;
+        break;
     }
+}
+
+void Mixer::settlePlan()
+{
+    if (!m_train.running || !m_train.plan || !planEndedBy(m_position))
+        return;
+    keepTails();
+    m_train.running = false;
+    m_train.plan = nullptr;
+}
+
+void Mixer::leavePlan(int bpm)
+{
+    const std::int64_t now = m_position;
+    const std::int64_t k = lastBeatAtOrBefore(now);
+    const PlanBar bar = *planBarOfBeat(k);
+    const int i = int(k - bar.firstBeat);
+    const std::int64_t last = bar.clickFrame(i, 0);
+    if (bpm <= 0) // the beat's tempo goes on
+        bpm = std::max(int(std::lround(bar.bar.beatTempo[std::size_t(i)])), 1);
+    m_train.plan = nullptr;
+    m_train.bpm = bpm;
+    m_train.firstCount = k;
+    m_train.anchor = last;
+    m_train.now = {k, bar.n, i, bar.bar.rhythm};
+    m_train.before = m_train.now;
+    m_train.next.reset();
+    if (last + framesToBeat(1, bpm) < now) {
+        // One period of the plain tempo has passed since the last beat, not yet the plan's next beat:
+        // the beats count from the plan's next one, so none is lost.
+        m_train.anchor = bar.clickFrame(i + 1, 0);
+        m_train.firstCount = k + 1;
+    }
+}
+
+const Mixer::PlanBar* Mixer::planBar(std::int64_t n) const
+{
+    const BarPlan* plan = m_train.plan;
+    const std::int64_t count = plan->barCount();
+    if (n < 0 || (count >= 0 && n >= count))
+        return nullptr;
+    auto slot = [&](std::int64_t i) -> PlanBar& { return m_planBars[std::size_t(i % kPlanBars)]; };
+    if (m_planHigh < 0 || n < m_planLow) {
+        // Worked out again from the plan's start: every bar depends on the ones before it.
+        slot(0) = PlanBar::first(*plan, m_train.anchor);
+        m_planLow = m_planHigh = 0;
+    }
+    while (m_planHigh < n) {
+        const PlanBar next = slot(m_planHigh).following(*plan);
+        slot(++m_planHigh) = next;
+        m_planLow = std::max(m_planLow, m_planHigh - kPlanBars + 1);
+    }
+    return &slot(n);
+}
+
+const Mixer::PlanBar* Mixer::planBarAt(std::int64_t frame) const
+{
+    const PlanBar* bar = planBar(m_planHigh >= 0 ? m_planLow : 0);
+    if (!bar)
+        return nullptr;
+    if (frame < bar->start)
+        bar = planBar(0);
+    else
+        for (std::int64_t n = m_planHigh; n > bar->n; --n)
+            if (const PlanBar* later = planBar(n); later->start <= frame) {
+                bar = later;
+                break;
+            }
+    while (frame >= bar->end) {
+        const PlanBar* next = planBar(bar->n + 1);
+        if (!next)
+            break;
+        bar = next;
+    }
+    return bar;
+}
+
+const Mixer::PlanBar* Mixer::planBarOfBeat(std::int64_t k) const
+{
+    const PlanBar* bar = planBar(m_planHigh >= 0 ? m_planLow : 0);
+    if (!bar)
+        return nullptr;
+    if (k < bar->firstBeat)
+        bar = planBar(0);
+    else
+        for (std::int64_t n = m_planHigh; n > bar->n; --n)
+            if (const PlanBar* later = planBar(n); later->firstBeat <= k) {
+                bar = later;
+                break;
+            }
+    while (k >= bar->firstBeat + bar->bar.rhythm.beats) {
+        const PlanBar* next = planBar(bar->n + 1);
+        if (!next)
+            break;
+        bar = next;
+    }
+    return bar;
+}
+
+bool Mixer::planEndedBy(std::int64_t frame) const
+{
+    const std::int64_t count = m_train.plan->barCount();
+    if (count < 0)
+        return false;
+    if (count == 0)
+        return true;
+    const PlanBar* bar = planBarAt(frame);
+    return bar->n == count - 1 && frame >= bar->end;
 }
 
 std::int64_t Mixer::nextCount()
@@ -505,18 +760,30 @@ std::int64_t Mixer::longestSound() const
     for (Sound s : {m_beatSounds.normal, m_beatSounds.accent, m_subdivisionSounds.normal, m_subdivisionSounds.accent})
         if (s)
             longest = std::max(longest, s->size());
+    if (m_counts && m_train.plan)
+        for (Sound s : *m_counts)
+            if (s)
+                longest = std::max(longest, s->size());
     return std::int64_t(longest);
 }
 
 template <typename Each>
 void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
 {
+    if (m_train.plan) {
+        forEachPlanClick(from, to, each);
+        return;
+    }
     const std::int64_t earliest = std::max(from, m_train.from);
     for (std::int64_t k = lastBeatAtOrBefore(from);; ++k) {
         const std::int64_t start = beatFrame(k);
         if (start >= to)
             break;
-        const BeatPlace beat = placeOf(k);
+        // A Start waiting for the session's bar: nothing before its first beat.
+        if (m_train.timeline && double(k) < m_train.timeline->firstBeat)
+            continue;
+        BeatPlace beat = placeOf(k);
+        beat.tempo = tempoOf(k);
         const bool silent = m_train.silent || beat.level == BeatLevel::Silent;
         if (start >= earliest) {
             Click click{start, silent ? nullptr : pick(m_beatSounds, beat.level), BeatLevels::gain(beat.level)};
@@ -535,6 +802,62 @@ void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
                 break;
             if (at >= earliest)
                 each(Click{at, sound, BeatLevels::gain(level)}, false, beat);
+        }
+    }
+}
+
+template <typename Each>
+void Mixer::forEachPlanClick(std::int64_t from, std::int64_t to, Each&& each) const
+{
+    const std::int64_t earliest = std::max(from, m_train.from);
+    const PlanBar* first = planBarAt(from);
+    if (!first)
+        return;
+    for (std::int64_t n = first->n;; ++n) {
+        const PlanBar* found = planBar(n);
+        if (!found || found->start >= to)
+            break;
+        const PlanBar bar = *found; // the cache may move on while its clicks are given
+        const PlannedBar& planned = bar.bar;
+        const Rhythm& rhythm = planned.rhythm;
+        for (int i = 0; i < rhythm.beats; ++i) {
+            const std::int64_t start = bar.clickFrame(i, 0);
+            if (start >= to)
+                return;
+            BeatPlace beat;
+            beat.count = bar.firstBeat + i;
+            beat.bar = bar.n;
+            beat.place = i;
+            beat.rhythm = &rhythm;
+            beat.level = planned.countIn() ? BeatLevel::Accent : rhythm.level(i);
+            beat.tempo = planned.beatTempo[std::size_t(i)];
+            beat.muted = planned.muted;
+            beat.countIn = planned.countIn();
+            beat.section = planned.section;
+            beat.barInSection = planned.barInSection;
+            const bool heard = !m_train.silent && !planned.muted && beat.level != BeatLevel::Silent;
+            Sound sound = nullptr;
+            if (heard) {
+                if (planned.voice == PlannedBar::Voice::CountSpoken && m_counts)
+                    sound = (*m_counts)[std::size_t(i)];
+                if (!sound || sound->empty())
+                    sound = pick(m_beatSounds, beat.level);
+            }
+            if (start >= earliest)
+                each(Click{start, sound, BeatLevels::gain(beat.level) * planned.gain}, true, beat);
+            if (!heard || planned.countIn())
+                continue;
+            const BeatLevel level = rhythm.subdivisionLevel;
+            const Sound subSound = subdivisionSound(level);
+            if (!subSound)
+                continue;
+            for (int j = 1; j < rhythm.subdivisions; ++j) {
+                const std::int64_t at = bar.clickFrame(i, rhythm.subdivisionAt(j));
+                if (at >= to)
+                    break;
+                if (at >= earliest)
+                    each(Click{at, subSound, BeatLevels::gain(level) * planned.gain}, false, beat);
+            }
         }
     }
 }
@@ -562,8 +885,57 @@ void Mixer::keepTails()
     m_train.from = now;
 }
 
+std::int64_t Mixer::beatFrame(std::int64_t k) const
+{
+    if (m_train.plan)
+        return clickFrame(k, 0);
+    if (const auto& line = m_train.timeline)
+        return line->at
+               + roundedFrames((static_cast<long double>(k) - line->beat) * kFramesPerMinute / line->bpm);
+    return m_train.anchor + framesToBeat(k, m_train.bpm);
+}
+
+std::int64_t Mixer::clickFrame(std::int64_t k, int units) const
+{
+    if (m_train.plan) {
+        const PlanBar* bar = planBarOfBeat(std::max<std::int64_t>(k, 0));
+        if (!bar || k >= bar->firstBeat + bar->bar.rhythm.beats) // past the plan's end
+            return std::numeric_limits<std::int64_t>::max();
+        return bar->clickFrame(int(k - bar->firstBeat), units);
+    }
+    if (const auto& line = m_train.timeline) {
+        const long double at = static_cast<long double>(k) + static_cast<long double>(units) / Rhythm::kBeatUnits;
+        return line->at + roundedFrames((at - line->beat) * kFramesPerMinute / line->bpm);
+    }
+    return m_train.anchor + framesToClick(k, units, m_train.bpm);
+}
+
+double Mixer::tempoOf(std::int64_t) const
+{
+    return m_train.timeline ? m_train.timeline->bpm : double(m_train.bpm);
+}
+
 std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
 {
+    if (m_train.plan) {
+        const PlanBar* bar = planBarAt(frame);
+        if (!bar)
+            return 0;
+        int i = bar->bar.rhythm.beats - 1;
+        while (i > 0 && bar->clickFrame(i, 0) > frame)
+            --i;
+        return bar->firstBeat + i;
+    }
+    if (const auto& line = m_train.timeline) {
+        // The session's beats go back before the line's frame too.
+        const long double beats = line->beat + static_cast<long double>(frame - line->at) * line->bpm / kFramesPerMinute;
+        std::int64_t k = std::int64_t(std::floor(beats));
+        while (beatFrame(k + 1) <= frame)
+            ++k;
+        while (beatFrame(k) > frame)
+            --k;
+        return k;
+    }
     if (frame <= m_train.anchor)
         return 0;
     std::int64_t k = (frame - m_train.anchor) * m_train.bpm / kFramesPerMinute;
@@ -572,6 +944,40 @@ std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
     while (k > 0 && beatFrame(k) > frame)
         --k;
     return k;
+}
+
+void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double firstBeat)
+{
+    if (!m_train.running || !(bpm > 0) || !std::isfinite(beat) || !std::isfinite(bpm) || std::isnan(firstBeat))
+        return;
+    // Applied like a command at the frame about to be rendered: the clicks before ring on as they were.
+    rewindTo(from);
+    settlePlan();
+    if (!m_train.running)
+        return;
+    keepTails();
+    if (m_train.plan)
+        leavePlan(0);
+    nextCount(); // a rhythm whose bar line has passed is the current one
+    const Rhythm rhythm = m_train.now.rhythm;
+    const bool waiting = m_train.next.has_value();
+    const Rhythm later = waiting ? m_train.next->rhythm : rhythm;
+    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat};
+    m_train.firstCount = 0;
+    // The session's beat b is place b mod beats of bar floor(b / beats).
+    m_train.now = {0, 0, 0, rhythm};
+    m_train.before = m_train.now;
+    m_train.next.reset();
+    if (waiting) {
+        // A rhythm asked for at the bar line takes the session's next one.
+        std::int64_t k = lastBeatAtOrBefore(m_position);
+        if (beatFrame(k) < m_position)
+            ++k;
+        const int beats = std::max(rhythm.beats, 1);
+        const std::int64_t bar = floorDiv(k + beats - 1, beats);
+        m_train.next = Bars{bar * beats, bar, 0, later};
+    }
+    m_settled = m_position;
 }
 
 void Mixer::rewindTo(std::int64_t frame)
@@ -639,7 +1045,8 @@ void Mixer::render(float* out, int frames)
     if (m_train.running) {
         forEachClick(from - longestSound(), to, [&](const Click& click, bool isBeat, const BeatPlace& beat) {
             if (isBeat && click.start >= from)
-                publishBeat({BeatEvent::Beat, click.start, beat.place == 0, beat.bar, beat.place, beat.level});
+                publishBeat({BeatEvent::Beat, click.start, beat.place == 0, beat.bar, beat.place, beat.level, beat.muted,
+                             beat.countIn, beat.tempo, beat.section, beat.barInSection});
             if (click.sound)
                 addClick(out, from, frames, click.start, *click.sound, click.gain);
         });
@@ -670,12 +1077,20 @@ std::int64_t Mixer::ringingUntil(std::int64_t frame) const
     std::int64_t until = frame;
     for (int i = 0; i < m_tailCount; ++i)
         until = std::max(until, m_tails[std::size_t(i)].end());
+    // A plan that has ended rings out like a stopped train.
+    if (m_train.running && m_train.plan && !m_train.silent && planEndedBy(frame))
+        forEachClick(frame - longestSound(), frame, [&](const Click& click, bool, const BeatPlace&) {
+            if (click.sound)
+                until = std::max(until, click.end());
+        });
     return until;
 }
 
 bool Mixer::soundingAfter(std::int64_t frame) const
 {
-    if (m_train.running || (m_note && m_note->end() > frame))
+    if (m_train.running && !(m_train.plan && planEndedBy(frame)))
+        return true;
+    if (m_note && m_note->end() > frame)
         return true;
     return ringingUntil(frame) > frame;
 }

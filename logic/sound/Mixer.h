@@ -18,7 +18,10 @@
 // The volume scales every click (not the note). Clicks that ring when the train changes ring on to
 // their ends.
 //
-// The beats rendered are published (frame, bar, place in the bar, level; subdivisions are not) so that
+// A train may also play a bar plan (bar by bar: its rhythms, tempos, muted bars and count-ins; see
+// BarPlan.h for where its beats fall) or follow a shared session's time line.
+//
+// The beats rendered are published (frame, bar, place in the bar, level, tempo; subdivisions are not) so that
 // the interface can show them when they are heard; going back publishes a note that the beats from
 // that frame on are to be forgotten, since they are rendered (and published) again.
 //
@@ -55,6 +58,30 @@ public:
     // Frames from a beat to the click `units` (in Rhythm::kBeatUnits of a beat) after the k-th beat after
     // it: (k + units / kBeatUnits) × 60 × 44100 / bpm, rounded half up the same way.
     static std::int64_t framesToClick(std::int64_t k, int units, int bpm);
+
+    // Where a plan's bar falls. Bar 0 starts at the train's first frame and each bar at the frame the one
+    // before ended. In a run of bars at one constant whole tempo (from a bar that starts a run) beat j of
+    // the run is at framesToBeat(j, bpm) from the run's first bar line, as in a plain train; otherwise the
+    // beats' periods are summed from the run's first bar line (long double) and rounded half up. A
+    // bar's tempos and levels are held within their ranges (tempos 1 … kMostBpm).
+    static constexpr double kMostBpm = 10000;
+    struct PlanBar {
+        std::int64_t n = 0;         // the bar, from 0
+        std::int64_t firstBeat = 0; // its first beat, counted from the plan's first
+        std::int64_t start = 0;     // the frame of its bar line
+        std::int64_t end = 0;       // the frame of the next bar line
+        std::int64_t runStart = 0;  // the frame of its run's first bar line
+        std::int64_t runBeats = 0;  // beats from the run's first bar line to this bar's
+        long double runSum = 0;     // frames from the run's first bar line to this bar's, unrounded
+        int wholeBpm = 0;           // the run's one whole tempo so far, or 0
+        PlannedBar bar;
+
+        static PlanBar first(const BarPlan& plan, std::int64_t at);
+        // The bar after this one (the caller checks that the plan holds it).
+        PlanBar following(const BarPlan& plan) const;
+        // The frame of click `units` (in Rhythm::kBeatUnits) after beat `beat` of the bar.
+        std::int64_t clickFrame(int beat, int units) const;
+    };
 
     struct BeatEvent {
         enum Kind { Beat, Forget } kind = Beat;
@@ -96,8 +123,13 @@ public:
     void startTrain(int bpm, const Rhythm& rhythm, bool silent = false);
     bool hasClick() const { return m_click.load(std::memory_order_acquire) != nullptr; }
     // A new train that plays `plan` from its bar 0 (a beat at once), with the sounds and the volume set;
-    // the plan is kept alive for the mixer's life. A tempo or bar asked for while it plays (retempo,
-    // setBeatsPerBar, setRhythm) ends the plan: the train goes on as a plain one from there.
+    // the plan is kept alive for the mixer's life. Each bar plays its own rhythm and tempos; a muted bar
+    // sounds nothing but publishes its beats; a bar's gain is under the volume; a count-in bar sounds
+    // its spoken counts (the accent click for a count missing) or the accent click on every beat, at the
+    // accent's gain, without subdivisions. A plan of so many bars stops at the bar line after its last
+    // (its clicks ring out, as after a Stop). A tempo or bar asked for while it plays (retempo,
+    // setBeatsPerBar, setRhythm) ends the plan: the train goes on as a plain one from there, at the
+    // current bar's rhythm and the tempo asked for (a bar asked for: the beat's tempo, rounded).
     void startPlan(std::shared_ptr<const BarPlan> plan, bool silent = false);
     // The spoken counts of a count-in: counts[i] is said on beat i of a count-in bar ("one" … "twelve").
     void setCountSounds(std::vector<std::vector<float>> counts);
@@ -142,7 +174,7 @@ public:
     // at `from` and beats come `bpm` a minute. The session's whole beats are the train's beats, beat b's
     // place in the bar is b modulo the rhythm's beats (the session's quantum), and no beat before
     // `firstBeat` sounds or is published (a Start waiting for the session's next bar). Clicks before
-    // `from` stay as they were rendered. Changes nothing while the train is stopped.
+    // `from` stay as they were rendered. Changes nothing while the train is stopped; ends a plan.
     void followTimeline(std::int64_t from, double beat, double bpm, double firstBeat);
     // The frame of the latest applied command: nothing before it can be rendered again.
     std::int64_t settledFrame() const { return m_settled; }
@@ -174,10 +206,11 @@ private:
         bool loop = false;
         std::int64_t end() const;
     };
+    using CountSounds = std::array<Sound, kMaxBeatsPerBar>;
     struct Command {
         enum Kind {
             PlayNote, Quiet, Start, Retempo, RhythmNow, RhythmAtBar, Silent, Stop, Volume, BeatSounds,
-            SubdivisionSounds
+            SubdivisionSounds, Counts
         } kind = Quiet;
         Command() = default;
         Command(Kind k, Note* n = nullptr, int v = 0, bool f = false) : kind(k), note(n), value(v), flag(f) {}
@@ -187,6 +220,8 @@ private:
         float gain = 1.0f;
         SoundPair sounds;
         Rhythm rhythm;
+        const BarPlan* plan = nullptr;           // Start: the plan to play (kept by the interface thread)
+        const CountSounds* counts = nullptr;     // Counts
     };
     static_assert(std::is_trivially_copyable_v<Command>, "commands are copied whole through the queue");
     // The bar's reckoning from the beat counted `base` (counted from 0 at the train's start) on: that
@@ -204,6 +239,18 @@ private:
         int bpm = 60;
         std::int64_t firstCount = 0; // the count of beat 0
         std::int64_t from = 0;       // clicks before this frame belong to the tails
+        // A shared session's time line the train follows: the session's beat `beat` falls at frame
+        // `at`, `bpm` beats a minute; beats before `firstBeat` are held back. The counts are the
+        // session's beats then (firstCount 0).
+        struct Timeline {
+            std::int64_t at = 0;
+            double beat = 0;
+            double bpm = 120;
+            double firstBeat = 0;
+        };
+        std::optional<Timeline> timeline;
+        // The plan played (the counts are its beats then, firstCount 0), or none.
+        const BarPlan* plan = nullptr;
         // The reckoning of the last beat before the current one began (its subdivisions may still be
         // to come), the current one, and one that begins at a later bar line.
         Bars before, now;
@@ -223,6 +270,11 @@ private:
         int place = 0;
         const Rhythm* rhythm = nullptr;
         BeatLevel level = BeatLevel::Normal;
+        double tempo = 0;
+        bool muted = false;
+        bool countIn = false;
+        int section = -1;
+        std::int64_t barInSection = 0;
     };
 
     // Commands that found the queue full, merged: what each kind last asked for. Applied in this order,
@@ -237,6 +289,8 @@ private:
         int startBpm = 0;
         bool startSilent = false;
         Rhythm startRhythm;
+        const BarPlan* startPlan = nullptr;
+        const CountSounds* counts = nullptr; // new spoken counts, or none asked
         bool hasRhythmAtBar = false;
         Rhythm rhythmAtBar;
         int retempoBpm = 0; // 0: not asked
@@ -265,11 +319,10 @@ private:
     std::int64_t nextCount();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
-    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + framesToBeat(k, m_train.bpm); }
-    std::int64_t clickFrame(std::int64_t k, int units) const
-    {
-        return m_train.anchor + framesToClick(k, units, m_train.bpm);
-    }
+    std::int64_t beatFrame(std::int64_t k) const;
+    std::int64_t clickFrame(std::int64_t k, int units) const;
+    // The tempo of beat `k`, beats a minute.
+    double tempoOf(std::int64_t k) const;
     const Bars& barsFor(std::int64_t count) const;
     BeatPlace placeOf(std::int64_t k) const;
     // The sound for a click of `level`: the accent variant or the click of `pair`.
@@ -279,6 +332,18 @@ private:
     // sounds (or, for beats, is published), with `startFrom` the earliest frame a click may start at.
     template <typename Each>
     void forEachClick(std::int64_t from, std::int64_t to, Each&& each) const;
+    template <typename Each>
+    void forEachPlanClick(std::int64_t from, std::int64_t to, Each&& each) const;
+    // The plan's bar `n` (nullptr past its end), the bar at `frame` (the last when the plan has ended by
+    // then) and the bar of beat `k`, from the bars worked out last or from the plan's start.
+    const PlanBar* planBar(std::int64_t n) const;
+    const PlanBar* planBarAt(std::int64_t frame) const;
+    const PlanBar* planBarOfBeat(std::int64_t k) const;
+    bool planEndedBy(std::int64_t frame) const;
+    // A plan that has ended by the current position leaves a stopped train.
+    void settlePlan();
+    // The train goes on as a plain one from the last beat at or before the current position, at `bpm`.
+    void leavePlan(int bpm);
     std::int64_t longestSound() const;
     void pushCommand(const Command& command);
 
@@ -295,6 +360,8 @@ private:
     std::atomic<std::uint64_t> m_droppedCommands{0};
     std::atomic<std::uint64_t> m_droppedBeats{0};
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
+    std::vector<std::shared_ptr<const BarPlan>> m_plans;        // likewise
+    std::vector<std::unique_ptr<CountSounds>> m_countSets;      // likewise
     // What the interface thread last asked for (each command carries it whole, so merged sets stay exact).
     std::atomic<Sound> m_click{nullptr};
     SoundPair m_askedBeatSounds;
@@ -305,7 +372,14 @@ private:
     Train m_train;
     SoundPair m_beatSounds;
     SoundPair m_subdivisionSounds;
+    const CountSounds* m_counts = nullptr;
     float m_volume = 1.0f;
+    // The plan's bars worked out last, bar n at n mod kPlanBars: bars m_planLow … m_planHigh (none while
+    // m_planHigh < 0). A cache the driver's thread fills as it renders.
+    static constexpr int kPlanBars = 16;
+    mutable std::array<PlanBar, kPlanBars> m_planBars{};
+    mutable std::int64_t m_planLow = 0;
+    mutable std::int64_t m_planHigh = -1;
     // Clicks of earlier trains (stopped, restarted, changed) that ring on.
     std::array<Click, kMostTails> m_tails{};
     int m_tailCount = 0;

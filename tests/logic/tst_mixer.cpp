@@ -65,6 +65,59 @@ Rhythm rhythmOf(const QString& text)
     return rhythm;
 }
 
+// A plan given bar by bar by a function, of `count` bars (-1: endless).
+struct TestPlan : BarPlan {
+    std::function<PlannedBar(std::int64_t)> of;
+    std::int64_t count = -1;
+    PlannedBar bar(std::int64_t n) const override { return of(n); }
+    std::int64_t barCount() const override { return count; }
+};
+using PlanPtr = std::shared_ptr<const BarPlan>;
+
+PlanPtr planOf(std::int64_t count, std::function<PlannedBar(std::int64_t)> of)
+{
+    auto plan = std::make_shared<TestPlan>();
+    plan->of = std::move(of);
+    plan->count = count;
+    return plan;
+}
+
+// A bar of `rhythm` (as rhythmOf() reads it) at `bpm`.
+PlannedBar barAt(double bpm, const QString& rhythm, bool startsRun = false,
+                 PlannedBar::Voice voice = PlannedBar::Voice::Metronome)
+{
+    PlannedBar bar;
+    bar.rhythm = rhythmOf(rhythm);
+    bar.setTempo(bpm);
+    bar.startsRun = startsRun;
+    bar.voice = voice;
+    return bar;
+}
+
+// A speed trainer from `from` to `to` bpm by `step` every `every` bars, after `countIn` spoken bars.
+PlanPtr trainer(int from, int to, int step, int every, const QString& rhythm, int countIn = 0,
+                std::int64_t count = -1)
+{
+    return planOf(count, [=](std::int64_t n) {
+        if (n < countIn)
+            return barAt(from, rhythm, n == 0, PlannedBar::Voice::CountSpoken);
+        const std::int64_t m = n - countIn;
+        return barAt(std::min<std::int64_t>(from + m / every * step, to), rhythm, m % every == 0);
+    });
+}
+
+// The spoken counts the tests give: each a click of a spike of its own.
+std::vector<std::vector<float>> countSounds(int n)
+{
+    std::vector<std::vector<float>> counts;
+    for (int i = 0; i < n; ++i)
+        counts.push_back(clickSound(0.6f + 0.05f * float(i), 0.015f));
+    return counts;
+}
+
+// The plan a "plan" step starts.
+PlanPtr g_plan;
+
 // Applies a step such as "retempo 147" (beats a minute) to the mixer.
 void send(Mixer& mixer, const QString& step)
 {
@@ -94,6 +147,12 @@ void send(Mixer& mixer, const QString& step)
         mixer.setSilent(number(1) != 0);
     else if (what == u"quiet")
         mixer.quiet();
+    else if (what == u"plan")
+        mixer.startPlan(g_plan, number(1) != 0);
+    else if (what == u"counts") // "counts <n>": the first n spoken counts
+        mixer.setCountSounds(countSounds(number(1)));
+    else if (what == u"timeline") // "timeline <beat> <bpm> <first beat>": a session's beat at this frame
+        mixer.followTimeline(mixer.position(), words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble());
     else if (what == u"note") // "note <frames> <value × 100>"
         mixer.playNote(std::vector<float>(std::size_t(number(1)), float(number(2)) / 100.0f), 44100);
     else
@@ -133,6 +192,50 @@ QString beatText(const Mixer::BeatEvent& e)
 {
     return QStringLiteral("%1 %2.%3 %4").arg(e.frame).arg(e.bar).arg(e.beat).arg(BeatLevels::name(e.level));
 }
+
+// One published beat with its tempo: "frame bar.beat level @tempo".
+QString beatWithTempo(const Mixer::BeatEvent& e)
+{
+    return beatText(e) + QStringLiteral(" @%1").arg(e.tempo);
+}
+
+// A published beat of a plan: "frame bar.beat level @tempo[ muted][ count][ s<section>.<bar in it>]".
+QString planBeatText(const Mixer::BeatEvent& e)
+{
+    QString text = beatWithTempo(e);
+    if (e.muted)
+        text += QStringLiteral(" muted");
+    if (e.countIn)
+        text += QStringLiteral(" count");
+    if (e.section >= 0)
+        text += QStringLiteral(" s%1.%2").arg(e.section).arg(e.barInSection);
+    return text;
+}
+
+// The beats of runs of bars at whole tempos of the standard levels, each run from the frame the one
+// before ended: beat j of a run at its first bar line + j × 60/bpm s, rounded half up.
+struct Runs {
+    QStringList beats;
+    qint64 end = 0;
+    qint64 bar = 0;
+    Runs& add(int bpm, int bars, int beatsPerBar, const QString& extra = {}, bool countIn = false)
+    {
+        for (qint64 j = 0; j < qint64(bars) * beatsPerBar; ++j) {
+            const int place = int(j % beatsPerBar);
+            const bool accent = countIn || (place == 0 && beatsPerBar > 1);
+            beats << QStringLiteral("%1 %2.%3 %4 @%5%6")
+                         .arg(end + (2 * j * 2646000 + bpm) / (2 * qint64(bpm)))
+                         .arg(bar + j / beatsPerBar)
+                         .arg(place)
+                         .arg(accent ? "accent" : "normal")
+                         .arg(bpm)
+                         .arg(extra);
+        }
+        end += (2 * qint64(bars) * beatsPerBar * 2646000 + bpm) / (2 * qint64(bpm));
+        bar += bars;
+        return *this;
+    }
+};
 
 // Round half up of a / b, for a, b > 0.
 qint64 roundedRatio(qint64 a, qint64 b) { return (2 * a + b) / (2 * b); }
@@ -190,7 +293,7 @@ struct Expected {
 // at its frame after rendering `ahead` frames past it and going back, as the driver does. Returns the
 // beats published (as beatText()), those rendered again forgotten.
 QStringList play(Mixer& mixer, const QStringList& steps, int ahead, const QList<int>& blocks, qint64 length,
-                 std::vector<float>& out)
+                 std::vector<float>& out, QString (*text)(const Mixer::BeatEvent&) = beatText)
 {
     out.assign(std::size_t(length) + 100000, 0.0f);
     int block = 0;
@@ -221,7 +324,7 @@ QStringList play(Mixer& mixer, const QStringList& steps, int ahead, const QList<
     take();
     QStringList beats;
     for (const Mixer::BeatEvent& e : published)
-        beats << beatText(e);
+        beats << text(e);
     return beats;
 }
 
@@ -239,6 +342,7 @@ qint64 firstDifference(const std::vector<float>& a, const std::vector<float>& b,
 Q_DECLARE_METATYPE(NoteSpan)
 using Plan = std::function<void(Expected&)>;
 Q_DECLARE_METATYPE(Plan)
+Q_DECLARE_METATYPE(PlanPtr)
 
 class TestMixer : public QObject {
     Q_OBJECT
@@ -754,6 +858,273 @@ private slots:
         QVERIFY2(worst <= 0.5, qPrintable(QStringLiteral("%1 frames off").arg(worst)));
     }
 
+    // A shared session's time line: from the frame it is given at, the session's beat b falls at
+    // from + (b - beat) × 60/bpm s (rounded half up), is place b mod beats of bar floor(b / beats), and
+    // nothing sounds before the first beat asked for; what was heard before stays. Rows written ahead
+    // and gone back over, in odd blocks.
+    void followsATimeline_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("beats"); // published, "frame bar.beat level @tempo"
+        QTest::addColumn<Frames>("subdivisions");
+        QTest::newRow("joins mid-bar at the session's phase")
+            << QStringList{"0 start 120 4", "1000 timeline 2.25 120 -100"}
+            << QStringList{"0 0.0 accent @120", "17538 0.3 normal @120", "39588 1.0 accent @120",
+                           "61638 1.1 normal @120", "83688 1.2 normal @120", "105738 1.3 normal @120"}
+            << Frames{};
+        // 90 bpm is 29400 frames a beat: beat 1's half still to come follows the new tempo.
+        QTest::newRow("the session's tempo changes mid-beat")
+            << QStringList{"0 start 120 4:-:2", "0 timeline 0 120 -100", "27563 timeline 1.25 90 -100"}
+            << QStringList{"0 0.0 accent @120", "22050 0.1 normal @120", "49613 0.2 normal @90",
+                           "79013 0.3 normal @90", "108413 1.0 accent @90"}
+            << Frames{11025, 34913, 64313, 93713};
+        QTest::newRow("a Start waits for the session's next bar")
+            << QStringList{"0 start 120 4", "0 timeline 1.5 120 4"}
+            << QStringList{"55125 1.0 accent @120", "77175 1.1 normal @120", "99225 1.2 normal @120"} << Frames{};
+        QTest::newRow("session beats before zero")
+            << QStringList{"0 start 120 3", "0 timeline -4.5 120 -100"}
+            << QStringList{"11025 -2.2 normal @120", "33075 -1.0 accent @120", "55125 -1.1 normal @120",
+                           "77175 -1.2 normal @120", "99225 0.0 accent @120"}
+            << Frames{};
+        QTest::newRow("a stopped train follows nothing")
+            << QStringList{"0 timeline 0 120 -100"} << QStringList{} << Frames{};
+        // 100 bpm is 26460 frames a beat; the next beat comes one new period after the last.
+        QTest::newRow("a tempo asked for leaves the time line")
+            << QStringList{"0 start 120 4", "0 timeline 0.5 100 -100", "30000 retempo 120"}
+            << QStringList{"13230 0.1 normal @100", "35280 0.2 normal @120", "57330 0.3 normal @120",
+                           "79380 1.0 accent @120", "101430 1.1 normal @120"}
+            << Frames{};
+    }
+    void followsATimeline()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, beats);
+        QFETCH(Frames, subdivisions);
+        constexpr qint64 kLength = 110000;
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        std::vector<float> out;
+        QCOMPARE(play(mixer, steps, 3000, {37, 146, 511, 1000, 3, 4097}, kLength, out, beatWithTempo), beats);
+
+        Expected expected{std::vector<float>(out.size(), 0.0f), {}, &sounds};
+        for (const QString& beat : beats) {
+            const BeatLevel level = beat.section(u' ', 2, 2) == u"accent" ? BeatLevel::Accent : BeatLevel::Normal;
+            expected.add(beat.section(u' ', 0, 0).toLongLong(), level == BeatLevel::Accent ? sounds.accent : sounds.click,
+                         BeatLevels::gain(level));
+        }
+        for (qint64 at : subdivisions)
+            expected.add(at, sounds.sub, BeatLevels::gain(Rhythm{}.subdivisionLevel));
+        QCOMPARE(firstDifference(out, expected.out, kLength), -1);
+    }
+
+    // A plan bar by bar: count-ins spoken (a count missing: the accent click) and in clicks, without
+    // subdivisions; a speed trainer's steps on their exact frames; muted bars heard as nothing yet
+    // published; a bar's gain; sections; the train stopping at the bar line after the plan's last bar;
+    // a tempo or a bar asked for ending the plan. Written ahead and gone back over, in odd blocks.
+    void playsAPlan_data()
+    {
+        QTest::addColumn<PlanPtr>("plan");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QStringList>("beats"); // as planBeatText()
+        QTest::addColumn<Frames>("subdivisions");
+
+        QTest::newRow("a spoken count-in, a count missing")
+            << planOf(3, [](std::int64_t n) {
+                   return barAt(120, "4:-", n < 2, n == 0 ? PlannedBar::Voice::CountSpoken : PlannedBar::Voice::Metronome);
+               })
+            << QStringList{"0 counts 3", "0 plan"} << qint64(300000)
+            << Runs{}.add(120, 1, 4, " count", true).add(120, 2, 4).beats << Frames{};
+        Frames halves;
+        for (qint64 j = 3; j < 9; ++j)
+            halves << j * 26460 + 13230;
+        QTest::newRow("a count-in in clicks, no subdivisions in it")
+            << planOf(3, [](std::int64_t n) {
+                   return barAt(100, "3:-:2", n < 2, n == 0 ? PlannedBar::Voice::CountClick : PlannedBar::Voice::Metronome);
+               })
+            << QStringList{"0 plan"} << qint64(260000)
+            << Runs{}.add(100, 1, 3, " count", true).add(100, 2, 3).beats << halves;
+        QTest::newRow("a trainer 100-120/2 by 5")
+            << trainer(100, 120, 5, 2, "4:-", 0, 10) << QStringList{"0 plan"} << qint64(1000000)
+            << Runs{}.add(100, 2, 4).add(105, 2, 4).add(110, 2, 4).add(115, 2, 4).add(120, 2, 4).beats << Frames{};
+        QTest::newRow("the trainer after a spoken count-in, written ahead")
+            << trainer(100, 120, 5, 2, "4:-", 1, 5) << QStringList{"0 counts 4", "0 plan"}
+            << qint64(750000) << Runs{}.add(100, 1, 4, " count", true).add(100, 2, 4).add(105, 2, 4).beats << Frames{};
+        QTest::newRow("muted bars, a quiet bar, sections")
+            << planOf(4, [](std::int64_t n) {
+                   PlannedBar bar = barAt(n < 2 ? 120 : 90, "2:-", n % 2 == 0);
+                   bar.muted = n == 1;
+                   bar.gain = n == 2 ? 0.5f : 1.0f;
+                   bar.section = int(n / 2);
+                   bar.barInSection = n % 2;
+                   return bar;
+               })
+            << QStringList{"0 plan"} << qint64(240000)
+            << Runs{}.add(120, 1, 2, " s0.0").add(120, 1, 2, " muted s0.1").add(90, 1, 2, " s1.0").add(90, 1, 2, " s1.1").beats
+            << Frames{};
+        // 120 bpm is 22050 frames a beat; one new period after the last beat, at 26460.
+        QStringList retempo{"0 0.0 accent @100", "26460 0.1 normal @100"};
+        for (qint64 j = 1; j < 11; ++j)
+            retempo << QStringLiteral("%1 %2.%3 %4 @120")
+                           .arg(26460 + j * 22050)
+                           .arg((j + 1) / 4)
+                           .arg((j + 1) % 4)
+                           .arg((j + 1) % 4 ? "normal" : "accent");
+        QTest::newRow("a tempo asked for ends the plan")
+            << trainer(100, 120, 5, 2, "4:-") << QStringList{"0 plan", "30000 retempo 120"} << qint64(250000) << retempo
+            << Frames{};
+        // The plan's tempo goes on, rounded; its step at bar 2 does not come.
+        QStringList rhythm{"0 0.0 accent @100", "26460 0.1 normal @100", "52920 0.2 normal @100",
+                           "79380 0.3 normal @100"};
+        for (qint64 j = 4; j < 10; ++j)
+            rhythm << QStringLiteral("%1 %2.%3 %4 @100")
+                          .arg(j * 26460)
+                          .arg((j - 4) / 3 + 1)
+                          .arg((j - 4) % 3)
+                          .arg((j - 4) % 3 ? "normal" : "accent");
+        QTest::newRow("a rhythm asked for at the bar line ends the plan there")
+            << trainer(100, 120, 5, 2, "4:-") << QStringList{"0 plan", "30000 rhythm 3:-"} << qint64(250000) << rhythm
+            << Frames{};
+    }
+    void playsAPlan()
+    {
+        QFETCH(PlanPtr, plan);
+        QFETCH(QStringList, steps);
+        QFETCH(qint64, length);
+        QFETCH(QStringList, beats);
+        QFETCH(Frames, subdivisions);
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        g_plan = plan;
+        std::vector<float> out;
+        QCOMPARE(play(mixer, steps, 3000, {37, 146, 511, 1000, 3, 4097}, length, out, planBeatText), beats);
+
+        // What is heard: the beats' sounds at their bars' gains, and the counts given.
+        const QString countStep = steps.filter(QStringLiteral(" counts ")).value(0);
+        const std::vector<std::vector<float>> counts = countSounds(countStep.section(u' ', 2).toInt());
+        Expected expected{std::vector<float>(out.size(), 0.0f), {}, &sounds};
+        for (const QString& beat : beats) {
+            const PlannedBar bar = plan->bar(beat.section(u' ', 1, 1).section(u'.', 0, 0).toLongLong());
+            const int place = beat.section(u' ', 1, 1).section(u'.', 1).toInt();
+            if (bar.muted)
+                continue;
+            const bool accent = beat.section(u' ', 2, 2) == u"accent";
+            const bool spoken = bar.voice == PlannedBar::Voice::CountSpoken && place < int(counts.size());
+            expected.add(beat.section(u' ', 0, 0).toLongLong(),
+                         spoken ? counts[std::size_t(place)] : accent ? sounds.accent : sounds.click,
+                         BeatLevels::gain(accent ? BeatLevel::Accent : BeatLevel::Normal) * bar.gain);
+        }
+        for (qint64 at : subdivisions)
+            expected.add(at, sounds.sub, BeatLevels::gain(Rhythm{}.subdivisionLevel));
+        QCOMPARE(firstDifference(out, expected.out, length), -1);
+        if (plan->barCount() >= 0 && !steps.join(u' ').contains(u"retempo") && !steps.join(u' ').contains(u"rhythm"))
+            QVERIFY(!mixer.soundingAfter(length));
+    }
+
+    // A gradual change from 120 to 140 over 4 bars (each beat's tempo on a straight line): every beat
+    // within a frame of the curve, the tempo given with each beat, and the run at 140 after it counted
+    // exactly from its first bar line.
+    void aGradualChangeFollowsItsCurve()
+    {
+        auto tempo = [](std::int64_t beat) { return 120.0 + 20.0 * double(beat) / 16.0; };
+        const PlanPtr plan = planOf(6, [&](std::int64_t n) {
+            PlannedBar bar = barAt(140, "4:-", n == 0 || n == 4);
+            if (n < 4)
+                for (int i = 0; i < 4; ++i)
+                    bar.beatTempo[std::size_t(i)] = tempo(4 * n + i);
+            return bar;
+        });
+        Mixer mixer;
+        TestSounds{}.setOn(mixer);
+        mixer.skipTo(500);
+        mixer.startPlan(plan);
+        mixer.applyCommands();
+        std::vector<float> block(777);
+        while (mixer.position() < 600000)
+            mixer.render(block.data(), int(block.size()));
+        QList<Mixer::BeatEvent> beats;
+        while (auto event = mixer.takeBeatEvent())
+            beats << *event;
+        QCOMPARE(beats.size(), 24);
+        long double exact = 500;
+        for (int k = 0; k < 16; ++k) {
+            QVERIFY2(std::abs(static_cast<long double>(beats[k].frame) - exact) <= 0.5L,
+                     qPrintable(QStringLiteral("beat %1 at %2, the curve at %3").arg(k).arg(beats[k].frame).arg(double(exact))));
+            QCOMPARE(beats[k].tempo, tempo(k));
+            exact += 2646000.0L / tempo(k);
+        }
+        for (int j = 0; j < 8; ++j)
+            QCOMPARE(beats[16 + j].frame, beats[16].frame + roundedRatio(j * 2646000, 140));
+        QVERIFY(std::abs(static_cast<long double>(beats[16].frame) - exact) <= 0.5L);
+    }
+
+    // A plan's click track is what the mixer plays for it, sample for sample, in blocks of any size
+    // and with the driver going back over what it wrote ahead, and it ends at the bar line after the
+    // bars asked for (or the plan's last) or where the clicks sounding then end.
+    void aPlanIsItsClickTrack_data()
+    {
+        QTest::addColumn<PlanPtr>("plan");
+        QTest::addColumn<qint64>("bars");
+        QTest::addColumn<int>("counts");
+        QTest::newRow("spoken count-in and trainer, swung fours")
+            << trainer(100, 120, 5, 2, "3:-:4:66", 1) << qint64(6) << 2;
+        QTest::newRow("a gradual change in thirds, 7/8")
+            << planOf(-1, [](std::int64_t n) {
+                   PlannedBar bar = barAt(140, "2+2+3:a,n,s,x,s,n,w:3:50", n == 0 || n == 3);
+                   if (n < 3)
+                       for (int i = 0; i < 7; ++i)
+                           bar.beatTempo[std::size_t(i)] = 120.5 + (20.0 * double(7 * n + i)) / 21.0;
+                   return bar;
+               })
+            << qint64(5) << 0;
+        QTest::newRow("muted and quiet bars, a count-in in clicks, fewer bars than asked")
+            << planOf(4, [](std::int64_t n) {
+                   PlannedBar bar = barAt(97.25, "3:-:2", n < 2, n == 0 ? PlannedBar::Voice::CountClick : PlannedBar::Voice::Metronome);
+                   bar.muted = n == 2;
+                   bar.gain = n == 3 ? 0.25f : 1.0f;
+                   return bar;
+               })
+            << qint64(9) << 0;
+    }
+    void aPlanIsItsClickTrack()
+    {
+        QFETCH(PlanPtr, plan);
+        QFETCH(qint64, bars);
+        QFETCH(int, counts);
+        TestSounds sounds;
+        const ClickTrack::Sounds trackSounds{sounds.click, sounds.accent, sounds.sub, sounds.subAccent};
+        const std::vector<float> track = ClickTrack::render(*plan, bars, trackSounds, 0.7f, countSounds(counts));
+        QVERIFY(!track.empty());
+        // Its length: the bar line after the last bar, or the end of the last click.
+        Mixer::PlanBar last = Mixer::PlanBar::first(*plan, 0);
+        for (qint64 n = 1; n < (plan->barCount() >= 0 ? std::min<qint64>(bars, plan->barCount()) : bars); ++n)
+            last = last.following(*plan);
+        QVERIFY(qint64(track.size()) >= last.end && qint64(track.size()) <= last.end + kClickLength);
+
+        g_plan = plan;
+        for (const QList<int>& blocks : {QList<int>{1000}, QList<int>{37, 4097, 1, 511}}) {
+            constexpr qint64 kStart = 1234;
+            Mixer mixer;
+            sounds.setOn(mixer);
+            std::vector<float> out;
+            QStringList steps{QStringLiteral("%1 volume 70").arg(kStart), QStringLiteral("%1 counts %2").arg(kStart).arg(counts),
+                              QStringLiteral("%1 plan").arg(kStart)};
+            if (plan->barCount() < 0 || bars < plan->barCount())
+                steps << QStringLiteral("%1 stop").arg(kStart + last.end);
+            play(mixer, steps, 3000, blocks, kStart + qint64(track.size()) + 5000, out);
+            for (qint64 f = 0; f < qint64(track.size()); ++f)
+                if (out[std::size_t(kStart + f)] != track[std::size_t(f)])
+                    QFAIL(qPrintable(QStringLiteral("frame %1: %2 played, %3 in the track")
+                                         .arg(f)
+                                         .arg(out[std::size_t(kStart + f)])
+                                         .arg(track[std::size_t(f)])));
+            QVERIFY(std::all_of(out.begin() + kStart + qint64(track.size()), out.end(), [](float v) { return v == 0; }));
+        }
+        QVERIFY(ClickTrack::render(*plan, 0, trackSounds, 1.0f).empty());
+    }
+
     // The driver does not come for its commands for a long while and the queue fills (600 commands at
     // once): what the commands ask for still sounds, exactly as when the driver keeps up with them, and
     // none is counted lost. The train runs at 146 from frame 0, written a second ahead; the commands
@@ -786,6 +1157,13 @@ private slots:
         QTest::newRow("a Stop, then a rhythm and a Start")
             << "silent %1" << QStringList{"stop", "rhythm 4:-:3:50", "start 146 2"};
         QTest::newRow("the last sounds win") << "sounds %1" << QStringList{"subsounds 1", "sounds 2", "subsounds 0"};
+        // The plan: a spoken count-in, then a trainer from 100 in halves.
+        QTest::newRow("a plan after a Stop, the last counts") << "counts %1" << QStringList{"stop", "counts 3", "plan"};
+        QTest::newRow("a plan, then a tempo") << "retempo 15%1" << QStringList{"plan", "retempo 207"};
+        QTest::newRow("a plan, then beats a bar") << "silent %1" << QStringList{"plan", "bars 5"};
+        QTest::newRow("a plan, then a rhythm at its bar line") << "bars %1" << QStringList{"plan", "rhythm 3:-:3:50"};
+        QTest::newRow("a Start after a plan") << "retempo 15%1" << QStringList{"plan", "start 146 3"};
+        QTest::newRow("a plan after a Start, flashed") << "bars %1" << QStringList{"start 146 3", "plan 1"};
     }
     void aFullQueueLosesNoCommand()
     {
@@ -793,6 +1171,7 @@ private slots:
         QFETCH(QStringList, last);
         constexpr qint64 kLength = 5 * 44100;
         constexpr qint64 kAt = 30000;
+        g_plan = trainer(100, 120, 5, 2, "4:-:2", 1);
         QStringList steps;
         for (int i = 0; i < 600; ++i)
             steps << (fill.contains(u'%') ? fill.arg(i % 2 ? 1 : 2) : fill);
