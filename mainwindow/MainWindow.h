@@ -249,6 +249,7 @@ private:
     // Start Here in the Practice window: a running metronome plays from the chosen section at once.
     void practiceJump();
     bool m_jumping = false; // the Start is a jump: no count-in
+    bool m_planPlays = false; // the last Start played a plan
     // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
     // its last beat on.
     void tempoStepped();

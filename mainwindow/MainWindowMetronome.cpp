@@ -162,7 +162,8 @@ void MainWindow::showHeardBeats(bool timerBeat)
         flashHeardBeat(*beat);
         emit beatShown(*beat);
     }
-    if (!FlashCk->isChecked() || !metronome.started())
+    // The flash, and a plan's beats (which the Practice window follows), are shown as they are heard.
+    if (!(FlashCk->isChecked() || m_planPlays) || !metronome.started())
         return;
     if (const std::optional<std::int64_t> next = m_heardBeats.next())
         BeatHeard->start(int(std::clamp<std::int64_t>((*next - *heard) * 1000 / Mixer::kRate, 0, 2000)));
@@ -208,7 +209,9 @@ void MainWindow::StartL_Action()
     m_playingRhythm = rhythm();
     m_nextRhythm.reset();
     metronome.setBeatsPerBar(m_playingRhythm.beats);
-    if (std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping))
+    std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping);
+    m_planPlays = bool(plan);
+    if (plan)
         driver.mixer().startPlan(std::move(plan), FlashCk->isChecked());
     else
         driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());

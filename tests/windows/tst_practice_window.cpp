@@ -52,13 +52,19 @@ class TestPracticeWindow : public QObject {
         w.StartL->click();
         w.beatStart->runPending();
     }
-    // Moves the clock to the next beat the train published and shows it, as the heard-beat timer does.
+    // Moves the clock on as the heard-beat timer fires until the next beat is shown.
     void nextBeat(MainWindow& w)
     {
         w.Blink_Action();
-        QVERIFY(w.BeatHeard->isActive());
-        driver->advance(w.BeatHeard->interval() + 1);
-        w.BeatHeard_Action();
+        int shown = 0;
+        const QMetaObject::Connection counting = connect(&w, &MainWindow::beatShown, this, [&shown] { ++shown; });
+        for (int firing = 0; firing < 1000 && shown == 0; ++firing) {
+            QVERIFY(w.BeatHeard->isActive());
+            driver->advance(w.BeatHeard->interval() + 1);
+            w.BeatHeard_Action();
+        }
+        disconnect(counting);
+        QCOMPARE(shown, 1);
     }
     // The flash of the beat shown now: 'A' an accent's long one, '.' a beat's short one, '-' none.
     static QChar flashShown(const MainWindow& w)
@@ -134,6 +140,68 @@ private slots:
         QVERIFY(!shown.flashMuted->isChecked());
     }
 
+    // With the trainer on, the bar lines fall at its tempos: two bars of one beat at each step, then
+    // the target held; the window tells the tempo heard and the next step.
+    void trainerStepsOnBarLines()
+    {
+        window->trainerOn->setChecked(true);
+        window->trainerFrom->setValue(100);
+        window->trainerTo->setValue(110);
+        window->trainerStep->setValue(5);
+        window->trainerEvery->setValue(2);
+        MainWindow& w = mainWindow();
+        start(w);
+        driver->advance(4000);
+        // 100 bpm: 26 460 frames a beat, 105: 25 200, 110: 24 054.5 (a run from its first bar line).
+        const QList<std::int64_t> expected{0, 26460, 52920, 78120, 103320, 127375, 151429};
+        QCOMPARE(driver->played().mid(0, expected.size()), expected);
+
+        // The window follows the beats heard.
+        w.StopL->click();
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Not playing."));
+        driver = std::make_unique<OfflineDriver>();
+        SoundDriver::install(driver.get());
+        start(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Now 100 bpm \u00b7 105 bpm from bar 3"));
+        nextBeat(w);
+        nextBeat(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Now 105 bpm \u00b7 110 bpm from bar 5"));
+        nextBeat(w);
+        nextBeat(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Now 110 bpm \u00b7 holding"));
+    }
+
+    // In the flash, a count-in's beats show as accents; a muted bar's beats show only when asked.
+    void flashOfCountInAndMutedBars_data()
+    {
+        QTest::addColumn<bool>("flashMuted");
+        QTest::addColumn<QString>("flashes");
+        // A bar of four (accent first), a count-in bar, then played and muted bars in turn.
+        QTest::newRow("muted beats shown") << true << "AAAA" "A..." "A...";
+        QTest::newRow("muted beats hidden") << false << "AAAA" "A..." "----";
+    }
+    void flashOfCountInAndMutedBars()
+    {
+        QFETCH(bool, flashMuted);
+        QFETCH(QString, flashes);
+        window->countInBars->setValue(1);
+        window->countInVoice->setCurrentIndex(1);
+        window->gapsPlay->setValue(1);
+        window->gapsMute->setValue(1);
+        window->flashMuted->setChecked(flashMuted);
+        MainWindow& w = mainWindow();
+        w.beatsPerBar->setCurrentIndex(3);
+        w.FlashCk->setChecked(true);
+        start(w);
+        QString shown(flashShown(w));
+        for (int beat = 1; beat < flashes.size(); ++beat) {
+            nextBeat(w);
+            shown += flashShown(w);
+        }
+        QCOMPARE(shown, flashes);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Now 146 bpm \u00b7 bar 2 \u00b7 muted"));
+    }
+
     // A map is opened from the window; one that cannot be read is told with its line and why, and the map
     // in use stays.
     void tempoMapsOpenedAndRefused()
@@ -163,6 +231,24 @@ private slots:
         QVERIFY(choice->settings().mapPath.isEmpty());
         QCOMPARE(window->mapSections->count(), 0);
         QVERIFY(!practice->plan(120, Rhythm::standard(4)));
+    }
+
+    // While a map plays the window shows its section, bar and beat; Start Here plays the chosen section
+    // at once.
+    void startHereJumps()
+    {
+        QVERIFY(practice->open(writeFile(QStringLiteral("song.txt"), "intro: 1 4/4 100\nverse: 2 3/4 150\n"), nullptr));
+        MainWindow& w = mainWindow();
+        start(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Section intro \u00b7 bar 1 \u00b7 beat 1 \u00b7 100 bpm"));
+        nextBeat(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Section intro \u00b7 bar 1 \u00b7 beat 2 \u00b7 100 bpm"));
+        window->mapSections->setCurrentRow(1);
+        window->mapStartHere->click();
+        QCOMPARE(choice->settings().fromSection, QStringLiteral("verse"));
+        w.beatStart->runPending();
+        w.BeatHeard_Action();
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Section verse \u00b7 bar 1 \u00b7 beat 1 \u00b7 150 bpm"));
     }
 
     // A map kept from an earlier run that can no longer be read: the window says why, and nothing plays it.
