@@ -4,8 +4,9 @@
 #
 # Each is spoken fast by espeak-ng (US English) so that the longest word ends well inside a beat at
 # 210 bpm (286 ms), then by sox: made mono, 16-bit, 44 100 Hz; the silence before and after the word cut
-# away, so the word starts on the beat; a 2 ms fade-in and a 10 ms fade-out to exact silence; and scaled
-# to a peak of -2 dBFS, as the click sounds are (scripts/make-click.py). The made files are kept in the
+# away, so the word starts on the beat; a 2 ms fade-in, a 10 ms fade-out and half a millisecond of exact
+# silence at the end; scaled to a peak of -2 dBFS, as the click sounds are (scripts/make-click.py), with
+# no dither, so the same words give the same files. The made files are kept in the
 # repository: neither tool is needed to build or test the program.
 #   Needs: espeak-ng, sox (apt-get install espeak-ng sox)
 set -euo pipefail
@@ -17,9 +18,9 @@ trap 'rm -rf "$work"' EXIT
 for i in "${!words[@]}"; do
   n=$((i + 1))
   espeak-ng -v en-us -s "$speed" -w "$work/raw.wav" "${words[$i]}"
-  sox "$work/raw.wav" -r 44100 -b 16 -c 1 "$work/trimmed.wav" \
+  sox -D "$work/raw.wav" -r 44100 -b 16 -c 1 "$work/trimmed.wav" \
     silence 1 0.002 0.3% reverse silence 1 0.002 0.3% reverse
-  sox "$work/trimmed.wav" "$folder/count-$n.wav" fade t 0.002 -0 0.010 norm -2
+  sox -D "$work/trimmed.wav" "$folder/count-$n.wav" fade t 0.002 -0 0.010 norm -2 pad 0 0.0005
   length=$(soxi -D "$folder/count-$n.wav")
   # Said on every beat up to 210 bpm, a count must end before the next beat.
   if awk -v l="$length" 'BEGIN { exit !(l > 0.26) }'; then
