@@ -187,6 +187,12 @@ PracticeWindow::PracticeWindow(PracticeMap& practice)
     playStatus->setMinimumWidth(1);
     playStatus->setAccessibleName(QStringLiteral("Playing"));
     page->addWidget(playStatus);
+    // What plays is fixed at the Start (a change in the middle of a trainer's run would restart it).
+    auto* hint = named(new QLabel(QStringLiteral("Changes play from the next Start; Start Here jumps at once.")),
+                       "practiceHint");
+    hint->setWordWrap(true);
+    hint->setMinimumWidth(1);
+    page->addWidget(hint);
 
     for (QSpinBox* box : {countInBars, trainerEvery, gapsPlay, gapsMute})
         connect(box, &QSpinBox::valueChanged, box, [box] { showBars(box); });
