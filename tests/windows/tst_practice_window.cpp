@@ -1,11 +1,16 @@
 // The Practice window: the set-up its controls edit and keep, the plans a Start plays from it (the
 // trainer's tempos on the bar lines, the count-in and muted bars in the flash), and tempo maps opened,
 // refused and jumped through.
+#include "logic/metronome/Practice.h"
 #include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/PracticeMap.h"
+#include "logic/metronome/RhythmChoice.h"
+#include "logic/sound/ClickSounds.h"
+#include "logic/sound/Mixer.h"
 #include "mainwindow/DeferredRun.h"
 #include "mainwindow/MainWindow.h"
 #include "practice/PracticeWindow.h"
+#include "sound/MetronomeSounds.h"
 #include "sound/SoundDriver.h"
 #include "support/OfflineDriver.h"
 #include "support/TestSupport.h"
@@ -169,6 +174,31 @@ private slots:
         nextBeat(w);
         nextBeat(w);
         QCOMPARE(window->playStatus->text(), QStringLiteral("Now 110 bpm \u00b7 holding"));
+    }
+
+    // The sounds the main window gives the mixer at a Start hold the spoken counts: a spoken count-in
+    // says "one", "two", … on its beats.
+    void spokenCountInIsSaid()
+    {
+        RhythmChoice rhythm;
+        MetronomeSounds sounds(rhythm);
+        Mixer mix;
+        sounds.prepare(mix);
+        PracticeSetup setup;
+        setup.countIn = {1, true};
+        mix.startPlan(std::make_shared<PracticePlan>(120, Rhythm::standard(4), setup));
+        mix.applyCommands();
+        std::vector<float> out(Mixer::kRate);
+        mix.render(out.data(), int(out.size()));
+        for (int beat = 0; beat < 2; ++beat) {
+            const std::vector<float>& count = ClickSounds::counts()[std::size_t(beat)];
+            const float* heard = out.data() + beat * Mixer::kRate / 2; // 120 bpm: a beat each half second
+            const auto loudest = std::max_element(count.begin(), count.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+            const float gain = heard[loudest - count.begin()] / *loudest;
+            QVERIFY2(gain > 0.1f, qPrintable(QString::number(gain)));
+            for (std::size_t i = 0; i < count.size(); ++i)
+                QVERIFY2(std::abs(heard[i] - gain * count[i]) < 1e-4f, qPrintable(QStringLiteral("beat %1, sample %2").arg(beat).arg(i)));
+        }
     }
 
     // In the flash, a count-in's beats show as accents; a muted bar's beats show only when asked.
