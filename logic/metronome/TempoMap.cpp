@@ -32,7 +32,10 @@ QString quoted(Bytes word)
     constexpr qsizetype kLongest = 40;
     if (word.size() <= kLongest)
         return QStringLiteral("'%1'").arg(QString::fromUtf8(word));
-    return QStringLiteral("'%1…'").arg(QString::fromUtf8(word.first(kLongest)));
+    qsizetype cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) // not within a character
+        --cut;
+    return QStringLiteral("'%1…'").arg(QString::fromUtf8(word.first(cut)));
 }
 
 QString numberText(double value) { return QString::number(value, 'g', 12); }
@@ -133,9 +136,10 @@ std::optional<std::int64_t> whole(Bytes word)
     return value;
 }
 
-std::vector<Bytes> words(Bytes text)
+// The line's words into `list` (emptied first; kept from line to line, so it is made once).
+void splitWords(Bytes text, std::vector<Bytes>& list)
 {
-    std::vector<Bytes> list;
+    list.clear();
     qsizetype i = 0;
     while (i < text.size()) {
         while (i < text.size() && isBlank(text[i]))
@@ -146,7 +150,6 @@ std::vector<Bytes> words(Bytes text)
         if (i > from)
             list.push_back(text.sliced(from, i - from));
     }
-    return list;
 }
 
 std::vector<Bytes> split(Bytes text, char at)
@@ -187,19 +190,19 @@ std::optional<double> tempoOf(Bytes word, QString* why)
 }
 
 // Reads one line's section (its comment already gone, not blank); false with `why` when it cannot.
-bool readSection(Bytes text, TempoMapSection& section, QString* why)
+bool readSection(Bytes text, TempoMapSection& section, std::vector<Bytes>& list, QString* why)
 {
     const qsizetype colon = text.indexOf(':');
     if (colon >= 0) {
-        const Bytes label = trimmed(text.first(colon));
-        if (label.isEmpty()) {
+        // Trimmed of any blank, as a label asked for is (a non-breaking space too).
+        section.label = QString::fromUtf8(text.first(colon)).trimmed();
+        if (section.label.isEmpty()) {
             *why = QStringLiteral("the label before ':' is empty");
             return false;
         }
-        section.label = QString::fromUtf8(label);
         text = text.sliced(colon + 1);
     }
-    const std::vector<Bytes> list = words(text);
+    splitWords(text, list);
     if (list.empty()) {
         *why = QStringLiteral("the section %1 has no bars and no tempo").arg(quoted(section.label.toUtf8()));
         return false;
@@ -210,7 +213,8 @@ bool readSection(Bytes text, TempoMapSection& section, QString* why)
     const std::optional<std::int64_t> bars = whole(list[at]);
     if (!bars) {
         *why = QStringLiteral("%1 is not a number of bars (a whole number from 1 to %2)").arg(quoted(list[at])).arg(TempoMap::kMostBars);
-        if (colon < 0 && list.size() > 1)
+        const bool wordy = std::none_of(list[at].begin(), list[at].end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (colon < 0 && list.size() > 1 && wordy)
             *why += QStringLiteral("; a label ends with ':'");
         return false;
     }
@@ -381,6 +385,7 @@ std::optional<TempoMap> TempoMap::read(QByteArrayView text, Error* error)
 
     TempoMap map;
     QHash<QString, int> labelLines;
+    std::vector<Bytes> list;
     int lineNumber = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -398,12 +403,14 @@ std::optional<TempoMap> TempoMap::read(QByteArrayView text, Error* error)
         TempoMapSection section;
         section.line = lineNumber;
         QString why;
-        if (!readSection(line, section, &why))
+        if (!readSection(line, section, list, &why))
             return fail<TempoMap>(error, lineNumber, why);
         if (!section.label.isEmpty()) {
             if (const auto seen = labelLines.constFind(section.label); seen != labelLines.cend())
                 return fail<TempoMap>(error, lineNumber,
-                                      QStringLiteral("the label '%1' is already that of line %2").arg(section.label).arg(*seen));
+                                      QStringLiteral("the label %1 is already that of line %2")
+                                          .arg(quoted(section.label.toUtf8()))
+                                          .arg(*seen));
             labelLines.insert(section.label, lineNumber);
         }
         map.m_sections.push_back(std::move(section));

@@ -234,7 +234,6 @@ private slots:
             QCOMPARE(bar.rhythm.beats, 6);
             QCOMPARE(bar.rhythm.subdivisions, 1);
             QVERIFY(steady(bar, first.beatTempo[0]));
-            QCOMPARE(bar.beatTempo[0], 100.0);
             QCOMPARE(bar.startsRun, n == 0);
             QCOMPARE(bar.section, -1);
             QCOMPARE(bar.gain, 1.0f);

@@ -7,7 +7,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of this test program is counted, so a test can show that a call made on the sound
+// driver's thread allocates nothing.
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,6 +99,8 @@ private slots:
                                       << "annnnnnnnnnn" << 1.0 << QList<double>(12, 8000) << QList<double>(12, 8000);
         QTest::newRow("lower limits") << QByteArray("1 1/1 1") << QString() << qint64(1) << 1 << "n" << 1.0
                                       << QList<double>{0.25} << QList<double>{0.25};
+        QTest::newRow("label trimmed of any blank") << QByteArray("\xc2\xa0" "Coda\f: 1 4/4 60") << "Coda" << qint64(1) << 4
+                                                   << "annn" << 1.0 << QList<double>(4, 60) << QList<double>(4, 60);
         QTest::newRow("UTF-8 label") << QByteArray("Réfrain ♪: 1 4/4 60") << QStringLiteral("Réfrain ♪") << qint64(1) << 4
                                      << "annn" << 1.0 << QList<double>(4, 60) << QList<double>(4, 60);
     }
@@ -179,6 +199,12 @@ private slots:
         QTest::newRow("label twice") << QByteArray("a: 1 120\nb: 1 120\n a : 2 120")
                                      << "Line 3: the label 'a' is already that of line 1";
         QTest::newRow("line ends counted") << QByteArray("1 100\r1 100\r\n\n0 100") << "Line 4: a section has 1 to 100000 bars, not 0";
+        QTest::newRow("no bars, no label") << QByteArray("4/4 120")
+                                           << "Line 1: '4/4' is not a number of bars (a whole number from 1 to 100000)";
+        QTest::newRow("long label cut between characters")
+            << QByteArray("a: 1 60\n" + QByteArray("a").repeated(39) + "\xc3\xa9\xc3\xa9: 1 60\n" + QByteArray("a").repeated(39)
+                          + "\xc3\xa9\xc3\xa9: 1 60")
+            << "Line 3: the label '" + QString(39, QLatin1Char('a')) + "…' is already that of line 2";
         QTest::newRow("long word cut") << QByteArray("4 4/4 ") + QByteArray(100, '7') + "z"
                                        << "Line 1: '" + QString(40, QLatin1Char('7')) + "…' is not a tempo (" + tempoForms + ")";
 
@@ -277,6 +303,25 @@ private slots:
         QCOMPARE(verse.gain, 0.5f);
         QCOMPARE(map->bar(6).beatTempo[1], 90.0);
         QCOMPARE(map->bar(1).gain, 1.0f);
+    }
+
+    // The bars are planned on the sound driver's thread: no allocation, whatever the section's form.
+    void barAllocatesNothing()
+    {
+        const long start = allocations.load();
+        const std::optional<TempoMap> map = TempoMap::read("a: 3 4/4 100\nb: 2 3/4 100,110,120,130,140,150\n"
+                                                           "c: 5 6/8 60-90 X..x.. 0.5\nd: 1 2/4 70,80\n",
+                                                           nullptr);
+        QVERIFY(map);
+        QVERIFY(allocations.load() > start); // the count sees the reader's allocations
+        double sum = 0;
+        const long before = allocations.load();
+        for (int from = -1; from <= 4; ++from)
+            for (std::int64_t n = -2; n < 14; ++n)
+                sum += map->bar(n, from).beatTempo[1];
+        const long made = allocations.load() - before;
+        QVERIFY(sum > 0);
+        QCOMPARE(made, 0L);
     }
 
     // A byte order mark is skipped; LF, CR LF and CR all end lines.
