@@ -2,6 +2,8 @@
 
 #include "logic/metronome/Practice.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <utility>
 
@@ -88,6 +90,8 @@ std::shared_ptr<const BarPlan> PracticeMap::plan(int bpm, const Rhythm& rhythm, 
     PracticeSetup setup = m_choice.setup();
     if (!countIn)
         setup.countIn.bars = 0;
+    // Bars muted at random are others at every Start.
+    setup.gaps.seed = QRandomGenerator::global()->generate64();
     if (m_map)
         return std::make_shared<const PracticePlan>(m_map, fromSection(), setup);
     if (setup.plain())

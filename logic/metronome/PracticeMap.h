@@ -36,7 +36,8 @@ public:
 
     // What a Start plays at `bpm` in `rhythm`: the map (from its section) or the bar, with the set-up's
     // count-in, trainer and muted bars. None when the set-up is plain and no map is in use: the plain train.
-    // Without `countIn` the plan starts on its first bar (a jump while the metronome plays).
+    // Without `countIn` the plan starts on its first bar (a jump while the metronome plays). Bars muted at
+    // random are drawn anew for each plan.
     std::shared_ptr<const BarPlan> plan(int bpm, const Rhythm& rhythm, bool countIn = true) const;
 
 signals:

@@ -176,6 +176,22 @@ private slots:
         QCOMPARE(window->playStatus->text(), QStringLiteral("Now 110 bpm \u00b7 holding"));
     }
 
+    // Bars muted at random are others at every Start.
+    void randomMutedBarsChangeAtEveryStart()
+    {
+        window->gapsRandom->setValue(50);
+        const auto mutedBars = [this] {
+            const std::shared_ptr<const BarPlan> plan = practice->plan(120, Rhythm::standard(4));
+            QString bars;
+            for (int bar = 0; bar < 64; ++bar)
+                bars += plan->bar(bar).muted ? u'-' : u'x';
+            return bars;
+        };
+        const QString first = mutedBars();
+        QVERIFY(first.contains(u'-') && first.contains(u'x'));
+        QVERIFY(mutedBars() != first);
+    }
+
     // The sounds the main window gives the mixer at a Start hold the spoken counts: a spoken count-in
     // says "one", "two", … on its beats.
     void spokenCountInIsSaid()
