@@ -114,6 +114,9 @@ public:
     // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
     // precise single shot set for the next beat.
     QTimer* BeatHeard;
+    // A plan with an end (a tempo map) stops the metronome by this single shot, set at its last beat for
+    // when the next beat would fall.
+    QTimer* planEnd = nullptr;
     QTimer* noteTimer;
 
     // Tune-up state: what plays, and the note last made.
@@ -244,12 +247,15 @@ private:
     QPointer<PracticeMap> m_practice;
     // The plan a Start plays now, or none for the plain train; `countIn` false for a jump.
     std::shared_ptr<const BarPlan> practicePlan(bool countIn) const;
-    // The flash of a heard beat: a count-in's as an accent; a muted bar's only when the set-up shows them.
-    void flashHeardBeat(const HeardBeats::Beat& beat);
+    // Keeps the plan a Start plays (none: the plain train).
+    void planStarted(std::shared_ptr<const BarPlan> plan);
+    // A beat heard: its flash (a count-in's as an accent; a muted bar's only when the set-up shows them),
+    // the Practice window told, and a plan's last beat sets planEnd.
+    void planBeatHeard(const HeardBeats::Beat& beat);
+    std::shared_ptr<const BarPlan> m_plan; // the plan the train plays; none once a tempo or bar is asked for
     // Start Here in the Practice window: a running metronome plays from the chosen section at once.
     void practiceJump();
     bool m_jumping = false; // the Start is a jump: no count-in
-    bool m_planPlays = false; // the last Start played a plan
     // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
     // its last beat on.
     void tempoStepped();

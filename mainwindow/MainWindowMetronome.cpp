@@ -105,6 +105,7 @@ void MainWindow::tempoStepped()
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().retempo(metronome.tempo());
+        m_plan.reset(); // the plan has ended: the train goes on plain
         driver.wake();
     }
     CheckTempo();
@@ -159,11 +160,10 @@ void MainWindow::showHeardBeats(bool timerBeat)
         // takes it), so that it goes on in step should the stream stop; the flash shows the level the
         // sound gave the beat it played.
         countedBeatLevel();
-        flashHeardBeat(*beat);
-        emit beatShown(*beat);
+        planBeatHeard(*beat);
     }
     // The flash, and a plan's beats (which the Practice window follows), are shown as they are heard.
-    if (!(FlashCk->isChecked() || m_planPlays) || !metronome.started())
+    if (!(FlashCk->isChecked() || m_plan) || !metronome.started())
         return;
     if (const std::optional<std::int64_t> next = m_heardBeats.next())
         BeatHeard->start(int(std::clamp<std::int64_t>((*next - *heard) * 1000 / Mixer::kRate, 0, 2000)));
@@ -182,6 +182,8 @@ void MainWindow::silenceBeat()
         driver->mixer().stopTrain();
         driver->wake();
     }
+    if (planEnd)
+        planEnd->stop();
     emit beatsStopped();
 }
 
@@ -210,7 +212,7 @@ void MainWindow::StartL_Action()
     m_nextRhythm.reset();
     metronome.setBeatsPerBar(m_playingRhythm.beats);
     std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping);
-    m_planPlays = bool(plan);
+    planStarted(plan);
     if (plan)
         driver.mixer().startPlan(std::move(plan), FlashCk->isChecked());
     else

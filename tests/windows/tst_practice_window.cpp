@@ -297,6 +297,34 @@ private slots:
         QCOMPARE(window->playStatus->text(), QStringLiteral("Section verse \u00b7 bar 1 \u00b7 beat 1 \u00b7 150 bpm"));
     }
 
+    // A map has an end: at its last beat the metronome is set to stop when the next beat would fall.
+    void aMapEndsTheMetronome()
+    {
+        QVERIFY(practice->open(writeFile(QStringLiteral("short.txt"), "2 2/4 120\n"), nullptr));
+        MainWindow& w = mainWindow();
+        start(w);
+        for (int beat = 1; beat < 3; ++beat) {
+            nextBeat(w);
+            QVERIFY(!w.planEnd->isActive());
+        }
+        nextBeat(w);
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Section 1 \u00b7 bar 2 \u00b7 beat 2 \u00b7 120 bpm"));
+        QVERIFY(w.planEnd->isActive());
+        QVERIFY(w.planEnd->isSingleShot());
+        QCOMPARE(w.planEnd->interval(), 500);
+        QVERIFY(QMetaObject::invokeMethod(w.planEnd, "timeout", Qt::DirectConnection));
+        QVERIFY(!w.metronome.started());
+        QCOMPARE(window->playStatus->text(), QStringLiteral("Not playing."));
+
+        // A tempo asked for ends the plan: the train goes on plain, and no end is set.
+        start(w);
+        w.UpDownArrows1_Up();
+        for (int beat = 0; beat < 4; ++beat)
+            nextBeat(w);
+        QVERIFY(!w.planEnd->isActive());
+        QVERIFY(w.metronome.started());
+    }
+
     // A map kept from an earlier run that can no longer be read: the window says why, and nothing plays it.
     void keptMapUnreadable()
     {
