@@ -11,10 +11,12 @@
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "logic/metronome/PracticeChoice.h"
+#include "logic/metronome/PracticeMap.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
+#include "practice/PracticeWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/MetronomeSounds.h"
 #include "logic/text/SettingsFile.h"
@@ -107,6 +109,8 @@ void App::bindHandlers()
         {"LucyTuningShowLucyTuningWindow", &App::_LucyTuningShowLucyTuningWindow_Action},
         {"TunerShowTuner", &App::_TunerShowTuner_Action},
         {"MetronomeRhythmAndSound", &App::_MetronomeRhythmAndSound_Action},
+        {"MetronomePractice", &App::_MetronomePractice_Action},
+        {"MetronomeOpenTempoMap", &App::_MetronomeOpenTempoMap_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -126,6 +130,8 @@ void App::start()
     connect(&MainWindow::ref(), &AppWindow::closing, this, &App::quitProgram, Qt::UniqueConnection);
     // The metronome plays the rhythm and sounds chosen in earlier runs.
     MainWindow::ref().useRhythm(rhythmChoice(), metronomeSounds());
+    // A Start plays the practice set-up and tempo map of earlier runs.
+    MainWindow::ref().usePractice(practiceMap());
     Event_Open();
 }
 
@@ -158,6 +164,27 @@ PracticeChoice& App::practiceChoice()
         });
     }
     return *m_practiceChoice;
+}
+
+PracticeMap& App::practiceMap()
+{
+    if (!m_practiceMap)
+        m_practiceMap = new PracticeMap(practiceChoice(), this);
+    return *m_practiceMap;
+}
+
+PracticeWindow& App::practiceWindow()
+{
+    if (!m_practiceWindow) {
+        auto* window = new PracticeWindow(practiceMap());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // It shows where the practice is from the beats the main window shows.
+        MainWindow& main = MainWindow::ref();
+        connect(&main, &MainWindow::beatShown, window, &PracticeWindow::showBeat);
+        connect(&main, &MainWindow::beatsStopped, window, &PracticeWindow::showStopped);
+        m_practiceWindow = window;
+    }
+    return *m_practiceWindow;
 }
 
 MetronomeSounds& App::metronomeSounds()
@@ -231,4 +258,18 @@ void App::_MetronomeRhythmAndSound_Action()
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void App::_MetronomePractice_Action()
+{
+    PracticeWindow& window = practiceWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void App::_MetronomeOpenTempoMap_Action()
+{
+    _MetronomePractice_Action();
+    practiceWindow().openMap();
 }

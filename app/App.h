@@ -11,6 +11,8 @@ class EditActions;
 class InstrumentEditor;
 class MetronomeSounds;
 class PracticeChoice;
+class PracticeMap;
+class PracticeWindow;
 class RhythmChoice;
 class RhythmWindow;
 
@@ -46,6 +48,10 @@ public:
     // The practice set-up (count-in, speed trainer, muted bars, tempo map), read from its settings file
     // on the first call.
     PracticeChoice& practiceChoice();
+    // The tempo map the practice set-up names, read from its file, and the plan a Start plays.
+    PracticeMap& practiceMap();
+    // The Practice window, made on the first call; closed at quit like every window.
+    PracticeWindow& practiceWindow();
     // The Rhythm window, made on the first call; closed at quit like every window.
     RhythmWindow& rhythmWindow();
 
@@ -64,6 +70,8 @@ public:
     void _OrvantaHelpAbout_Action();
     void _TunerShowTuner_Action();
     void _MetronomeRhythmAndSound_Action();
+    void _MetronomePractice_Action();
+    void _MetronomeOpenTempoMap_Action();
 
 private:
     App();
@@ -76,5 +84,7 @@ private:
     MetronomeSounds* m_metronomeSounds = nullptr;
     PracticeChoice* m_practiceChoice = nullptr;
     QPointer<RhythmWindow> m_rhythmWindow;
+    PracticeMap* m_practiceMap = nullptr;
+    QPointer<PracticeWindow> m_practiceWindow;
     bool m_quitting = false;
 };

@@ -11,6 +11,7 @@
 #include "sound/SoundDriver.h"
 #include "sound/SoundOutput.h"
 
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,47 @@ static void BM_MixerRhythmSecond(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MixerRhythmSecond)->ArgNames({"block", "subdiv"})->ArgsProduct({{441, 4096}, {1, 6}})->Unit(benchmark::kMicrosecond);
+
+// The same second from a plan that changes its tempo beat by beat (fractional tempos about 210, summed
+// from a run's first bar line eight bars back at most), for comparison with the plain train's.
+static void BM_MixerPlanSecond(benchmark::State& state)
+{
+    class Ramp : public BarPlan {
+    public:
+        Rhythm rhythm;
+        PlannedBar bar(std::int64_t n) const override
+        {
+            PlannedBar b;
+            b.rhythm = rhythm;
+            for (int i = 0; i < rhythm.beats; ++i)
+                b.beatTempo[std::size_t(i)] = 200.25 + double(n % 8) * 1.25 + i * 0.1;
+            b.startsRun = n % 8 == 0;
+            return b;
+        }
+    };
+    const int block = int(state.range(0));
+    const ClickSounds::Pair sounds = ClickSounds::sound(ClickSounds::kDefault);
+    const ClickSounds::Pair rim = ClickSounds::sound(QStringLiteral("rim"));
+    Mixer mixer;
+    mixer.setBeatSounds(*sounds.normal, *sounds.accent);
+    mixer.setSubdivisionSounds(*rim.normal, *rim.accent);
+    mixer.setVolume(0.8f);
+    auto plan = std::make_shared<Ramp>();
+    plan->rhythm = *Rhythm::grouped({2, 2, 3});
+    plan->rhythm.subdivisions = int(state.range(1));
+    mixer.startPlan(plan);
+    mixer.applyCommands();
+    std::vector<float> out(static_cast<std::size_t>(block));
+    for (auto _ : state) {
+        for (int at = 0; at < Mixer::kRate; at += block) {
+            mixer.render(out.data(), block);
+            while (mixer.takeBeatEvent()) {
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_MixerPlanSecond)->ArgNames({"block", "subdiv"})->ArgsProduct({{441, 4096}, {1, 6}})->Unit(benchmark::kMicrosecond);
 
 // A click track of 10 minutes. Arguments: bpm, subdivisions.
 static void BM_ClickTrack10Minutes(benchmark::State& state)

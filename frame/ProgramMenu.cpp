@@ -18,7 +18,7 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
         {"CheckForUpdateMenu", "Check For Update", {"CheckForUpdateCheckNow"}},
         {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
         {"TunerMenu", "Tuner", {"TunerShowTuner"}},
-        {"MetronomeMenu", "Metronome", {"MetronomeRhythmAndSound"}},
+        {"MetronomeMenu", "Metronome", {"MetronomeRhythmAndSound", "MetronomePractice", "MetronomeOpenTempoMap"}},
     };
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     add("FilePrintHelp", "Print Help", QKeySequence::Print);
@@ -48,6 +48,8 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
     add("MetronomeRhythmAndSound", QStringLiteral("Rhythm and Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    add("MetronomePractice", QStringLiteral("Practice\u2026"), {});
+    add("MetronomeOpenTempoMap", QStringLiteral("Open Tempo Map\u2026"), {});
 }
 
 QAction* ProgramMenu::add(const char* name, const QString& caption, const QKeySequence& shortcut)

@@ -136,9 +136,10 @@ std::optional<std::int64_t> whole(Bytes word)
     return value;
 }
 
-std::vector<Bytes> words(Bytes text)
+// The line's words into `list` (emptied first; kept from line to line, so it is made once).
+void splitWords(Bytes text, std::vector<Bytes>& list)
 {
-    std::vector<Bytes> list;
+    list.clear();
     qsizetype i = 0;
     while (i < text.size()) {
         while (i < text.size() && isBlank(text[i]))
@@ -149,7 +150,6 @@ std::vector<Bytes> words(Bytes text)
         if (i > from)
             list.push_back(text.sliced(from, i - from));
     }
-    return list;
 }
 
 std::vector<Bytes> split(Bytes text, char at)
@@ -190,7 +190,7 @@ std::optional<double> tempoOf(Bytes word, QString* why)
 }
 
 // Reads one line's section (its comment already gone, not blank); false with `why` when it cannot.
-bool readSection(Bytes text, TempoMapSection& section, QString* why)
+bool readSection(Bytes text, TempoMapSection& section, std::vector<Bytes>& list, QString* why)
 {
     const qsizetype colon = text.indexOf(':');
     if (colon >= 0) {
@@ -202,7 +202,7 @@ bool readSection(Bytes text, TempoMapSection& section, QString* why)
         }
         text = text.sliced(colon + 1);
     }
-    const std::vector<Bytes> list = words(text);
+    splitWords(text, list);
     if (list.empty()) {
         *why = QStringLiteral("the section %1 has no bars and no tempo").arg(quoted(section.label.toUtf8()));
         return false;
@@ -385,6 +385,7 @@ std::optional<TempoMap> TempoMap::read(QByteArrayView text, Error* error)
 
     TempoMap map;
     QHash<QString, int> labelLines;
+    std::vector<Bytes> list;
     int lineNumber = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -402,7 +403,7 @@ std::optional<TempoMap> TempoMap::read(QByteArrayView text, Error* error)
         TempoMapSection section;
         section.line = lineNumber;
         QString why;
-        if (!readSection(line, section, &why))
+        if (!readSection(line, section, list, &why))
             return fail<TempoMap>(error, lineNumber, why);
         if (!section.label.isEmpty()) {
             if (const auto seen = labelLines.constFind(section.label); seen != labelLines.cend())

@@ -894,6 +894,12 @@ private slots:
             << QStringList{"13230 0.1 normal @100", "35280 0.2 normal @120", "57330 0.3 normal @120",
                            "79380 1.0 accent @120", "101430 1.1 normal @120"}
             << Frames{};
+        // The plan: a trainer from 100 (26460 frames a beat).
+        QTest::newRow("a time line ends a plan")
+            << QStringList{"0 plan", "30000 timeline 1.25 120 -100"}
+            << QStringList{"0 0.0 accent @100", "26460 0.1 normal @100", "46538 0.2 normal @120",
+                           "68588 0.3 normal @120", "90638 1.0 accent @120"}
+            << Frames{};
     }
     void followsATimeline()
     {
@@ -901,6 +907,7 @@ private slots:
         QFETCH(QStringList, beats);
         QFETCH(Frames, subdivisions);
         constexpr qint64 kLength = 110000;
+        g_plan = trainer(100, 120, 5, 2, "4:-");
         TestSounds sounds;
         Mixer mixer;
         sounds.setOn(mixer);
@@ -1123,6 +1130,41 @@ private slots:
             QVERIFY(std::all_of(out.begin() + kStart + qint64(track.size()), out.end(), [](float v) { return v == 0; }));
         }
         QVERIFY(ClickTrack::render(*plan, 0, trackSounds, 1.0f).empty());
+    }
+
+    // Going back over more bars than the driver keeps worked out (one-beat bars of a gradual change,
+    // 45 of them written ahead) renders the same sound and beats again.
+    void aPlanGoneBackFarIsTheSame()
+    {
+        const PlanPtr plan = planOf(-1, [](std::int64_t n) {
+            PlannedBar bar = barAt(0, "1:-:2", n == 0);
+            bar.setTempo(300.0 + 0.37 * double(n));
+            return bar;
+        });
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        mixer.startPlan(plan);
+        mixer.applyCommands();
+        constexpr qint64 kLength = 400000;
+        std::vector<float> first(kLength), again(kLength);
+        mixer.render(first.data(), 5);
+        mixer.render(first.data() + 5, int(kLength - 5));
+        QStringList beats;
+        while (auto event = mixer.takeBeatEvent())
+            beats << beatWithTempo(*event);
+        mixer.rewindTo(5);
+        QCOMPARE(mixer.position(), 5);
+        std::copy(first.begin(), first.begin() + 5, again.begin());
+        for (qint64 at = 5; at < kLength; at += 4097)
+            mixer.render(again.data() + at, int(std::min<qint64>(4097, kLength - at)));
+        QStringList beatsAgain;
+        while (auto event = mixer.takeBeatEvent())
+            if (event->kind == Mixer::BeatEvent::Beat)
+                beatsAgain << beatWithTempo(*event);
+        QVERIFY(beats.size() > 40);
+        QCOMPARE(beatsAgain, beats.mid(1));
+        QCOMPARE(firstDifference(first, again, kLength), -1);
     }
 
     // The driver does not come for its commands for a long while and the queue fills (600 commands at

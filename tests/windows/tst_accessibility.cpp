@@ -192,6 +192,9 @@ class TestAccessibility : public QObject {
         } else if (window == u"Rhythm and Sound") {
             menuItem("MetronomeRhythmAndSound");
             opened = topLevel(QStringLiteral("RhythmWindow"));
+        } else if (window == u"Practice") {
+            menuItem("MetronomePractice");
+            opened = topLevel(QStringLiteral("PracticeWindow"));
         } else if (window == u"Tuner, strobe shown") {
             menuItem("TunerShowTuner");
             opened = topLevel(QStringLiteral("TunerWindow"));
@@ -251,6 +254,7 @@ private slots:
         QTest::newRow("LucyTuning") << "LucyTuning";
         QTest::newRow("Tuner") << "Tuner";
         QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
+        QTest::newRow("Practice") << "Practice";
         QTest::newRow("Tuner, strobe shown") << "Tuner, strobe shown";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";

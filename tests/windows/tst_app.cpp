@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("tuner") << "TunerShowTuner" << "TunerMenu|Tuner" << "Show Tuner" << ctrl(Qt::Key_T);
         QTest::newRow("rhythm") << "MetronomeRhythmAndSound" << "MetronomeMenu|Metronome" << QStringLiteral("Rhythm and Sound\u2026")
                                 << ctrl(Qt::Key_R);
+        QTest::newRow("practice") << "MetronomePractice" << "MetronomeMenu|Metronome" << QStringLiteral("Practice\u2026")
+                                  << QKeySequence();
+        QTest::newRow("tempo map") << "MetronomeOpenTempoMap" << "MetronomeMenu|Metronome"
+                                   << QStringLiteral("Open Tempo Map\u2026") << QKeySequence();
     }
     void menuTable()
     {

@@ -7,8 +7,10 @@
 #include "help/Help.h"
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
+#include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
+#include "practice/PracticeWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "support/ClippedText.h"
 #include "tunings/LucyTuningWindow.h"
@@ -47,6 +49,14 @@ int main(int argc, char** argv)
         rhythm.subdivisions = 2;
         app.rhythmChoice().setRhythm(rhythm);
         app._MetronomeRhythmAndSound_Action();
+        // The Practice window with a count-in, the trainer and muted bars set.
+        PracticeSetup practice;
+        practice.countIn.bars = 1;
+        practice.trainer = {true, 90, 120, 5, 4};
+        practice.gaps.play = 3;
+        practice.gaps.mute = 1;
+        app.practiceChoice().setSetup(practice);
+        app._MetronomePractice_Action();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         UpdateWindow::ref();
@@ -55,7 +65,7 @@ int main(int argc, char** argv)
             MainWindow& main = MainWindow::ref();
             const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
                                           &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref(),
-                                          &TunerWindow::ref(), &app.rhythmWindow()};
+                                          &TunerWindow::ref(), &app.rhythmWindow(), &app.practiceWindow()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {
