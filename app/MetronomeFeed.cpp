@@ -52,8 +52,7 @@ std::shared_ptr<const PracticePlan> plan(const CommandLine::Metronome& request)
 
 std::vector<std::vector<float>> countSounds()
 {
-    // No spoken counts are built in: the count-in sounds as the mixer sounds a count without its word.
-    return {};
+    return ClickSounds::counts();
 }
 
 bool sounds(const QString& sound, ClickTrack::Sounds* out, QString* error)

@@ -2,7 +2,7 @@
 // count-in and muted bars, a tempo map of two sections and a map with a gradual change. Each beat's line
 // is at its computed frame with its bar, beat and word (count, muted, the level), a map ends the feed by
 // itself with status 0, and the recording's clicks fall on the computed frames of the beats that sound.
-// And `--export` of a plan is the offline render of that plan.
+// And `--export` of a plan is the offline render of that plan, spoken counts included.
 //
 // With ORVANTA_MEASURE=1 each row also prints how far every recorded click is from its computed frame
 // (scripts/measure-practice.sh gathers them).
@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("trainer") << QStringList{"100-120/2", "--step", "5", "--beats", "3", "--count-in", "2",
                                                 "--count-voice", "click", "--gap", "2/1", "--bars", "12"}
                                  << QByteArray() << 14;
-        QTest::newRow("map, whole") << QStringList{"--count-in", "1"} << QByteArray("a: 2 2/4 150\nb: 3 7/8 90-120 X.xXxxx 0.5\n") << 6;
+        QTest::newRow("map, whole, spoken count-in") << QStringList{"--count-in", "1"} << QByteArray("a: 2 2/4 150\nb: 3 7/8 90-120 X.xXxxx 0.5\n") << 6;
         QTest::newRow("map, in part") << QStringList{"--bars", "2"} << QByteArray("a: 2 2/4 150\nb: 3 7/8 90-120 X.xXxxx 0.5\n") << 2;
     }
     void exportIsThePlansRender()
@@ -284,7 +284,10 @@ private slots:
         QVERIFY2(program.exitCode() == 0, said.constData());
         QVERIFY2(said.startsWith("orvanta: wrote "), said.constData());
 
-        const std::vector<float> rendered = ClickTrack::render(*plan, bars, woodblock(), 1.0f);
+        const std::vector<float> rendered = ClickTrack::render(*plan, bars, woodblock(), 1.0f, ClickSounds::counts());
+        // A spoken count-in says its counts: the track is not the one of clicked counts.
+        if (plan->bar(0).voice == PlannedBar::Voice::CountSpoken)
+            QVERIFY(rendered != ClickTrack::render(*plan, bars, woodblock(), 1.0f));
         SF_INFO info = {};
         SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
         QVERIFY(file);
