@@ -11,12 +11,14 @@
 #include "logic/instruments/InstrumentFile.h"
 #include "instruments/InstrumentsAtStart.h"
 #include "logic/metronome/PracticeChoice.h"
+#include "logic/metronome/PracticeMap.h"
 #include "logic/metronome/PresetLibrary.h"
 #include "logic/sound/LinkChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Platform.h"
 #include "platform/SaveFailureReport.h"
+#include "practice/PracticeWindow.h"
 #include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/LinkMonitor.h"
@@ -115,6 +117,8 @@ void App::bindHandlers()
         {"MetronomePresets", &App::_MetronomePresets_Action},
         {"MetronomePreviousPreset", &App::_MetronomePreviousPreset_Action},
         {"MetronomeNextPreset", &App::_MetronomeNextPreset_Action},
+        {"MetronomePractice", &App::_MetronomePractice_Action},
+        {"MetronomeOpenTempoMap", &App::_MetronomeOpenTempoMap_Action},
     };
     for (const auto& route : routes)
         connect(m_menuBar->item(QString::fromLatin1(route.item)), &QAction::triggered, this, route.handler);
@@ -148,6 +152,8 @@ void App::start()
     MainWindow::ref().useRhythm(rhythmChoice(), metronomeSounds());
     // Link, when it was on at the last quit, joins the session again once the sound module is in.
     MainWindow::ref().useLink(linkMonitor());
+    // A Start plays the practice set-up and tempo map of earlier runs.
+    MainWindow::ref().usePractice(practiceMap());
     Event_Open();
 }
 
@@ -209,6 +215,27 @@ LinkMonitor& App::linkMonitor()
     if (!m_linkMonitor)
         m_linkMonitor = new LinkMonitor(linkChoice(), this);
     return *m_linkMonitor;
+}
+
+PracticeMap& App::practiceMap()
+{
+    if (!m_practiceMap)
+        m_practiceMap = new PracticeMap(practiceChoice(), this);
+    return *m_practiceMap;
+}
+
+PracticeWindow& App::practiceWindow()
+{
+    if (!m_practiceWindow) {
+        auto* window = new PracticeWindow(practiceMap());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // It shows where the practice is from the beats the main window shows.
+        MainWindow& main = MainWindow::ref();
+        connect(&main, &MainWindow::beatShown, window, &PracticeWindow::showBeat);
+        connect(&main, &MainWindow::beatsStopped, window, &PracticeWindow::showStopped);
+        m_practiceWindow = window;
+    }
+    return *m_practiceWindow;
 }
 
 MetronomeSounds& App::metronomeSounds()
@@ -359,4 +386,18 @@ void App::_MetronomeRhythmAndSound_Action()
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void App::_MetronomePractice_Action()
+{
+    PracticeWindow& window = practiceWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void App::_MetronomeOpenTempoMap_Action()
+{
+    _MetronomePractice_Action();
+    practiceWindow().openMap();
 }

@@ -16,6 +16,8 @@ class PracticeChoice;
 class PresetLibrary;
 class PresetsWindow;
 struct Preset;
+class PracticeMap;
+class PracticeWindow;
 class RhythmChoice;
 class RhythmWindow;
 
@@ -55,6 +57,10 @@ public:
     // hands them to the sound driver and reads the session's status.
     LinkChoice& linkChoice();
     LinkMonitor& linkMonitor();
+    // The tempo map the practice set-up names, read from its file, and the plan a Start plays.
+    PracticeMap& practiceMap();
+    // The Practice window, made on the first call; closed at quit like every window.
+    PracticeWindow& practiceWindow();
     // The Rhythm window, made on the first call; closed at quit like every window.
     RhythmWindow& rhythmWindow();
     // The presets and set lists, read from their settings file on the first call.
@@ -86,6 +92,8 @@ public:
     void _MetronomePresets_Action();
     void _MetronomePreviousPreset_Action();
     void _MetronomeNextPreset_Action();
+    void _MetronomePractice_Action();
+    void _MetronomeOpenTempoMap_Action();
 
 private:
     App();
@@ -104,5 +112,7 @@ private:
     QPointer<RhythmWindow> m_rhythmWindow;
     PresetLibrary* m_presetLibrary = nullptr;
     QPointer<PresetsWindow> m_presetsWindow;
+    PracticeMap* m_practiceMap = nullptr;
+    QPointer<PracticeWindow> m_practiceWindow;
     bool m_quitting = false;
 };

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "logic/metronome/TempoMap.h"
 #include "logic/metronome/TempoTable.h"
 #include "logic/sound/ClickSounds.h"
 #include "logic/tuner/TunerReference.h"
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -67,16 +70,49 @@ QList<QCommandLineOption> programOptions()
          QStringLiteral("With --metronome and --bars: write the clicks to a WAV (32-bit float) or FLAC (24-bit) file, "
                         "mono at 44100 Hz, instead of playing them."),
          QStringLiteral("file")},
-        {QStringLiteral("bars"), QStringLiteral("With --export: the bars to write, 1 to 10000 (up to an hour)."),
+        {QStringLiteral("bars"),
+         QStringLiteral("With --export: the bars to write, 1 to 10000 (up to an hour), after a count-in; with --map, "
+                        "all its bars when not given."),
          QStringLiteral("N")},
+    };
+}
+
+// The practice programs' options, which belong to --metronome too.
+QList<QCommandLineOption> practiceOptions()
+{
+    return {
+        {QStringLiteral("count-in"),
+         QStringLiteral("With --metronome: count BARS bars in before the metronome proper, 0 to 4 (default 0)."),
+         QStringLiteral("BARS")},
+        {QStringLiteral("count-voice"),
+         QStringLiteral("With --count-in: spoken counts (spoken, the default) or the accent click (click)."),
+         QStringLiteral("spoken|click")},
+        {QStringLiteral("step"),
+         QStringLiteral("With a speed trainer (the tempo as FROM-TO/BARS): the bpm of each step, 1 to 20 (default 1)."),
+         QStringLiteral("BPM")},
+        {QStringLiteral("gap"),
+         QStringLiteral("With --metronome: play N bars, mute M bars, over and over (each 1 to 64)."),
+         QStringLiteral("N/M")},
+        {QStringLiteral("gap-random"),
+         QStringLiteral("With --metronome: mute each bar with a chance of P percent, 0 to 100."), QStringLiteral("P")},
+        {QStringLiteral("map"),
+         QStringLiteral("With --metronome: play a song's tempo map (one section a line: [label:] bars [meter] tempo "
+                        "[pattern] [volume]) to its end, in place of a tempo and a rhythm."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("from"), QStringLiteral("With --map: start at the section labelled LABEL."),
+         QStringLiteral("LABEL")},
     };
 }
 
 // The options that belong to --metronome.
 const QStringList& metronomeOptions()
 {
-    static const QStringList names{"beats", "groups", "levels", "subdivide", "swing",
-                                   "sound", "volume", "export", "bars"};
+    static const QStringList names = [] {
+        QStringList all{"beats", "groups", "levels", "subdivide", "swing", "sound", "volume", "export", "bars"};
+        for (const QCommandLineOption& option : practiceOptions())
+            all += option.names();
+        return all;
+    }();
     return names;
 }
 
@@ -125,8 +161,11 @@ CommandLine::CommandLine()
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions(programOptions());
+    m_parser.addOptions(practiceOptions());
     m_parser.addPositionalArgument(QStringLiteral("BPM"),
-                                   QCoreApplication::translate("CommandLine", "With --metronome: the tempo."),
+                                   QCoreApplication::translate("CommandLine", "With --metronome: the tempo, or FROM-TO/BARS "
+                                                                              "for a speed trainer (1 bpm more every BARS "
+                                                                              "bars, or --step BPM)."),
                                    QStringLiteral("[BPM]"));
 }
 
@@ -265,7 +304,10 @@ bool CommandLine::readMetronome()
     const QStringList words = m_parser.positionalArguments();
     if (words.size() > 1)
         return bad(tr("--metronome takes one tempo, not '%1'.").arg(words.join(u' ')));
-    if (!words.isEmpty()) {
+    const QString tempo = words.isEmpty() ? QString() : words.first();
+    // The trainer's form (FROM-TO/BARS) is read with the practice options.
+    const bool trainerForm = tempo.contains(u'/') || tempo.contains(QRegularExpression(QStringLiteral("[0-9]-")));
+    if (!words.isEmpty() && !trainerForm) {
         const std::optional<int> bpm = wholeNumber(words.first());
         if (!bpm || *bpm < TempoTable::kSlowest || *bpm > TempoTable::kFastest)
             return bad(tr("--metronome takes the tempo in beats per minute, from %1 to %2, not '%3'.")
@@ -341,6 +383,9 @@ bool CommandLine::readMetronome()
     if (isSet("volume") && !ranged("volume", "the volume in percent", 0, 100, &request.volume))
         return false;
 
+    if (!readPractice(trainerForm ? tempo : QString(), &request))
+        return false;
+
     const bool exports = isSet("export");
     if (isSet("bars") && !exports)
         return bad(tr("--bars is used only with --export."));
@@ -348,10 +393,19 @@ bool CommandLine::readMetronome()
         request.exportPath = m_parser.value(QStringLiteral("export"));
         if (!SoundFiles::isTrackExtension(request.exportPath))
             return bad(tr("--export writes a WAV (.wav) or FLAC (.flac) file, not '%1'.").arg(request.exportPath));
-        if (!isSet("bars"))
+        if (!isSet("bars") && !request.map)
             return bad(tr("--export needs --bars, the number of bars to write."));
-        if (!ranged("bars", "the bars to write", Metronome::kFewestBars, Metronome::kMostBars, &request.bars))
+        if (!isSet("bars") && request.map) // the whole map
+            request.bars = int(std::min<std::int64_t>(request.map->barCount(request.fromIndex), Metronome::kMostBars + 1));
+        if (isSet("bars")
+            && !ranged("bars", "the bars to write", Metronome::kFewestBars, Metronome::kMostBars, &request.bars))
             return false;
+        if (request.practises()) {
+            if (!checkExportLength(request))
+                return false;
+            m_metronome = request;
+            return true;
+        }
         const double seconds = double(request.bars) * request.rhythm.beats * 60.0 / request.bpm;
         if (seconds > Metronome::kLongestExportSeconds)
             return bad(tr("--bars %1 of %2 beats at %3 bpm would last %4 minutes; a click track lasts at most %5 "
@@ -364,6 +418,165 @@ bool CommandLine::readMetronome()
     }
     m_metronome = request;
     return true;
+}
+
+bool CommandLine::readPractice(const QString& tempo, Metronome* request)
+{
+    const auto bad = [this](const QString& error) {
+        m_error = error;
+        m_errorStatus = kBadMetronomeStatus;
+        return false;
+    };
+    const auto tr = [](const char* text) { return QCoreApplication::translate("CommandLine", text); };
+    const auto isSet = [this](const char* option) { return m_parser.isSet(QString::fromLatin1(option)); };
+    const auto value = [this](const char* option) { return m_parser.value(QString::fromLatin1(option)); };
+    // The numbers of `text` when the whole of it matches `pattern`.
+    const auto numbers = [](const QString& text, const char* pattern) -> std::optional<QList<int>> {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString::fromLatin1(pattern)).match(text.trimmed());
+        if (!match.hasMatch())
+            return std::nullopt;
+        QList<int> found;
+        for (int i = 1; i <= match.lastCapturedIndex(); ++i) {
+            const std::optional<int> n = wholeNumber(match.captured(i));
+            if (!n)
+                return std::nullopt;
+            found << *n;
+        }
+        return found;
+    };
+    PracticeSetup& practice = request->practice;
+
+    if (isSet("count-in")) {
+        const QString text = value("count-in");
+        const std::optional<int> bars = wholeNumber(text);
+        if (!bars || *bars > CountIn::kMostBars)
+            return bad(tr("--count-in takes the bars to count in, from 0 to %1, not '%2'.").arg(CountIn::kMostBars).arg(text));
+        practice.countIn.bars = *bars;
+    }
+    if (isSet("count-voice")) {
+        const QString text = value("count-voice").trimmed().toLower();
+        if (!isSet("count-in"))
+            return bad(tr("--count-voice is used only with --count-in."));
+        if (text != u"spoken" && text != u"click")
+            return bad(tr("--count-voice takes spoken or click, not '%1'.").arg(value("count-voice")));
+        practice.countIn.spoken = text == u"spoken";
+    }
+
+    if (!tempo.isEmpty()) {
+        const std::optional<QList<int>> form = numbers(tempo, "^([0-9]{1,9})-([0-9]{1,9})/([0-9]{1,9})$");
+        const auto tempoOk = [](int bpm) { return bpm >= TempoTable::kSlowest && bpm <= TempoTable::kFastest; };
+        if (!form || !tempoOk((*form)[0]) || !tempoOk((*form)[1]) || (*form)[2] < SpeedTrainer::kFewestBars
+            || (*form)[2] > SpeedTrainer::kMostBars)
+            return bad(tr("--metronome takes a speed trainer as FROM-TO/BARS, both tempos from %1 to %2 and BARS from "
+                          "%3 to %4, such as 100-120/2, not '%5'.")
+                           .arg(TempoTable::kSlowest)
+                           .arg(TempoTable::kFastest)
+                           .arg(SpeedTrainer::kFewestBars)
+                           .arg(SpeedTrainer::kMostBars)
+                           .arg(tempo));
+        practice.trainer.on = true;
+        practice.trainer.from = (*form)[0];
+        practice.trainer.to = (*form)[1];
+        practice.trainer.everyBars = (*form)[2];
+        practice.trainer.step = 1;
+        request->bpm = practice.trainer.from;
+    }
+    if (isSet("step")) {
+        const QString text = value("step");
+        const std::optional<int> step = wholeNumber(text);
+        if (!practice.trainer.on)
+            return bad(tr("--step is used only with a speed trainer, the tempo given as FROM-TO/BARS."));
+        if (!step || *step < SpeedTrainer::kFewestStep || *step > SpeedTrainer::kMostStep)
+            return bad(tr("--step takes the bpm of each step, from %1 to %2, not '%3'.")
+                           .arg(SpeedTrainer::kFewestStep)
+                           .arg(SpeedTrainer::kMostStep)
+                           .arg(text));
+        practice.trainer.step = *step;
+    }
+
+    if (isSet("gap")) {
+        const QString text = value("gap");
+        const std::optional<QList<int>> gap = numbers(text, "^([0-9]{1,9})/([0-9]{1,9})$");
+        const auto barsOk = [](int n) { return n >= 1 && n <= MutedBars::kMostBars; };
+        if (!gap || !barsOk((*gap)[0]) || !barsOk((*gap)[1]))
+            return bad(tr("--gap takes N/M, the bars to play and the bars to mute, each from 1 to %1, such as 3/1, "
+                          "not '%2'.")
+                           .arg(MutedBars::kMostBars)
+                           .arg(text));
+        practice.gaps.play = (*gap)[0];
+        practice.gaps.mute = (*gap)[1];
+    }
+    if (isSet("gap-random")) {
+        const QString text = value("gap-random");
+        const std::optional<int> percent = wholeNumber(text);
+        if (!percent || *percent > 100)
+            return bad(tr("--gap-random takes the chance of a muted bar in percent, from 0 to 100, not '%1'.").arg(text));
+        practice.gaps.randomPercent = *percent;
+    }
+    // Each run mutes other bars; playing and writing a track of one run use the same.
+    practice.gaps.seed = QRandomGenerator::global()->generate64();
+
+    if (isSet("from") && !isSet("map"))
+        return bad(tr("--from is used only with --map."));
+    if (isSet("map")) {
+        if (!m_parser.positionalArguments().isEmpty())
+            return bad(tr("--map gives the tempo; give no tempo with it, not '%1'.")
+                           .arg(m_parser.positionalArguments().first()));
+        for (const char* option : {"beats", "groups", "levels", "subdivide", "swing"})
+            if (isSet(option))
+                return bad(tr("--%1 cannot be used with --map, whose sections give the meter and the pattern.")
+                               .arg(QLatin1String(option)));
+        request->mapPath = value("map");
+        TempoMap::Error error;
+        std::optional<TempoMap> map = TempoMap::readFile(request->mapPath, &error);
+        if (!map)
+            return bad(tr("--map: '%1' cannot be read: %2").arg(request->mapPath, error.text()));
+        if (map->sections().empty())
+            return bad(tr("--map: '%1' holds no section to play.").arg(request->mapPath));
+        if (isSet("from")) {
+            request->fromSection = value("from");
+            request->fromIndex = map->sectionNamed(request->fromSection);
+            if (request->fromIndex < 0) {
+                QStringList labels;
+                for (const TempoMapSection& section : map->sections())
+                    if (!section.label.isEmpty())
+                        labels << section.label;
+                return bad(labels.isEmpty()
+                               ? tr("--from: '%1' labels no section of the map; its sections have no labels.")
+                                     .arg(request->fromSection)
+                               : tr("--from: '%1' labels no section of the map; its labels are %2.")
+                                     .arg(request->fromSection, labels.join(QStringLiteral(", "))));
+            }
+        }
+        request->map = std::make_shared<const TempoMap>(std::move(*map));
+    }
+    return true;
+}
+
+bool CommandLine::checkExportLength(const Metronome& request)
+{
+    // The plan's bars summed beat by beat, up to where it would pass the longest track.
+    const PracticePlan plan = request.map ? PracticePlan(request.map, request.fromIndex, request.practice)
+                                          : PracticePlan(request.bpm, request.rhythm, request.practice);
+    std::int64_t bars = std::int64_t(request.practice.countIn.bars) + request.bars;
+    if (plan.barCount() >= 0)
+        bars = std::min(bars, plan.barCount());
+    double seconds = 0;
+    for (std::int64_t n = 0; n < bars && seconds <= Metronome::kLongestExportSeconds; ++n) {
+        const PlannedBar bar = plan.bar(n);
+        for (int beat = 0; beat < bar.rhythm.beats; ++beat)
+            seconds += 60.0 / std::max(bar.beatTempo[std::size_t(beat)], 1.0);
+    }
+    if (seconds <= Metronome::kLongestExportSeconds && request.bars <= Metronome::kMostBars)
+        return true;
+    m_error = QCoreApplication::translate("CommandLine",
+                                          "The click track would last more than %1 minutes or %2 bars, the most one "
+                                          "holds; give fewer with --bars.")
+                  .arg(Metronome::kLongestExportSeconds / 60)
+                  .arg(Metronome::kMostBars);
+    m_errorStatus = kBadMetronomeStatus;
+    return false;
 }
 
 int CommandLine::answer()

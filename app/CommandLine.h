@@ -14,6 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TempoMap;
+
 class CommandLine {
 public:
     // What the command line asks for, once read.
@@ -54,6 +58,11 @@ public:
         // --map FILE and --from LABEL: a song's tempo map in place of the tempo and the rhythm.
         QString mapPath;
         QString fromSection;
+        // The map read from mapPath when the command line was checked, and the index of fromSection in it.
+        std::shared_ptr<const TempoMap> map;
+        int fromIndex = 0;
+        // With a count-in, a trainer, muted bars or a map the metronome plays a practice plan.
+        bool practises() const { return map || !practice.plain(); }
         // --link, --link-start-stop, --latency-offset: the shared session.
         LinkSettings link;
         // The volume as the mixer takes it.
@@ -95,6 +104,11 @@ private:
     QStringList m_own;
     // Reads the metronome's options once --metronome is known to be there; false with m_error set.
     bool readMetronome();
+    // Reads the practice programs' options and the tempo argument's trainer form (`tempo` is the tempo
+    // given, empty when none) into `request`; false with m_error set.
+    bool readPractice(const QString& tempo, Metronome* request);
+    // False with m_error set when the click track `request` asks for would last too long.
+    bool checkExportLength(const Metronome& request);
 
     QString m_error;
     TunerTuning m_tuning;

@@ -1,6 +1,7 @@
 #include "app/MetronomeFeed.h"
 
 #include "app/QuitSignals.h"
+#include "logic/metronome/Practice.h"
 #include "logic/sound/ClickSounds.h"
 #include "logic/sound/Mixer.h"
 #include "logic/text/TextNumbers.h"
@@ -15,16 +16,43 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace MetronomeFeed {
 
+QString line(double seconds, std::int64_t bar, int beat, const QString& word)
+{
+    return fixedText(seconds, 4) + u'\t' + QString::number(bar) + u'\t' + QString::number(beat) + u'\t' + word;
+}
+
 QString line(double seconds, std::int64_t bar, int beat, BeatLevel level)
 {
-    return fixedText(seconds, 4) + u'\t' + QString::number(bar) + u'\t' + QString::number(beat) + u'\t'
-           + BeatLevels::name(level);
+    return line(seconds, bar, beat, BeatLevels::name(level));
+}
+
+QString levelWord(const Mixer::BeatEvent& beat)
+{
+    if (beat.countIn)
+        return QStringLiteral("count");
+    if (beat.muted)
+        return QStringLiteral("muted");
+    return BeatLevels::name(beat.level);
+}
+
+std::shared_ptr<const PracticePlan> plan(const CommandLine::Metronome& request)
+{
+    if (request.map)
+        return std::make_shared<const PracticePlan>(request.map, request.fromIndex, request.practice);
+    return std::make_shared<const PracticePlan>(request.bpm, request.rhythm, request.practice);
+}
+
+std::vector<std::vector<float>> countSounds()
+{
+    return ClickSounds::counts();
 }
 
 bool sounds(const QString& sound, ClickTrack::Sounds* out, QString* error)
@@ -59,7 +87,15 @@ public:
         mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
         mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
         mixer.setVolume(request.gain());
-        mixer.startTrain(request.bpm, request.rhythm);
+        if (request.practises()) {
+            m_plan = plan(request);
+            m_ringing = std::int64_t(std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
+                                               sounds.subdivisionAccent.size()}));
+            mixer.setCountSounds(countSounds());
+            mixer.startPlan(m_plan);
+        } else {
+            mixer.startTrain(request.bpm, request.rhythm);
+        }
         m_driver.wake();
         m_waiting.start();
         m_tick.start(0); // once the event loop runs, which it may then end
@@ -90,6 +126,11 @@ private:
             }
         }
         const std::optional<std::int64_t> heard = m_driver.frameHeardAt(std::chrono::steady_clock::now());
+        if (!heard && m_end) {
+            // The stream closed after the plan's last beat was heard: nothing more sounds.
+            finish();
+            return;
+        }
         if (!heard) {
             m_tick.start(5);
             return;
@@ -102,14 +143,39 @@ private:
             if (!m_first)
                 m_first = beat.frame;
             const QString text =
-                line(double(beat.frame - *m_first) / Mixer::kRate, beat.bar + 1, beat.beat + 1, beat.level);
+                line(double(beat.frame - *m_first) / Mixer::kRate, beat.bar + 1, beat.beat + 1, levelWord(beat));
             std::fputs(qPrintable(text + u'\n'), stdout);
             std::fflush(stdout);
+            noteTheEnd(beat);
+        }
+        // A plan that ends (a tempo map) ends the feed once its last beat has rung.
+        if (m_end && now >= *m_end) {
+            finish();
+            return;
         }
         const std::int64_t wait =
             m_pending.empty() ? 5
                               : std::clamp<std::int64_t>((m_pending.front().frame - now) * 1000 / Mixer::kRate, 0, 50);
         m_tick.start(int(wait));
+    }
+
+    void finish()
+    {
+        stop();
+        QCoreApplication::exit(0);
+    }
+
+    // After the last beat of a plan's last bar: the end is where the next beat would fall, and the
+    // click rings on past it.
+    void noteTheEnd(const Mixer::BeatEvent& beat)
+    {
+        if (!m_plan || m_plan->barCount() < 0 || beat.bar < m_plan->barCount() - 1)
+            return;
+        const PlannedBar bar = m_plan->bar(beat.bar);
+        if (beat.beat < bar.rhythm.beats - 1)
+            return;
+        const double tempo = std::max(bar.beatTempo[std::size_t(std::clamp(beat.beat, 0, Rhythm::kMostBeats - 1))], 1.0);
+        m_end = beat.frame + std::int64_t(std::llround(60.0 * Mixer::kRate / tempo)) + m_ringing;
     }
 
     void take()
@@ -128,6 +194,9 @@ private:
     bool m_playing = false;
     std::deque<Mixer::BeatEvent> m_pending; // published, not yet heard, in frame order
     std::optional<std::int64_t> m_first;    // the frame of the first beat printed
+    std::shared_ptr<const PracticePlan> m_plan; // what plays, when it is a practice plan
+    std::int64_t m_ringing = 0;                 // the longest click's frames
+    std::optional<std::int64_t> m_end;          // the frame after which nothing more sounds
 };
 } // namespace
 
@@ -161,6 +230,33 @@ int play(int argc, char** argv, const CommandLine::Metronome& request)
     return QCoreApplication::exec();
 }
 
+namespace {
+// Writes the click track of a practice plan: the count-in and then `request.bars` bars (a map's bars to its
+// end at most), what the feed plays for them.
+int exportPlan(const CommandLine::Metronome& request, const ClickTrack::Sounds& clicks)
+{
+    const std::shared_ptr<const PracticePlan> practice = plan(request);
+    const std::int64_t counting = request.practice.countIn.bars;
+    std::int64_t bars = counting + request.bars;
+    if (practice->barCount() >= 0)
+        bars = std::min(bars, practice->barCount());
+    const std::vector<float> track = ClickTrack::render(*practice, bars, clicks, request.gain(), countSounds());
+    QString error;
+    if (!SoundModule::writeClickTrack(request.exportPath, track, &error)) {
+        say(QStringLiteral("the click track was not written: %1").arg(error));
+        return CommandLine::kMetronomeFailedStatus;
+    }
+    say(QStringLiteral("wrote %1 bars%2%3 (%4 s) to %5")
+            .arg(bars - counting)
+            .arg(request.map ? QStringLiteral(" of the tempo map") : QString())
+            .arg(counting == 0   ? QString()
+                 : counting == 1 ? QStringLiteral(" after a bar counted in")
+                                 : QStringLiteral(" after %1 bars counted in").arg(counting))
+            .arg(fixedText(double(track.size()) / Mixer::kRate, 2), QFileInfo(request.exportPath).absoluteFilePath()));
+    return 0;
+}
+} // namespace
+
 int exportTrack(int argc, char** argv, const CommandLine::Metronome& request)
 {
     QCoreApplication application(argc, argv);
@@ -169,6 +265,8 @@ int exportTrack(int argc, char** argv, const CommandLine::Metronome& request)
     if (!clicks)
         return CommandLine::kBadMetronomeStatus;
     QString error;
+    if (request.practises())
+        return exportPlan(request, *clicks);
     const std::vector<float> track =
         ClickTrack::render(request.rhythm, request.bpm, request.bars, *clicks, request.gain());
     if (!SoundModule::writeClickTrack(request.exportPath, track, &error)) {

@@ -19,7 +19,8 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
         {"HelpMenu", "Orvanta Help", {"HelpShow", "OrvantaHelpAbout"}},
         {"TunerMenu", "Tuner", {"TunerShowTuner"}},
         {"MetronomeMenu", "Metronome",
-         {"MetronomeRhythmAndSound", "MetronomePresets", "MetronomePreviousPreset", "MetronomeNextPreset"}},
+         {"MetronomeRhythmAndSound", "MetronomePractice", "MetronomeOpenTempoMap", "MetronomePresets",
+          "MetronomePreviousPreset", "MetronomeNextPreset"}},
     };
     addLinkItems();
     add("FilePageSetup", "Page Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -50,6 +51,8 @@ ProgramMenu::ProgramMenu(QObject* parent) : QObject(parent)
     add("OrvantaHelpAbout", "About...", {})->setMenuRole(QAction::AboutRole);
     add("TunerShowTuner", "Show Tuner", QKeySequence(Qt::CTRL | Qt::Key_T));
     add("MetronomeRhythmAndSound", QStringLiteral("Rhythm and Sound\u2026"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    add("MetronomePractice", QStringLiteral("Practice\u2026"), {});
+    add("MetronomeOpenTempoMap", QStringLiteral("Open Tempo Map\u2026"), {});
     add("MetronomePresets", QStringLiteral("Presets and Set Lists\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     // Stepping through the set list works in every window, those without a menu bar too: on stage the
     // window in front may be any. The main window's Page Up and Down (without Ctrl) stay its own.

@@ -33,7 +33,9 @@ class QRadioButton;
 class Rectangle;
 class DeferredRun;
 class LinkMonitor;
+class BarPlan;
 class MetronomeSounds;
+class PracticeMap;
 class RhythmChoice;
 class UpDownArrows;
 
@@ -114,6 +116,9 @@ public:
     // The clicks come from the sound driver's train; the flash shows when a beat is heard, by this
     // precise single shot set for the next beat.
     QTimer* BeatHeard;
+    // A plan with an end (a tempo map) stops the metronome by this single shot, set at its last beat for
+    // when the next beat would fall.
+    QTimer* planEnd = nullptr;
     QTimer* noteTimer;
 
     // Tune-up state: what plays, and the note last made.
@@ -158,6 +163,9 @@ public:
     void useRhythm(RhythmChoice& choice, MetronomeSounds& sounds);
     // The bar a Start plays.
     Rhythm rhythm() const;
+    // The practice set-up and tempo map a Start plays (MainWindowPlan.cpp): a count-in, a trainer, muted
+    // bars or a map make the Start play their plan; without them (or without a call) the plain train.
+    void usePractice(PracticeMap& practice);
     // A tap: from the second tap of a measurement on, the tapped tempo applies like an arrow step.
     void tap();
     // A tempo chosen elsewhere (a preset), held to 40 … 210: shown, and taken by a running train like an
@@ -181,6 +189,12 @@ public:
     std::optional<double> sessionTempo() const { return m_sessionTempo; }
     // "121.5", "120": the session's tempo as shown.
     static QString sessionTempoText(double bpm);
+
+signals:
+    // A beat heard and shown now, as the train published it (its bar, tempo, count-in, section …).
+    void beatShown(const HeardBeats::Beat& beat);
+    // The metronome stopped (Stop, Tune-up Mode).
+    void beatsStopped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -246,6 +260,19 @@ private:
     void showHeardBeats(bool timerBeat);
     // Stops the beat timer, the train and the flashes to come (Stop, Tune-up Mode).
     void silenceBeat();
+    // Practice plans (MainWindowPlan.cpp)
+    QPointer<PracticeMap> m_practice;
+    // The plan a Start plays now, or none for the plain train; `countIn` false for a jump.
+    std::shared_ptr<const BarPlan> practicePlan(bool countIn) const;
+    // Keeps the plan a Start plays (none: the plain train).
+    void planStarted(std::shared_ptr<const BarPlan> plan);
+    // A beat heard: its flash (a count-in's as an accent; a muted bar's only when the set-up shows them),
+    // the Practice window told, and a plan's last beat sets planEnd.
+    void planBeatHeard(const HeardBeats::Beat& beat);
+    std::shared_ptr<const BarPlan> m_plan; // the plan the train plays; none once a tempo or bar is asked for
+    // Start Here in the Practice window: a running metronome plays from the chosen section at once.
+    void practiceJump();
+    bool m_jumping = false; // the Start is a jump: no count-in
     // The tempo was stepped (an arrow, a tap): shows it, and a running train takes the new period from
     // its last beat on.
     void tempoStepped();

@@ -1,6 +1,7 @@
 // The metronome panel of the main window: the tempo and its display, and the beat.
 #include "mainwindow/MainWindow.h"
 
+#include "logic/metronome/BarPlan.h"
 #include "logic/metronome/TempoTable.h"
 #include "mainwindow/DeferredRun.h"
 #include "platform/Controls.h"
@@ -112,6 +113,7 @@ void MainWindow::tempoStepped()
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().retempo(metronome.tempo());
+        m_plan.reset(); // the plan has ended: the train goes on plain
         driver.wake();
     }
     CheckTempo();
@@ -166,9 +168,10 @@ void MainWindow::showHeardBeats(bool timerBeat)
         // takes it), so that it goes on in step should the stream stop; the flash shows the level the
         // sound gave the beat it played.
         countedBeatLevel();
-        flashLevel(beat->level);
+        planBeatHeard(*beat);
     }
-    if (!FlashCk->isChecked() || !metronome.started())
+    // The flash, and a plan's beats (which the Practice window follows), are shown as they are heard.
+    if (!(FlashCk->isChecked() || m_plan) || !metronome.started())
         return;
     if (const std::optional<std::int64_t> next = m_heardBeats.next())
         BeatHeard->start(int(std::clamp<std::int64_t>((*next - *heard) * 1000 / Mixer::kRate, 0, 2000)));
@@ -187,6 +190,9 @@ void MainWindow::silenceBeat()
         driver->mixer().stopTrain();
         driver->wake();
     }
+    if (planEnd)
+        planEnd->stop();
+    emit beatsStopped();
 }
 
 void MainWindow::keepBeatTimerPhase(int period)
@@ -213,7 +219,12 @@ void MainWindow::StartL_Action()
     m_playingRhythm = rhythm();
     m_nextRhythm.reset();
     metronome.setBeatsPerBar(m_playingRhythm.beats);
-    driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
+    std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping);
+    planStarted(plan);
+    if (plan)
+        driver.mixer().startPlan(std::move(plan), FlashCk->isChecked());
+    else
+        driver.mixer().startTrain(metronome.tempo(), m_playingRhythm, FlashCk->isChecked());
     driver.wake();
     // The beat at once, the first of a bar: heard from the train; seen now unless a stream plays, which
     // shows it when heard.

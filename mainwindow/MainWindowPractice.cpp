@@ -88,6 +88,7 @@ void MainWindow::beatsPerBarChosen(int beats)
     if (metronome.sounding()) {
         SoundDriver& driver = SoundDriver::current();
         driver.mixer().setBeatsPerBar(metronome.beatsPerBar());
+        m_plan.reset(); // the plan has ended: the train goes on plain
         // The levels and subdivisions of the new bar, which it has from its next bar on.
         if (m_rhythmChoice)
             driver.mixer().setRhythm(m_playingRhythm);
@@ -129,6 +130,7 @@ void MainWindow::rhythmChosen()
     m_nextRhythm = chosen;
     SoundDriver& driver = SoundDriver::current();
     driver.mixer().setRhythm(chosen);
+    m_plan.reset(); // the plan has ended: the train goes on plain
     driver.wake();
 }
 

@@ -32,6 +32,7 @@ seeds_of() {
     fuzz_scala_file) echo "fuzz/seeds/scala_file" ;;
     fuzz_rhythm_file) echo "fuzz/seeds/rhythm_file" ;;
     fuzz_preset_file) echo "fuzz/seeds/preset_file" ;;
+    fuzz_practice_file) echo "fuzz/seeds/practice_file" ;;
     fuzz_sound_file) echo "fuzz/seeds/sound_file" ;;
     fuzz_tempo_map) echo "fuzz/seeds/tempo_map" ;;
   esac

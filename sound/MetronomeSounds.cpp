@@ -102,6 +102,8 @@ void MetronomeSounds::prepare(Mixer& mixer)
         m_givenBeat = ClickSounds::kDefault;
         m_givenSubdivision.clear();
         m_givenVolume = RhythmChoice::kDefaultVolume;
+        // The spoken counts never change: a mixer has them once, for any count-in to come.
+        mixer.setCountSounds(ClickSounds::counts());
     }
     // A chosen file that cannot be read now (moved, on a drive not mounted) gives way to the default
     // sound for now; the choice is kept, so the file plays again once it can be read. The message comes

@@ -10,8 +10,9 @@ int SpeedTrainer::tempoOfBar(std::int64_t bar) const
     if (!on)
         return from;
     const std::int64_t steps = std::max<std::int64_t>(bar, 0) / std::max(everyBars, 1);
-    const std::int64_t distance = std::abs(to - from);
-    const std::int64_t moved = std::min<std::int64_t>(steps * std::max(step, 1), distance);
+    const std::int64_t distance = std::abs(std::int64_t(to) - from);
+    // Steps beyond the distance change nothing; counting them first keeps a bar far on from overflowing.
+    const std::int64_t moved = std::min(std::min(steps, distance) * std::max(step, 1), distance);
     return int(to >= from ? from + moved : from - moved);
 }
 
@@ -40,39 +41,57 @@ bool MutedBars::muted(std::int64_t bar) const
 PracticePlan::PracticePlan(int bpm, const Rhythm& rhythm, const PracticeSetup& setup)
     : m_bpm(bpm), m_rhythm(rhythm.normalised()), m_setup(setup)
 {
+    m_setup.countIn.bars = std::clamp(m_setup.countIn.bars, 0, CountIn::kMostBars);
 }
 
 PracticePlan::PracticePlan(std::shared_ptr<const TempoMap> map, int fromSection, const PracticeSetup& setup)
-    : m_setup(setup), m_map(std::move(map)), m_fromSection(fromSection)
+    : m_setup(setup), m_map(std::move(map))
 {
+    m_setup.countIn.bars = std::clamp(m_setup.countIn.bars, 0, CountIn::kMostBars);
+    m_setup.trainer.on = false;
+    if (m_map)
+        m_fromSection = std::clamp(fromSection, 0, std::max(int(m_map->sections().size()) - 1, 0));
 }
 
-// A first draft: the count-in, the trainer and the muted bars over a plain bar, or the map's bars.
+// Bar `bar` of the music itself, counted from 0 after the count-in.
+PlannedBar PracticePlan::musicBar(std::int64_t bar) const
+{
+    if (m_map) {
+        // Past the map's end (asked for all the same) the last bar stands.
+        const std::int64_t bars = m_map->barCount(m_fromSection);
+        return m_map->bar(std::clamp<std::int64_t>(bar, 0, std::max<std::int64_t>(bars - 1, 0)), m_fromSection);
+    }
+    PlannedBar planned;
+    planned.rhythm = m_rhythm;
+    const SpeedTrainer& trainer = m_setup.trainer;
+    const int tempo = trainer.on ? trainer.tempoOfBar(bar) : m_bpm;
+    planned.setTempo(tempo);
+    planned.startsRun = bar == 0 || (trainer.on && trainer.tempoOfBar(bar - 1) != tempo);
+    return planned;
+}
+
 PlannedBar PracticePlan::bar(std::int64_t n) const
 {
+    n = std::max<std::int64_t>(n, 0);
     const std::int64_t counting = m_setup.countIn.bars;
-    PlannedBar planned;
-    if (m_map)
-        planned = m_map->bar(std::max<std::int64_t>(n - counting, 0), m_fromSection);
-    else {
-        planned.rhythm = m_rhythm;
-        const std::int64_t bar = std::max<std::int64_t>(n - counting, 0);
-        const int tempo = m_setup.trainer.on ? m_setup.trainer.tempoOfBar(bar) : m_bpm;
-        planned.setTempo(tempo);
-        planned.startsRun = bar == 0 || (m_setup.trainer.on && m_setup.trainer.tempoOfBar(bar - 1) != tempo);
-    }
     if (n < counting) {
+        // The count-in: the first bar's meter (its beats and groups, no subdivisions) at the tempo of its
+        // first beat, one run from its first bar to the music.
+        const PlannedBar first = musicBar(0);
+        PlannedBar planned;
+        planned.rhythm = Rhythm::grouped(first.rhythm.groupList()).value_or(Rhythm::standard(first.rhythm.beats));
+        planned.setTempo(first.beatTempo[0]);
         planned.voice = m_setup.countIn.spoken ? PlannedBar::Voice::CountSpoken : PlannedBar::Voice::CountClick;
         planned.startsRun = n == 0;
-        planned.setTempo(planned.beatTempo[0]);
+        planned.barInSection = n;
         return planned;
     }
+    PlannedBar planned = musicBar(n - counting);
     if (n == counting)
         planned.startsRun = true;
     planned.muted = m_setup.gaps.muted(n - counting);
     return planned;
 }
-
 std::int64_t PracticePlan::barCount() const
 {
     if (!m_map)

@@ -72,6 +72,7 @@ public:
     PracticePlan(int bpm, const Rhythm& rhythm, const PracticeSetup& setup);
     // A tempo map from its section `fromSection` to its end, after the count-in (in the first bar's meter
     // and tempo), with the muted bars; the trainer does not apply.
+    // A count-in bar has no section (-1); its barInSection counts the count-in's bars from 0.
     PracticePlan(std::shared_ptr<const TempoMap> map, int fromSection, const PracticeSetup& setup);
 
     PlannedBar bar(std::int64_t n) const override;
@@ -79,6 +80,8 @@ public:
     const PracticeSetup& setup() const { return m_setup; }
 
 private:
+    PlannedBar musicBar(std::int64_t bar) const;
+
     int m_bpm = 120;
     Rhythm m_rhythm;
     PracticeSetup m_setup;

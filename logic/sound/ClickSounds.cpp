@@ -1,5 +1,6 @@
 #include "logic/sound/ClickSounds.h"
 
+#include "logic/metronome/Rhythm.h"
 #include "logic/sound/Click.h"
 
 
@@ -66,4 +67,17 @@ ClickSounds::Pair ClickSounds::sound(const QString& name)
         d.accent = Click::loadResource(kSounds[std::size_t(at)].accent, "accent sound");
     });
     return {&d.normal, &d.accent};
+}
+
+const std::vector<std::vector<float>>& ClickSounds::counts()
+{
+    static const std::vector<std::vector<float>> decoded = [] {
+        std::vector<std::vector<float>> counts;
+        for (int n = 1; n <= Rhythm::kMostBeats; ++n) {
+            const QByteArray name = QStringLiteral(":/count-%1.wav").arg(n).toLatin1();
+            counts.push_back(Click::loadResource(name.constData(), "spoken count"));
+        }
+        return counts;
+    }();
+    return decoded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The metronome's built-in click sounds, each with its accent variant, kept as sound resources made
-// by scripts/make-click.py. Each is decoded on first use and kept for the run.
+// by scripts/make-click.py, and the spoken counts of a count-in. Each is decoded on first use and kept
+// for the run.
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,10 @@ struct Pair {
 // The sound `name` and its accent variant, decoded once; the default sound for a name that is not built
 // in. Either is empty when its resource cannot be decoded.
 Pair sound(const QString& name);
+
+// The spoken counts of a count-in, "one" … "twelve" (resources made by scripts/make-counts.sh): counts[i]
+// is said on beat i of a bar. Decoded once, on the first call, and kept for the run; a count whose
+// resource cannot be decoded is empty (that beat is silent).
+const std::vector<std::vector<float>>& counts();
 
 } // namespace ClickSounds

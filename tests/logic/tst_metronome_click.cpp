@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -154,6 +155,30 @@ private slots:
         }
         QVERIFY(!ClickSounds::isBuiltIn(QStringLiteral("cowbell")));
         QCOMPARE(ClickSounds::sound(QStringLiteral("cowbell")).normal, &Click::sound());
+    }
+
+    // The spoken counts "one" … "twelve": decoded once, each over before the next beat at 210 bpm, the
+    // word starting on the beat (no silence before it), a peak of -2 dBFS and an end in silence.
+    void spokenCounts()
+    {
+        const std::vector<std::vector<float>>& counts = ClickSounds::counts();
+        QCOMPARE(counts.size(), std::size_t(12));
+        QCOMPARE(&ClickSounds::counts(), &counts);
+        for (std::size_t n = 0; n < counts.size(); ++n) {
+            const std::vector<float>& count = counts[n];
+            const QByteArray which = "count " + QByteArray::number(qulonglong(n + 1));
+            QVERIFY2(!count.empty(), which);
+            QVERIFY2(count.size() < std::size_t(Click::kRate * 60 / 210), which);
+            float peak = 0;
+            for (float v : count)
+                peak = std::max(peak, std::abs(v));
+            QVERIFY2(std::abs(20 * std::log10(peak) + 2) < 0.1, which);
+            const auto firstLoud = std::find_if(count.begin(), count.end(), [](float v) { return std::abs(v) > 0.02f; });
+            QVERIFY2(firstLoud - count.begin() < Click::kRate * 5 / 1000, which);
+            QCOMPARE(count.back(), 0.0f);
+            if (n > 0)
+                QVERIFY2(count != counts[n - 1], which);
+        }
     }
 
     void decode_data()

@@ -205,6 +205,9 @@ class TestAccessibility : public QObject {
         } else if (window == u"Presets and Set Lists") {
             menuItem("MetronomePresets");
             opened = topLevel(QStringLiteral("PresetsWindow"));
+        } else if (window == u"Practice") {
+            menuItem("MetronomePractice");
+            opened = topLevel(QStringLiteral("PracticeWindow"));
         } else if (window == u"Tuner, strobe shown") {
             menuItem("TunerShowTuner");
             opened = topLevel(QStringLiteral("TunerWindow"));
@@ -268,6 +271,7 @@ private slots:
         QTest::newRow("Rhythm and Sound") << "Rhythm and Sound";
         QTest::newRow("Rhythm and Sound, Link on") << "Rhythm and Sound, Link on";
         QTest::newRow("Presets and Set Lists") << "Presets and Set Lists";
+        QTest::newRow("Practice") << "Practice";
         QTest::newRow("Tuner, strobe shown") << "Tuner, strobe shown";
         QTest::newRow("Help") << "Help";
         QTest::newRow("About") << "About";

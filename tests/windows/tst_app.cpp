@@ -100,6 +100,10 @@ private slots:
                                          << ctrl(Qt::Key_PageUp);
         QTest::newRow("next preset") << "MetronomeNextPreset" << "MetronomeMenu|Metronome" << "Next Preset"
                                      << ctrl(Qt::Key_PageDown);
+        QTest::newRow("practice") << "MetronomePractice" << "MetronomeMenu|Metronome" << QStringLiteral("Practice\u2026")
+                                  << QKeySequence();
+        QTest::newRow("tempo map") << "MetronomeOpenTempoMap" << "MetronomeMenu|Metronome"
+                                   << QStringLiteral("Open Tempo Map\u2026") << QKeySequence();
     }
     void menuTable()
     {

@@ -6,6 +6,7 @@
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
 #include "mainwindow/MainWindow.h"
+#include "practice/PracticeWindow.h"
 #include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "support/ClippedText.h"
@@ -115,6 +116,10 @@ void TestCaptions::everyWindowFits_data()
         return static_cast<QWidget*>(&App::instance().presetsWindow());
     });
     QTest::newRow("tuner") << std::function<QWidget*()>([] { return &TunerWindow::ref(); });
+    QTest::newRow("practice") << std::function<QWidget*()>([] {
+        App::instance()._MetronomePractice_Action();
+        return static_cast<QWidget*>(&App::instance().practiceWindow());
+    });
 }
 
 void TestCaptions::everyWindowFits()

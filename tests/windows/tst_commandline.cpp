@@ -2,9 +2,12 @@
 // options, and what the built program answers for --help, --version, a mistake, a missing display, a
 // metronome without a sound server and a click track written or not, with its exit status.
 #include "app/CommandLine.h"
+#include "logic/metronome/TempoMap.h"
 #include "support/LogicSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "orvanta_config.h"
@@ -21,6 +24,8 @@ private slots:
     void listenTuning();
     void metronome_data();
     void metronome();
+    void practice_data();
+    void practice();
     void program_data();
     void program();
 };
@@ -292,6 +297,123 @@ void TestCommandLine::metronome()
     QCOMPARE(shortly, said);
 }
 
+// The practice programs on the metronome's line: the count-in, the speed trainer's tempo form and step, the
+// muted bars, a tempo map and its section; what a good line asks for (in short) or the mistake (status 2).
+void TestCommandLine::practice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // the request in short, or a part of the error
+    QTest::addColumn<bool>("readsMap"); // the row needs a map read
+    static QTemporaryDir dir;
+    const auto file = [](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(bytes);
+        return path;
+    };
+    const QString song = file("song.txt", "# a song\nintro: 2 3/4 90\nverse: 8 100-130\nout: 1 120 Xx.x 0.5\n");
+    const QString bad = file("bad.txt", "intro: 2 3/4 90\nverse: eight 100\n");
+    const QString wav = dir.filePath(QStringLiteral("t.wav"));
+    const auto row = [](const char* name, QStringList arguments, int status, const QString& said, bool readsMap = false) {
+        arguments.prepend(QStringLiteral("orvanta"));
+        QTest::newRow(name) << arguments << status << said << readsMap;
+    };
+    // Good lines.
+    row("count-in", {"--metronome", "90", "--count-in", "2"}, 0, "90 bpm; count 2 spoken; trainer off; gaps 0/0 0%");
+    row("count-in clicked", {"--metronome", "--count-in=4", "--count-voice", "Click"}, 0, "120 bpm; count 4 click; trainer off; gaps 0/0 0%");
+    row("count-in 0", {"--metronome", "--count-in", "0", "--count-voice", "spoken"}, 0, "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%");
+    row("trainer", {"--metronome", "80-120/10"}, 0, "80 bpm; count 0 spoken; trainer 80-120 by 1 every 10; gaps 0/0 0%");
+    row("trainer with a step", {"--metronome", "100-120/2", "--step", "5"}, 0,
+        "100 bpm; count 0 spoken; trainer 100-120 by 5 every 2; gaps 0/0 0%");
+    row("trainer down", {"--metronome", "--step", "20", " 210-40/64 "}, 0,
+        "210 bpm; count 0 spoken; trainer 210-40 by 20 every 64; gaps 0/0 0%");
+    row("gaps", {"--metronome", "--gap", "3/1", "--gap-random", "25"}, 0, "120 bpm; count 0 spoken; trainer off; gaps 3/1 25%");
+    row("all at once, exported", {"--metronome", "60-70/1", "--count-in", "1", "--gap", "64/64", "--export", wav, "--bars", "20"},
+        0, "60 bpm; count 1 spoken; trainer 60-70 by 1 every 1; gaps 64/64 0%; 20 bars");
+    row("a map", {"--metronome", "--map", song, "--count-in", "1"}, 0,
+        "120 bpm; count 1 spoken; trainer off; gaps 0/0 0%; map of 3 from 0", true);
+    row("a map from a section", {"--metronome", "--map", song, "--from", "verse"}, 0,
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 1", true);
+    row("a map exported whole", {"--metronome", "--map", song, "--export", wav}, 0,
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 11 bars", true);
+    row("a map exported in part", {"--metronome", "--map", song, "--export", wav, "--bars", "3"}, 0,
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 3 bars", true);
+    // Mistakes.
+    row("count-in 5", {"--metronome", "--count-in", "5"}, 2, "--count-in takes the bars to count in, from 0 to 4, not '5'.");
+    row("count-in -1", {"--metronome", "--count-in", "-1"}, 2, "not '-1'.");
+    row("count voice alone", {"--metronome", "--count-voice", "click"}, 2, "--count-voice is used only with --count-in.");
+    row("count voice sung", {"--metronome", "--count-in", "1", "--count-voice", "sung"}, 2,
+        "--count-voice takes spoken or click, not 'sung'.");
+    for (const char* form : {"100-120", "100-120/0", "100-120/65", "39-120/2", "100-211/2", "100/2", "100-120/2/3", "a-b/c"})
+        QTest::addRow("trainer '%s'", form) << QStringList{"orvanta", "--metronome", form} << 2
+                                            << QStringLiteral("such as 100-120/2, not '%1'.").arg(QLatin1String(form)) << false;
+    row("step without trainer", {"--metronome", "100", "--step", "5"}, 2,
+        "--step is used only with a speed trainer, the tempo given as FROM-TO/BARS.");
+    row("step 21", {"--metronome", "100-120/2", "--step", "21"}, 2, "--step takes the bpm of each step, from 1 to 20, not '21'.");
+    row("step 0", {"--metronome", "100-120/2", "--step", "0"}, 2, "not '0'.");
+    for (const char* gap : {"3", "0/1", "1/0", "65/1", "3/1/1", "-3/1", "x/y"})
+        QTest::addRow("gap '%s'", gap) << QStringList{"orvanta", "--metronome", "--gap", gap} << 2
+                                       << QStringLiteral("each from 1 to 64, such as 3/1, not '%1'.").arg(QLatin1String(gap))
+                                       << false;
+    row("gap-random 101", {"--metronome", "--gap-random", "101"}, 2,
+        "--gap-random takes the chance of a muted bar in percent, from 0 to 100, not '101'.");
+    row("gap-random 5%", {"--metronome", "--gap-random", "5%"}, 2, "not '5%'.");
+    row("from without map", {"--metronome", "--from", "verse"}, 2, "--from is used only with --map.");
+    row("map with a tempo", {"--metronome", "--map", song, "120"}, 2, "--map gives the tempo; give no tempo with it, not '120'.");
+    row("map with a trainer", {"--metronome", "--map", song, "100-120/2"}, 2, "not '100-120/2'.");
+    row("map with beats", {"--metronome", "--map", song, "--beats", "3"}, 2,
+        "--beats cannot be used with --map, whose sections give the meter and the pattern.");
+    row("map with subdivisions", {"--metronome", "--map", song, "--subdivide", "2"}, 2, "--subdivide cannot be used with --map");
+    row("no map file", {"--metronome", "--map", dir.filePath("none.txt")}, 2, "none.txt' cannot be read: ");
+    row("a bad map", {"--metronome", "--map", bad}, 2, "bad.txt' cannot be read: Line 2: ", true);
+    row("no such section", {"--metronome", "--map", song, "--from", "bridge"}, 2,
+        "--from: 'bridge' labels no section of the map; its labels are intro, verse, out.", true);
+    row("map of over an hour", {"--metronome", "--map", file("long.txt", "9999 40\n"), "--export", wav}, 2,
+        "The click track would last more than 60 minutes or 10000 bars, the most one holds; give fewer with --bars.", true);
+    row("count-in without metronome", {"--count-in", "2"}, 2, "--count-in is used only with --metronome.");
+    row("map without metronome", {"--map", song}, 2, "--map is used only with --metronome.");
+}
+
+void TestCommandLine::practice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(bool, readsMap);
+    if (readsMap) {
+        TempoMap::Error error;
+        if (!TempoMap::read("1 120\n", &error) && error.line == 0)
+            QSKIP(qPrintable(QStringLiteral("the tempo map reader reads no map: %1").arg(error.text())));
+    }
+    CommandLine commandLine;
+    const CommandLine::Request request = commandLine.read(arguments);
+    if (status != 0) {
+        QCOMPARE(int(request), int(CommandLine::Request::Mistake));
+        QVERIFY2(commandLine.errorText().contains(said), qPrintable(commandLine.errorText()));
+        QCOMPARE(commandLine.tellMistake(), status);
+        return;
+    }
+    QVERIFY2(request != CommandLine::Request::Mistake, qPrintable(commandLine.errorText()));
+    const CommandLine::Metronome& m = commandLine.metronome();
+    const PracticeSetup& p = m.practice;
+    QString shortly = QStringLiteral("%1 bpm; count %2 %3; ").arg(m.bpm).arg(p.countIn.bars).arg(p.countIn.spoken ? "spoken" : "click");
+    shortly += p.trainer.on ? QStringLiteral("trainer %1-%2 by %3 every %4; ")
+                                  .arg(p.trainer.from)
+                                  .arg(p.trainer.to)
+                                  .arg(p.trainer.step)
+                                  .arg(p.trainer.everyBars)
+                            : QStringLiteral("trainer off; ");
+    shortly += QStringLiteral("gaps %1/%2 %3%").arg(p.gaps.play).arg(p.gaps.mute).arg(p.gaps.randomPercent);
+    if (m.map)
+        shortly += QStringLiteral("; map of %1 from %2").arg(m.map->sections().size()).arg(m.fromIndex);
+    if (!m.exportPath.isEmpty())
+        shortly += QStringLiteral("; %1 bars").arg(m.bars);
+    QCOMPARE(shortly, said);
+    QCOMPARE(m.practises(), m.map || p.countIn.bars > 0 || p.trainer.on || p.gaps.active());
+}
+
 // The built program itself, with no display unless a row gives one: what it prints and its exit status.
 // Every mistake is told, with the hint, before any display or sound is looked for.
 void TestCommandLine::program_data()
@@ -359,6 +481,8 @@ void TestCommandLine::program_data()
     QTest::newRow("--export") << QStringList{"--metronome", "146", "--beats", "4", "--export", folder + "/t.wav", "--bars", "2"}
                               << noServer << 0 << QString()
                               << "orvanta: wrote 2 bars of 4 beats at 146 bpm (";
+    QTest::newRow("--map, no such file") << QStringList{"--metronome", "--map", folder + "/no-map.txt"} << noServer << 2
+                                         << QString() << "orvanta: --map: '" + folder + "/no-map.txt' cannot be read: ";
     QTest::newRow("--export, no such folder")
         << QStringList{"--metronome", "--export", folder + "/missing/t.flac", "--bars", "2"} << noServer << 1 << QString()
         << "orvanta: the click track was not written: 't.flac' cannot be written: ";

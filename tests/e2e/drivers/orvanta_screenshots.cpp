@@ -7,10 +7,12 @@
 #include "help/Help.h"
 #include "update/UpdateCheckWindow.h"
 #include "instruments/InstrumentEditor.h"
+#include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "logic/metronome/PresetLibrary.h"
 #include "logic/sound/LinkChoice.h"
 #include "mainwindow/MainWindow.h"
+#include "practice/PracticeWindow.h"
 #include "presets/PresetsWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/LinkMonitor.h"
@@ -83,6 +85,14 @@ int main(int argc, char** argv)
         presets.step(+1);
         presets.step(+1);
         app._MetronomePresets_Action();
+        // The Practice window with a count-in, the trainer and muted bars set.
+        PracticeSetup practice;
+        practice.countIn.bars = 1;
+        practice.trainer = {true, 90, 120, 5, 4};
+        practice.gaps.play = 3;
+        practice.gaps.mute = 1;
+        app.practiceChoice().setSetup(practice);
+        app._MetronomePractice_Action();
         // The update window starts its check when it opens; it asks no server outside this machine.
         UpdateWindow::setServerAddress(QStringLiteral("http://127.0.0.1:9"));
         UpdateWindow::ref();
@@ -92,7 +102,7 @@ int main(int argc, char** argv)
             const QList<QWidget*> windows{&main, &InstrumentEditor::ref(), &OffsetByCentsWindow::ref(), &LucyTuningWindow::ref(),
                                           &UpdateCheckWindow::ref(), &Help::ref(), &AboutBox::ref(), &UpdateWindow::ref(),
                                           &TunerWindow::ref(), &app.rhythmWindow(),
-                                          &app.presetsWindow()};
+                                          &app.presetsWindow(), &app.practiceWindow()};
             for (QWidget* window : windows) {
                 window->grab().save(folder + u'/' + window->objectName() + QStringLiteral(".png"));
                 for (const QString& line : clippedCaptions(*window)) {
