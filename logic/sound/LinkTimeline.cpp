@@ -1,0 +1,92 @@
+#include "logic/sound/LinkTimeline.h"
+
+#include <cmath>
+
+namespace {
+constexpr double kMicrosPerFrame = 1e6 / LinkTimeline::kRate;
+
+double framesPerBeat(double bpm) { return 60.0 * LinkTimeline::kRate / bpm; }
+} // namespace
+
+void LinkTimeline::observeClock(double frame, double micros)
+{
+    const double zero = micros - frame * kMicrosPerFrame;
+    if (!m_clockKnown || std::abs(zero - m_clockMicros) > kClockJumpMicros) {
+        m_clockMicros = zero;
+        m_clockKnown = true;
+        return;
+    }
+    m_clockMicros += (zero - m_clockMicros) / kClockSmoothing;
+}
+
+double LinkTimeline::hostTimeOf(double frame) const { return m_clockMicros + frame * kMicrosPerFrame + m_offsetMicros; }
+
+std::int64_t LinkTimeline::hostMicrosOf(double frame) const { return std::int64_t(std::llround(hostTimeOf(frame))); }
+
+double LinkTimeline::frameAt(double micros) const { return (micros - m_offsetMicros - m_clockMicros) / kMicrosPerFrame; }
+
+double LinkTimeline::beatOf(const Follow& f, double frame) { return f.beat + (frame - double(f.from)) / framesPerBeat(f.bpm); }
+
+LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t from, int quantum)
+{
+    const std::int64_t at = hostMicrosOf(double(from));
+    session.requestBeatAtTime(0, at, quantum);
+    const double beat = session.beatAtTime(at, quantum);
+    // Alone the session has its beat 0 here; with peers, at its next bar (the beat here is below it).
+    const double firstBeat = std::ceil(beat / quantum - 1e-9) * quantum;
+    m_quantum = quantum;
+    m_following = Follow{from, beat, session.tempo(), firstBeat};
+    return *m_following;
+}
+
+bool LinkTimeline::drifted(const LinkSessionView& session, std::int64_t at, int quantum) const
+{
+    if (!m_following || quantum != m_quantum || session.tempo() != m_following->bpm)
+        return true;
+    const double error = session.beatAtTime(hostMicrosOf(double(at)), quantum) - beatOf(*m_following, double(at));
+    return std::abs(error) * framesPerBeat(m_following->bpm) > kMostErrorFrames;
+}
+
+std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& session, std::int64_t from,
+                                                         int quantum, bool force, bool alone)
+{
+    if (!force && !drifted(session, from, quantum))
+        return std::nullopt;
+    if (alone && !force && m_following && quantum == m_quantum && session.tempo() == m_following->bpm) {
+        session.requestBeatAtTime(beatOf(*m_following, double(from)), hostMicrosOf(double(from)), quantum);
+        return std::nullopt;
+    }
+    const double beat = session.beatAtTime(hostMicrosOf(double(from)), quantum);
+    double firstBeat = kNoFirstBeat;
+    if (m_following && m_following->firstBeat != kNoFirstBeat) {
+        // A Start still waiting keeps waiting for the session's bar, in the new quantum's beats when it
+        // changed; once it has played, every beat sounds.
+        const double waitedFor = m_following->firstBeat;
+        const bool waiting = beatOf(*m_following, double(from)) < waitedFor;
+        if (waiting)
+            firstBeat = quantum == m_quantum ? waitedFor : std::ceil(beat / quantum - 1e-9) * quantum;
+    }
+    m_quantum = quantum;
+    m_following = Follow{from, beat, session.tempo(), firstBeat};
+    return m_following;
+}
+
+bool LinkTimeline::waitingForBar(const LinkSessionView& session, std::int64_t heard) const
+{
+    if (!m_following || m_following->firstBeat == kNoFirstBeat)
+        return false;
+    return session.beatAtTime(hostMicrosOf(double(heard)), m_quantum) < m_following->firstBeat - 1e-9;
+}
+
+void LinkTimeline::userTempo(LinkSessionView& session, double bpm, std::int64_t heard) const
+{
+    session.setTempo(bpm, hostMicrosOf(double(heard)));
+}
+
+void LinkTimeline::userPlaying(LinkSessionView& session, bool playing, std::int64_t heard) const
+{
+    std::int64_t at = hostMicrosOf(double(heard));
+    if (playing && m_following && m_following->firstBeat != kNoFirstBeat && beatOf(*m_following, double(heard)) < m_following->firstBeat)
+        at = hostMicrosOf(double(m_following->from) + (m_following->firstBeat - m_following->beat) * framesPerBeat(m_following->bpm));
+    session.setIsPlaying(playing, at);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// How the metronome keeps a shared session's time (Ableton Link): the mapping between the mixer's
+// frames, the host clock the session counts in, and the session's beats, and when the mixer is to
+// follow the session again. The session itself is behind LinkSessionView (the driver's captured state;
+// tests give a timeline of their own), so this holds no network and no library.
+//
+// - Frame f is heard at host time heard(f) + the user's latency offset: the driver's clock says when a
+//   frame is heard (the sound server's output latency included); speakers or headphones that add their
+//   own delay are met by the offset, so the click is heard on the session's beat.
+// - The session's whole beats are the train's beats; its phase over the quantum (the rhythm's beats a
+//   bar) is the train's place in the bar.
+// - A Start asks the session for beat 0 at the frame it starts: alone, the session moves there and the
+//   train plays at once; with peers, beat 0 falls on the session's next bar, and the train waits for it.
+// - The mixer follows the session from a frame on (Mixer::followTimeline); it is told again when the
+//   session's tempo differs from what it plays, or its beat at the frame about to be written is more
+//   than kMostErrorFrames away, or the quantum changed, or after a change of the user's.
+
+#include "logic/sound/SampleRate.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+// The session as the driver sees it at one moment. Host times are in microseconds of the host clock.
+class LinkSessionView {
+public:
+    virtual ~LinkSessionView() = default;
+    virtual double tempo() const = 0;
+    // The session's beat at `micros` for `quantum`: its phase over the quantum is the session's.
+    virtual double beatAtTime(std::int64_t micros, double quantum) const = 0;
+    virtual bool isPlaying() const = 0;
+    virtual void setTempo(double bpm, std::int64_t micros) = 0;
+    // Beat `beat` at `micros` when alone; with peers, at the next time with the same phase.
+    virtual void requestBeatAtTime(double beat, std::int64_t micros, double quantum) = 0;
+    virtual void setIsPlaying(bool playing, std::int64_t micros) = 0;
+};
+
+class LinkTimeline {
+public:
+    static constexpr int kRate = Sound::kSampleRate;
+    // Beats are placed on whole frames: a difference below half a frame changes no click.
+    static constexpr double kMostErrorFrames = 0.5;
+    // The driver's clock is smoothed over this many readings; a jump of more than kClockJumpMicros (a
+    // new stream) is taken at once.
+    static constexpr double kClockSmoothing = 16;
+    static constexpr double kClockJumpMicros = 2000;
+    static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
+
+    // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat
+    // before `firstBeat` sounding.
+    struct Follow {
+        std::int64_t from = 0;
+        double beat = 0;
+        double bpm = 0;
+        double firstBeat = kNoFirstBeat;
+        bool operator==(const Follow&) const = default;
+    };
+
+    // The driver's clock: frame `frame` is heard at host time `micros`.
+    void observeClock(double frame, double micros);
+    void forgetClock() { m_clockKnown = false; }
+    bool clockKnown() const { return m_clockKnown; }
+    void setLatencyOffsetMs(int ms) { m_offsetMicros = double(ms) * 1000.0; }
+    // The host time at which frame `frame` is to be heard on the beat (the user's offset included).
+    double hostTimeOf(double frame) const;
+    std::int64_t hostMicrosOf(double frame) const;
+    // The frame heard on the beat at host time `micros`.
+    double frameAt(double micros) const;
+
+    // A Start applied at `from`: beat 0 asked for there, and what the mixer follows (waiting for the
+    // session's bar when it has peers).
+    Follow start(LinkSessionView& session, std::int64_t from, int quantum);
+    // What the mixer is to follow from `from`, when it must (`force`: the user changed the train there,
+    // so it plays its own time from there), or nothing when it keeps the session's time. `alone` (no
+    // peers): a beat that moved while the tempo and the quantum did not (the driver's clock moved) moves
+    // the session to the train instead, so that Link alone plays as without it.
+    std::optional<Follow> follow(LinkSessionView& session, std::int64_t from, int quantum, bool force,
+                                 bool alone = false);
+    // Whether the mixer, at frame `at` (about to be written), plays other than the session.
+    bool drifted(const LinkSessionView& session, std::int64_t at, int quantum) const;
+    // The train stopped, or the session was left: nothing is followed.
+    void stopped() { m_following.reset(); }
+    const std::optional<Follow>& following() const { return m_following; }
+    // A Start waits for the session's bar while the frame heard is before the first beat's.
+    bool waitingForBar(const LinkSessionView& session, std::int64_t heard) const;
+
+    // The user's tempo goes to the session from the frame heard now.
+    void userTempo(LinkSessionView& session, double bpm, std::int64_t heard) const;
+    // The user's Start or Stop goes to the session: a Start at the first beat's time when the train
+    // waits for it, otherwise (and a Stop) at the frame heard now.
+    void userPlaying(LinkSessionView& session, bool playing, std::int64_t heard) const;
+
+    // The beat the mixer plays at frame `frame` while following `f`.
+    static double beatOf(const Follow& f, double frame);
+
+private:
+    bool m_clockKnown = false;
+    double m_clockMicros = 0; // host micros of frame 0, smoothed
+    double m_offsetMicros = 0;
+    int m_quantum = 0;
+    std::optional<Follow> m_following;
+};
