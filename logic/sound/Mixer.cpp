@@ -10,7 +10,19 @@ static_assert(std::is_trivially_copyable_v<Rhythm>);
 
 namespace {
 constexpr std::int64_t kFramesPerMinute = std::int64_t(Mixer::kRate) * 60;
+
+// A position in frames, rounded half up to a whole frame (negative ones too).
+std::int64_t roundedFrames(long double frames)
+{
+    return std::int64_t(std::floor(frames + 0.5L));
 }
+
+// Floor division and modulo, for counts before a time line's zero.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+} // namespace
 
 std::int64_t Mixer::framesToBeat(std::int64_t k, int bpm)
 {
@@ -131,7 +143,6 @@ void Mixer::setCountSounds(std::vector<std::vector<float>> counts)
         keep(std::move(count));
 }
 
-void Mixer::followTimeline(std::int64_t, double, double, double) {}
 
 void Mixer::startTrain(int bpm, int beatsPerBar, bool silent)
 {
@@ -371,6 +382,7 @@ void Mixer::apply(const Command& command)
         m_train.now = {0, 0, 0, command.rhythm};
         m_train.before = m_train.now;
         m_train.next.reset();
+        m_train.timeline.reset();
         break;
     case Command::Retempo: {
         if (!m_train.running)
@@ -380,6 +392,8 @@ void Mixer::apply(const Command& command)
         const std::int64_t last = beatFrame(k);
         const std::int64_t count = m_train.firstCount + k;
         const int bpm = std::max(command.value, 1);
+        // A tempo asked for here leaves a shared time line: the train goes on as a plain one.
+        m_train.timeline.reset();
         if (last + framesToBeat(1, bpm) >= now) {
             m_train.anchor = last;
             m_train.firstCount = count;
@@ -427,6 +441,7 @@ void Mixer::apply(const Command& command)
     case Command::Stop:
         keepTails();
         m_train.running = false;
+        m_train.timeline.reset();
         break;
     case Command::Volume: m_volume = command.gain; break;
     case Command::BeatSounds:
@@ -517,6 +532,9 @@ void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
         const std::int64_t start = beatFrame(k);
         if (start >= to)
             break;
+        // A Start waiting for the session's bar: nothing before its first beat.
+        if (m_train.timeline && double(k) < m_train.timeline->firstBeat)
+            continue;
         const BeatPlace beat = placeOf(k);
         const bool silent = m_train.silent || beat.level == BeatLevel::Silent;
         if (start >= earliest) {
@@ -563,8 +581,40 @@ void Mixer::keepTails()
     m_train.from = now;
 }
 
+std::int64_t Mixer::beatFrame(std::int64_t k) const
+{
+    if (const auto& line = m_train.timeline)
+        return line->at
+               + roundedFrames((static_cast<long double>(k) - line->beat) * kFramesPerMinute / line->bpm);
+    return m_train.anchor + framesToBeat(k, m_train.bpm);
+}
+
+std::int64_t Mixer::clickFrame(std::int64_t k, int units) const
+{
+    if (const auto& line = m_train.timeline) {
+        const long double at = static_cast<long double>(k) + static_cast<long double>(units) / Rhythm::kBeatUnits;
+        return line->at + roundedFrames((at - line->beat) * kFramesPerMinute / line->bpm);
+    }
+    return m_train.anchor + framesToClick(k, units, m_train.bpm);
+}
+
+double Mixer::tempoOf(std::int64_t) const
+{
+    return m_train.timeline ? m_train.timeline->bpm : double(m_train.bpm);
+}
+
 std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
 {
+    if (const auto& line = m_train.timeline) {
+        // The session's beats go back before the line's frame too.
+        const long double beats = line->beat + static_cast<long double>(frame - line->at) * line->bpm / kFramesPerMinute;
+        std::int64_t k = std::int64_t(std::floor(beats));
+        while (beatFrame(k + 1) <= frame)
+            ++k;
+        while (beatFrame(k) > frame)
+            --k;
+        return k;
+    }
     if (frame <= m_train.anchor)
         return 0;
     std::int64_t k = (frame - m_train.anchor) * m_train.bpm / kFramesPerMinute;
@@ -573,6 +623,35 @@ std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
     while (k > 0 && beatFrame(k) > frame)
         --k;
     return k;
+}
+
+void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double firstBeat)
+{
+    if (!m_train.running || !(bpm > 0) || !std::isfinite(beat) || !std::isfinite(bpm) || std::isnan(firstBeat))
+        return;
+    // Applied like a command at the frame about to be rendered: the clicks before ring on as they were.
+    rewindTo(from);
+    keepTails();
+    nextCount(); // a rhythm whose bar line has passed is the current one
+    const Rhythm rhythm = m_train.now.rhythm;
+    const bool waiting = m_train.next.has_value();
+    const Rhythm later = waiting ? m_train.next->rhythm : rhythm;
+    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat};
+    m_train.firstCount = 0;
+    // The session's beat b is place b mod beats of bar floor(b / beats).
+    m_train.now = {0, 0, 0, rhythm};
+    m_train.before = m_train.now;
+    m_train.next.reset();
+    if (waiting) {
+        // A rhythm asked for at the bar line takes the session's next one.
+        std::int64_t k = lastBeatAtOrBefore(m_position);
+        if (beatFrame(k) < m_position)
+            ++k;
+        const int beats = std::max(rhythm.beats, 1);
+        const std::int64_t bar = floorDiv(k + beats - 1, beats);
+        m_train.next = Bars{bar * beats, bar, 0, later};
+    }
+    m_settled = m_position;
 }
 
 void Mixer::rewindTo(std::int64_t frame)
@@ -640,7 +719,8 @@ void Mixer::render(float* out, int frames)
     if (m_train.running) {
         forEachClick(from - longestSound(), to, [&](const Click& click, bool isBeat, const BeatPlace& beat) {
             if (isBeat && click.start >= from)
-                publishBeat({BeatEvent::Beat, click.start, beat.place == 0, beat.bar, beat.place, beat.level});
+                publishBeat({BeatEvent::Beat, click.start, beat.place == 0, beat.bar, beat.place, beat.level, false,
+                             false, tempoOf(beat.count - m_train.firstCount)});
             if (click.sound)
                 addClick(out, from, frames, click.start, *click.sound, click.gain);
         });

@@ -209,6 +209,16 @@ private:
         int bpm = 60;
         std::int64_t firstCount = 0; // the count of beat 0
         std::int64_t from = 0;       // clicks before this frame belong to the tails
+        // A shared session's time line the train follows: the session's beat `beat` falls at frame
+        // `at`, `bpm` beats a minute; beats before `firstBeat` are held back. The counts are the
+        // session's beats then (firstCount 0).
+        struct Timeline {
+            std::int64_t at = 0;
+            double beat = 0;
+            double bpm = 120;
+            double firstBeat = 0;
+        };
+        std::optional<Timeline> timeline;
         // The reckoning of the last beat before the current one began (its subdivisions may still be
         // to come), the current one, and one that begins at a later bar line.
         Bars before, now;
@@ -270,11 +280,10 @@ private:
     std::int64_t nextCount();
     // The last beat at or before `frame` (the train's beat 0 when `frame` comes before it).
     std::int64_t lastBeatAtOrBefore(std::int64_t frame) const;
-    std::int64_t beatFrame(std::int64_t k) const { return m_train.anchor + framesToBeat(k, m_train.bpm); }
-    std::int64_t clickFrame(std::int64_t k, int units) const
-    {
-        return m_train.anchor + framesToClick(k, units, m_train.bpm);
-    }
+    std::int64_t beatFrame(std::int64_t k) const;
+    std::int64_t clickFrame(std::int64_t k, int units) const;
+    // The tempo of beat `k`, beats a minute.
+    double tempoOf(std::int64_t k) const;
     const Bars& barsFor(std::int64_t count) const;
     BeatPlace placeOf(std::int64_t k) const;
     // The sound for a click of `level`: the accent variant or the click of `pair`.

@@ -94,6 +94,8 @@ void send(Mixer& mixer, const QString& step)
         mixer.setSilent(number(1) != 0);
     else if (what == u"quiet")
         mixer.quiet();
+    else if (what == u"timeline") // "timeline <beat> <bpm> <first beat>": a session's beat at this frame
+        mixer.followTimeline(mixer.position(), words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble());
     else if (what == u"note") // "note <frames> <value × 100>"
         mixer.playNote(std::vector<float>(std::size_t(number(1)), float(number(2)) / 100.0f), 44100);
     else
@@ -132,6 +134,12 @@ struct TestSounds {
 QString beatText(const Mixer::BeatEvent& e)
 {
     return QStringLiteral("%1 %2.%3 %4").arg(e.frame).arg(e.bar).arg(e.beat).arg(BeatLevels::name(e.level));
+}
+
+// One published beat with its tempo: "frame bar.beat level @tempo".
+QString beatWithTempo(const Mixer::BeatEvent& e)
+{
+    return beatText(e) + QStringLiteral(" @%1").arg(e.tempo);
 }
 
 // Round half up of a / b, for a, b > 0.
@@ -190,7 +198,7 @@ struct Expected {
 // at its frame after rendering `ahead` frames past it and going back, as the driver does. Returns the
 // beats published (as beatText()), those rendered again forgotten.
 QStringList play(Mixer& mixer, const QStringList& steps, int ahead, const QList<int>& blocks, qint64 length,
-                 std::vector<float>& out)
+                 std::vector<float>& out, QString (*text)(const Mixer::BeatEvent&) = beatText)
 {
     out.assign(std::size_t(length) + 100000, 0.0f);
     int block = 0;
@@ -221,7 +229,7 @@ QStringList play(Mixer& mixer, const QStringList& steps, int ahead, const QList<
     take();
     QStringList beats;
     for (const Mixer::BeatEvent& e : published)
-        beats << beatText(e);
+        beats << text(e);
     return beats;
 }
 
@@ -752,6 +760,66 @@ private slots:
             worst = std::max(worst, std::abs(double(frame) - exact));
         }
         QVERIFY2(worst <= 0.5, qPrintable(QStringLiteral("%1 frames off").arg(worst)));
+    }
+
+    // A shared session's time line: from the frame it is given at, the session's beat b falls at
+    // from + (b - beat) × 60/bpm s (rounded half up), is place b mod beats of bar floor(b / beats), and
+    // nothing sounds before the first beat asked for; what was heard before stays. Rows written ahead
+    // and gone back over, in odd blocks.
+    void followsATimeline_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("beats"); // published, "frame bar.beat level @tempo"
+        QTest::addColumn<Frames>("subdivisions");
+        QTest::newRow("joins mid-bar at the session's phase")
+            << QStringList{"0 start 120 4", "1000 timeline 2.25 120 -100"}
+            << QStringList{"0 0.0 accent @120", "17538 0.3 normal @120", "39588 1.0 accent @120",
+                           "61638 1.1 normal @120", "83688 1.2 normal @120", "105738 1.3 normal @120"}
+            << Frames{};
+        // 90 bpm is 29400 frames a beat: beat 1's half still to come follows the new tempo.
+        QTest::newRow("the session's tempo changes mid-beat")
+            << QStringList{"0 start 120 4:-:2", "0 timeline 0 120 -100", "27563 timeline 1.25 90 -100"}
+            << QStringList{"0 0.0 accent @120", "22050 0.1 normal @120", "49613 0.2 normal @90",
+                           "79013 0.3 normal @90", "108413 1.0 accent @90"}
+            << Frames{11025, 34913, 64313, 93713};
+        QTest::newRow("a Start waits for the session's next bar")
+            << QStringList{"0 start 120 4", "0 timeline 1.5 120 4"}
+            << QStringList{"55125 1.0 accent @120", "77175 1.1 normal @120", "99225 1.2 normal @120"} << Frames{};
+        QTest::newRow("session beats before zero")
+            << QStringList{"0 start 120 3", "0 timeline -4.5 120 -100"}
+            << QStringList{"11025 -2.2 normal @120", "33075 -1.0 accent @120", "55125 -1.1 normal @120",
+                           "77175 -1.2 normal @120", "99225 0.0 accent @120"}
+            << Frames{};
+        QTest::newRow("a stopped train follows nothing")
+            << QStringList{"0 timeline 0 120 -100"} << QStringList{} << Frames{};
+        // 100 bpm is 26460 frames a beat; the next beat comes one new period after the last.
+        QTest::newRow("a tempo asked for leaves the time line")
+            << QStringList{"0 start 120 4", "0 timeline 0.5 100 -100", "30000 retempo 120"}
+            << QStringList{"13230 0.1 normal @100", "35280 0.2 normal @120", "57330 0.3 normal @120",
+                           "79380 1.0 accent @120", "101430 1.1 normal @120"}
+            << Frames{};
+    }
+    void followsATimeline()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, beats);
+        QFETCH(Frames, subdivisions);
+        constexpr qint64 kLength = 110000;
+        TestSounds sounds;
+        Mixer mixer;
+        sounds.setOn(mixer);
+        std::vector<float> out;
+        QCOMPARE(play(mixer, steps, 3000, {37, 146, 511, 1000, 3, 4097}, kLength, out, beatWithTempo), beats);
+
+        Expected expected{std::vector<float>(out.size(), 0.0f), {}, &sounds};
+        for (const QString& beat : beats) {
+            const BeatLevel level = beat.section(u' ', 2, 2) == u"accent" ? BeatLevel::Accent : BeatLevel::Normal;
+            expected.add(beat.section(u' ', 0, 0).toLongLong(), level == BeatLevel::Accent ? sounds.accent : sounds.click,
+                         BeatLevels::gain(level));
+        }
+        for (qint64 at : subdivisions)
+            expected.add(at, sounds.sub, BeatLevels::gain(Rhythm{}.subdivisionLevel));
+        QCOMPARE(firstDifference(out, expected.out, kLength), -1);
     }
 
     // The driver does not come for its commands for a long while and the queue fills (600 commands at
