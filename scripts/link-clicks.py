@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Finds the clicks of two programs recorded side by side (Orvanta on the left channel, LinkHut on the
+right, one stereo 16-bit WAV, so both are on one sample clock) and compares them, for
+scripts/link-test.sh and scripts/measure-link.sh.
+
+    link-clicks.py clicks REC.wav [FROM TO]     every click: channel, second, peak
+    link-clicks.py compare REC.wav FROM TO      Orvanta's clicks against LinkHut's nearest, in ms:
+                                                 count, median and worst distance, median interval of
+                                                 each, and how many of Orvanta's clicks had no partner
+A click starts where the channel first rises above a tenth of its loudest after 40 ms of quiet.
+"""
+import statistics
+import sys
+import wave
+
+
+def read(path):
+    with wave.open(path, "rb") as w:
+        if w.getnchannels() != 2 or w.getsampwidth() != 2:
+            sys.exit(f"{path}: expected stereo 16-bit")
+        rate = w.getframerate()
+        raw = w.readframes(w.getnframes())
+    import array
+
+    samples = array.array("h", raw)
+    return rate, samples[0::2], samples[1::2]
+
+
+def clicks(channel, rate):
+    loudest = max((abs(s) for s in channel), default=0)
+    if loudest < 300:
+        return []
+    threshold = loudest / 10
+    quiet = int(0.040 * rate)
+    found, last = [], -quiet
+    for i, s in enumerate(channel):
+        if abs(s) > threshold:
+            if i - last >= quiet:
+                found.append(i / rate)
+            last = i
+    return found
+
+
+def within(times, lo, hi):
+    return [t for t in times if lo <= t < hi]
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    what, path = sys.argv[1], sys.argv[2]
+    rate, left, right = read(path)
+    lo = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    hi = float(sys.argv[4]) if len(sys.argv) > 4 else 1e9
+    ours, theirs = within(clicks(left, rate), lo, hi), within(clicks(right, rate), lo, hi)
+    if what == "clicks":
+        for t in ours:
+            print(f"orvanta {t:.6f}")
+        for t in theirs:
+            print(f"linkhut {t:.6f}")
+        return
+    if what != "compare":
+        sys.exit(__doc__)
+    distances, alone = [], 0
+    for t in ours:
+        nearest = min(theirs, key=lambda u: abs(u - t), default=None)
+        if nearest is None or abs(nearest - t) > 0.1:
+            alone += 1
+            continue
+        distances.append((t - nearest) * 1000)
+
+    def interval(times):
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        return statistics.median(gaps) * 1000 if gaps else 0.0
+
+    if distances:
+        absolute = [abs(d) for d in distances]
+        print(f"count {len(distances)} median {statistics.median(absolute):.3f} worst {max(absolute):.3f} "
+              f"mean {statistics.mean(distances):+.3f} ours {interval(ours):.3f} theirs {interval(theirs):.3f} "
+              f"unmatched {alone} clicks {len(ours)} {len(theirs)}")
+    else:
+        print(f"count 0 median nan worst nan mean nan ours {interval(ours):.3f} theirs {interval(theirs):.3f} "
+              f"unmatched {alone} clicks {len(ours)} {len(theirs)}")
+
+
+if __name__ == "__main__":
+    main()
