@@ -85,7 +85,7 @@ link_pw() { PIPEWIRE_RUNTIME_DIR="$link_runtime" "$@"; }
 link_start_hut() {
   mkfifo "$link_dir/keys"
   link_in "$link_ns_hut" python3 "$link_here/link-hut.py" "$link_dir/keys" "$link_dir/hut.screen" -- \
-    pw-jack -p 256 LinkHut >/dev/null 2>&1 &
+    pw-jack -s 44100 -p 256 LinkHut >/dev/null 2>&1 &
   link_pids+=($!)
   local i
   for i in $(seq 1 50); do link_pw pw-link -o | grep -q '^LinkHut:out_1' && break; sleep 0.1; done

@@ -275,6 +275,8 @@ void PulseDriver::streamReady()
     m_startedAt = std::chrono::steady_clock::now();
     m_decide.streamStarted(m_startedAt);
     m_heardOffset.store(double(m_base) - systemFrames(m_startedAt), std::memory_order_release);
+    m_linkTimeline.forgetClock();
+    m_linkClockFirm = false;
     followLink(m_base, true);
     writeUpTo(m_base + kAheadFrames);
     if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
@@ -399,9 +401,11 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
     if (driver->m_mixer.hasCommands() || driver->linkMoved())
         driver->rewrite();
     std::int64_t heard = 0, read = 0;
-    if (driver->streamClock(&heard, &read))
+    if (driver->streamClock(&heard, &read)) {
         driver->m_heardOffset.store(double(heard) - systemFrames(std::chrono::steady_clock::now()),
                                     std::memory_order_release);
+        driver->observeServerTiming();
+    }
     // Keep a second written ahead of what the server reads, by this count rather than the server's
     // requests, which do not follow writes that go back.
     driver->writeUpTo(StreamDecisions::writeEnd(read));
@@ -503,10 +507,38 @@ void PulseDriver::adoptLink()
 
 void PulseDriver::observeLinkClock()
 {
-    // Frame f is heard at steady time (f - heard offset) / rate: the stream's clock as last read.
+    // Until the server has told its timing, a guess: frame f is heard at steady time (f - heard
+    // offset) / rate.
+    if (m_linkClockFirm)
+        return;
     const auto now = std::chrono::steady_clock::now();
     const double frame = systemFrames(now) + m_heardOffset.load(std::memory_order_relaxed);
-    m_linkTimeline.observeClock(frame, double(nanosOf(now)) / 1000.0);
+    m_linkTimeline.observeClock(frame, double(nanosOf(now)) / 1000.0, false);
+}
+
+void PulseDriver::observeServerTiming()
+{
+    // The server's own reading, each time it sends one: the frame it played at its time stamp (the
+    // sink's latency after what it read). Its frames pass at the sink's rate, which need not be the
+    // host clock's; interpolated readings between would hide that.
+    if (!m_link || !m_stream)
+        return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || timing->read_index_corrupt)
+        return;
+    const std::int64_t stamp = std::int64_t(timing->timestamp.tv_sec) * 1'000'000 + timing->timestamp.tv_usec;
+    if (stamp == m_linkLastStamp)
+        return;
+    m_linkLastStamp = stamp;
+    // The time stamp is on the wall clock; the host clock is steady_clock.
+    timeval wall{};
+    pa_gettimeofday(&wall);
+    const double steadyMinusWall = double(nanosOf(std::chrono::steady_clock::now())) / 1000.0 -
+                                   double(std::int64_t(wall.tv_sec) * 1'000'000 + wall.tv_usec);
+    const double frame = double(m_base) + double(timing->read_index) / sizeof(float) -
+                         double(timing->sink_usec) * kRate / 1e6;
+    m_linkTimeline.observeClock(frame, double(stamp) + steadyMinusWall, true);
+    m_linkClockFirm = true;
 }
 
 bool PulseDriver::linkMoved()

@@ -106,6 +106,7 @@ private:
     // asked something of it.
     bool linkMoved();
     void observeLinkClock();
+    void observeServerTiming();
     void takeLinkTempo(LinkSessionView& session, std::int64_t from);
     void takeLinkPlaying(LinkSessionView& session);
     void serveLinkAsksWithoutStream();
@@ -157,5 +158,7 @@ private:
     // The driver's thread.
     LinkSession* m_link = nullptr;
     LinkTimeline m_linkTimeline;
+    bool m_linkClockFirm = false; // the stream's clock has been read from the server
+    std::int64_t m_linkLastStamp = 0;
     std::uint64_t m_linkStarts = 0;
 };

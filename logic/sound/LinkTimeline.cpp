@@ -1,5 +1,6 @@
 #include "logic/sound/LinkTimeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -8,22 +9,55 @@ constexpr double kMicrosPerFrame = 1e6 / LinkTimeline::kRate;
 double framesPerBeat(double bpm) { return 60.0 * LinkTimeline::kRate / bpm; }
 } // namespace
 
-void LinkTimeline::observeClock(double frame, double micros)
+void LinkTimeline::observeClock(double frame, double micros, bool firm)
 {
-    const double zero = micros - frame * kMicrosPerFrame;
-    if (!m_clockKnown || std::abs(zero - m_clockMicros) > kClockJumpMicros) {
-        m_clockMicros = zero;
-        m_clockKnown = true;
+    if (!firm) {
+        if (m_readings == 0) {
+            m_atFrame = frame;
+            m_atMicros = micros;
+            m_slope = kMicrosPerFrame;
+            m_clockKnown = true;
+        }
         return;
     }
-    m_clockMicros += (zero - m_clockMicros) / kClockSmoothing;
+    m_ring[std::size_t(m_readings % kClockReadings)] = {frame, micros};
+    ++m_readings;
+    m_clockKnown = true;
+    fitClock();
 }
 
-double LinkTimeline::hostTimeOf(double frame) const { return m_clockMicros + frame * kMicrosPerFrame + m_offsetMicros; }
+void LinkTimeline::fitClock()
+{
+    const int n = std::min(m_readings, kClockReadings);
+    double meanFrame = 0, meanMicros = 0, lo = m_ring[0].frame, hi = lo;
+    for (int i = 0; i < n; ++i) {
+        meanFrame += m_ring[std::size_t(i)].frame;
+        meanMicros += m_ring[std::size_t(i)].micros;
+        lo = std::min(lo, m_ring[std::size_t(i)].frame);
+        hi = std::max(hi, m_ring[std::size_t(i)].frame);
+    }
+    meanFrame /= n;
+    meanMicros /= n;
+    double slope = kMicrosPerFrame;
+    if (hi - lo >= kSlopeSpanFrames) {
+        double sxy = 0, sxx = 0;
+        for (int i = 0; i < n; ++i) {
+            const double x = m_ring[std::size_t(i)].frame - meanFrame;
+            sxy += x * (m_ring[std::size_t(i)].micros - meanMicros);
+            sxx += x * x;
+        }
+        slope = sxy / sxx;
+    }
+    m_atFrame = meanFrame;
+    m_atMicros = meanMicros;
+    m_slope = slope;
+}
+
+double LinkTimeline::hostTimeOf(double frame) const { return m_atMicros + (frame - m_atFrame) * m_slope + m_offsetMicros; }
 
 std::int64_t LinkTimeline::hostMicrosOf(double frame) const { return std::int64_t(std::llround(hostTimeOf(frame))); }
 
-double LinkTimeline::frameAt(double micros) const { return (micros - m_offsetMicros - m_clockMicros) / kMicrosPerFrame; }
+double LinkTimeline::frameAt(double micros) const { return m_atFrame + (micros - m_offsetMicros - m_atMicros) / m_slope; }
 
 double LinkTimeline::beatOf(const Follow& f, double frame) { return f.beat + (frame - double(f.from)) / framesPerBeat(f.bpm); }
 
@@ -35,13 +69,14 @@ LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t 
     // Alone the session has its beat 0 here; with peers, at its next bar (the beat here is below it).
     const double firstBeat = std::ceil(beat / quantum - 1e-9) * quantum;
     m_quantum = quantum;
-    m_following = Follow{from, beat, session.tempo(), firstBeat};
+    m_sessionTempo = session.tempo();
+    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat};
     return *m_following;
 }
 
 bool LinkTimeline::drifted(const LinkSessionView& session, std::int64_t at, int quantum) const
 {
-    if (!m_following || quantum != m_quantum || session.tempo() != m_following->bpm)
+    if (!m_following || quantum != m_quantum || session.tempo() != m_sessionTempo)
         return true;
     const double error = session.beatAtTime(hostMicrosOf(double(at)), quantum) - beatOf(*m_following, double(at));
     return std::abs(error) * framesPerBeat(m_following->bpm) > kMostErrorFrames;
@@ -52,7 +87,7 @@ std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& sessio
 {
     if (!force && !drifted(session, from, quantum))
         return std::nullopt;
-    if (alone && !force && m_following && quantum == m_quantum && session.tempo() == m_following->bpm) {
+    if (alone && !force && m_following && quantum == m_quantum && session.tempo() == m_sessionTempo) {
         session.requestBeatAtTime(beatOf(*m_following, double(from)), hostMicrosOf(double(from)), quantum);
         return std::nullopt;
     }
@@ -67,7 +102,8 @@ std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& sessio
             firstBeat = quantum == m_quantum ? waitedFor : std::ceil(beat / quantum - 1e-9) * quantum;
     }
     m_quantum = quantum;
-    m_following = Follow{from, beat, session.tempo(), firstBeat};
+    m_sessionTempo = session.tempo();
+    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat};
     return m_following;
 }
 

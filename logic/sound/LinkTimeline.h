@@ -17,6 +17,7 @@
 
 #include "logic/sound/SampleRate.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -40,10 +41,12 @@ public:
     static constexpr int kRate = Sound::kSampleRate;
     // Beats are placed on whole frames: a difference below half a frame changes no click.
     static constexpr double kMostErrorFrames = 0.5;
-    // The driver's clock is smoothed over this many readings; a jump of more than kClockJumpMicros (a
-    // new stream) is taken at once.
-    static constexpr double kClockSmoothing = 16;
-    static constexpr double kClockJumpMicros = 2000;
+    // The sound server's timing wobbles by a millisecond from one reading to the next, and its frames
+    // need not pass at exactly kRate a second of the host clock (PipeWire's graph keeps its own rate):
+    // the clock is the straight line fitted through the last kClockReadings readings since the stream
+    // started; its slope is trusted once they span kSlopeSpanFrames, before that the nominal rate is.
+    static constexpr int kClockReadings = 256;
+    static constexpr double kSlopeSpanFrames = kRate / 2;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat
@@ -56,9 +59,15 @@ public:
         bool operator==(const Follow&) const = default;
     };
 
-    // The driver's clock: frame `frame` is heard at host time `micros`.
-    void observeClock(double frame, double micros);
-    void forgetClock() { m_clockKnown = false; }
+    // The driver's clock: frame `frame` is heard at host time `micros`. A reading not `firm` (the
+    // server has not said its latency yet) stands only until the first firm one.
+    void observeClock(double frame, double micros, bool firm = true);
+    // A new stream: its clock is found anew.
+    void forgetClock()
+    {
+        m_clockKnown = false;
+        m_readings = 0;
+    }
     bool clockKnown() const { return m_clockKnown; }
     void setLatencyOffsetMs(int ms) { m_offsetMicros = double(ms) * 1000.0; }
     // The host time at which frame `frame` is to be heard on the beat (the user's offset included).
@@ -76,6 +85,8 @@ public:
     // the session to the train instead, so that Link alone plays as without it.
     std::optional<Follow> follow(LinkSessionView& session, std::int64_t from, int quantum, bool force,
                                  bool alone = false);
+    // Host microseconds a frame lasts, by the clock (1e6 / kRate nominally).
+    double microsPerFrame() const { return m_slope; }
     // Whether the mixer, at frame `at` (about to be written), plays other than the session.
     bool drifted(const LinkSessionView& session, std::int64_t at, int quantum) const;
     // The train stopped, or the session was left: nothing is followed.
@@ -94,8 +105,22 @@ public:
     static double beatOf(const Follow& f, double frame);
 
 private:
+    void fitClock();
+    // The mixer's tempo (beats a minute of its frames at kRate) for a session tempo.
+    double framesTempo(double sessionBpm) const { return sessionBpm * m_slope * kRate / 1e6; }
+
     bool m_clockKnown = false;
-    double m_clockMicros = 0; // host micros of frame 0, smoothed
+    struct Reading {
+        double frame = 0;
+        double micros = 0;
+    };
+    std::array<Reading, kClockReadings> m_ring{};
+    int m_readings = 0; // firm readings since the stream started
+    // The clock: frame f is heard at m_atMicros + (f - m_atFrame) × m_slope.
+    double m_atFrame = 0;
+    double m_atMicros = 0;
+    double m_slope = 1e6 / kRate;
+    double m_sessionTempo = 0; // the session's tempo the mixer follows
     double m_offsetMicros = 0;
     int m_quantum = 0;
     std::optional<Follow> m_following;

@@ -143,25 +143,53 @@ private slots:
         QVERIFY(!t.drifted(session, 200000, 4));
     }
 
-    // The driver's clock wobbles by microseconds from one reading to the next: no frame moves for
-    // that; a beat that moved by more than half a frame is followed.
-    void smallWobblesAreNotFollowed_data()
+    // The sound server's timing wobbles by a millisecond and more from one reading to the next: the
+    // clock is their mean, so no beat moves for that. A new stream's clock is found anew, and its first
+    // firm reading replaces a guess made before the server said its latency.
+    void clockReadings_data()
     {
         QTest::addColumn<double>("wobbleMicros");
+        QTest::addColumn<bool>("newStream");
         QTest::addColumn<bool>("followed");
-        QTest::newRow("5 us once") << 5.0 << false;
-        QTest::newRow("100 us once, smoothed") << 100.0 << false;
-        QTest::newRow("a new stream, 5 ms") << 5000.0 << true;
+        QTest::newRow("readings 1 ms either side") << 1000.0 << false << false;
+        QTest::newRow("a new stream 5 ms later") << 5000.0 << true << true;
     }
-    void smallWobblesAreNotFollowed()
+    void clockReadings()
     {
         QFETCH(double, wobbleMicros);
+        QFETCH(bool, newStream);
         QFETCH(bool, followed);
-        FakeSession session(120, 0, false);
+        FakeSession session(120, 0, true);
         LinkTimeline t = timeline();
         t.start(session, 0, 4);
-        t.observeClock(44100, 2e6 + wobbleMicros);
+        if (newStream) {
+            t.forgetClock();
+            t.observeClock(0, 1e6 + 100000, false); // a guess, before the server's latency is known
+            t.observeClock(0, 1e6 + wobbleMicros);
+        } else {
+            for (int i = 1; i <= 199; ++i)
+                t.observeClock(441.0 * i, 1e6 + 1e4 * i + (i % 4 == 1 || i % 4 == 2 ? wobbleMicros : -wobbleMicros));
+        }
         QCOMPARE(t.drifted(session, 88200, 4), followed);
+        QVERIFY(std::abs(t.hostTimeOf(0) - (1e6 + (newStream ? wobbleMicros : 0))) < 25);
+    }
+
+    // The server's frames pass 0.3 % slower than the host clock says they should: the mixer's tempo
+    // in its frames is the session's made up for it, so every beat is heard at the session's time.
+    void clockRate()
+    {
+        LinkTimeline t;
+        for (int i = 0; i <= 200; ++i)
+            t.observeClock(441.0 * i, 1e6 + 1e4 * 1.003 * i + (i % 2 ? 800 : -800));
+        QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
+        FakeSession session(120, 0.25, true);
+        const LinkTimeline::Follow f = t.start(session, 44100, 4);
+        QVERIFY(std::abs(f.bpm - 120 * 1.003) < 0.02);
+        for (double beat : {f.firstBeat, f.firstBeat + 1, f.firstBeat + 40}) {
+            const double heardAt = t.hostTimeOf(frameOfBeat(f, beat));
+            QVERIFY2(std::abs(session.beatAtTime(std::int64_t(std::llround(heardAt)), 4) - beat) < 1e-4,
+                     qPrintable(QString::number(beat)));
+        }
     }
 
     // Alone in the session, the train is its time: when the driver's clock moves (a new stream's
@@ -171,6 +199,7 @@ private slots:
         FakeSession session(120, 0, false);
         LinkTimeline t = timeline();
         t.start(session, 0, 4);
+        t.forgetClock();
         t.observeClock(44100, 2e6 + 30000);
         QVERIFY(t.drifted(session, 88200, 4));
         QVERIFY(!t.follow(session, 88200, 4, false, true));
