@@ -4,6 +4,8 @@ right, one stereo 16-bit WAV, so both are on one sample clock) and compares them
 scripts/link-test.sh and scripts/measure-link.sh.
 
     link-clicks.py clicks REC.wav [FROM TO]     every click: channel, second, peak
+    link-clicks.py period REC.wav FROM TO MS    Orvanta's clicks in FROM … TO: how many, and the
+                                                 worst distance of an interval from MS, in ms
     link-clicks.py compare REC.wav FROM TO      Orvanta's clicks against LinkHut's nearest, in ms:
                                                  count, median and worst distance, median interval of
                                                  each, and how many of Orvanta's clicks had no partner
@@ -15,14 +17,31 @@ import wave
 
 
 def read(path):
-    with wave.open(path, "rb") as w:
-        if w.getnchannels() != 2 or w.getsampwidth() != 2:
-            sys.exit(f"{path}: expected stereo 16-bit")
-        rate = w.getframerate()
-        raw = w.readframes(w.getnframes())
+    """The samples of a stereo 16-bit WAV, also one still being written (its sizes not yet filled in)."""
     import array
+    import struct
 
-    samples = array.array("h", raw)
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        sys.exit(f"{path}: not a WAV file")
+    at, rate, body = 12, 0, b""
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if kind == b"fmt ":
+            channels = struct.unpack("<H", data[at + 10:at + 12])[0]
+            rate = struct.unpack("<I", data[at + 12:at + 16])[0]
+            bits = struct.unpack("<H", data[at + 22:at + 24])[0]
+            if channels != 2 or bits != 16:
+                sys.exit(f"{path}: expected stereo 16-bit")
+        if kind == b"data":
+            body = data[at + 8:]
+            if 0 < size < len(body):
+                body = body[:size]
+            break
+        at += 8 + size + (size & 1)
+    body = body[: len(body) // 4 * 4]
+    samples = array.array("h", body)
     return rate, samples[0::2], samples[1::2]
 
 
@@ -58,6 +77,12 @@ def main():
             print(f"orvanta {t:.6f}")
         for t in theirs:
             print(f"linkhut {t:.6f}")
+        return
+    if what == "period":
+        period = float(sys.argv[5])
+        gaps = [(b - a) * 1000 for a, b in zip(ours, ours[1:])]
+        worst = max((abs(g - period) for g in gaps), default=float("nan"))
+        print(f"clicks {len(ours)} worst {worst:.3f}")
         return
     if what != "compare":
         sys.exit(__doc__)

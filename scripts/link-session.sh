@@ -84,9 +84,11 @@ link_pw() { PIPEWIRE_RUNTIME_DIR="$link_runtime" "$@"; }
 # LinkHut in its namespace at a 256-frame JACK period, its output on the sink's right half.
 link_start_hut() {
   mkfifo "$link_dir/keys"
-  link_in "$link_ns_hut" python3 "$link_here/link-hut.py" "$link_dir/keys" "$link_dir/hut.screen" -- \
-    pw-jack -s 44100 -p 256 LinkHut >/dev/null 2>&1 &
-  link_pids+=($!)
+  # Started through exec, so the process id kept is the driver's own (it ends LinkHut when told to).
+  (exec ip netns exec "$link_ns_hut" env XDG_RUNTIME_DIR="$link_runtime" PIPEWIRE_RUNTIME_DIR="$link_runtime" HOME="$link_dir" \
+    python3 "$link_here/link-hut.py" "$link_dir/keys" "$link_dir/hut.screen" -- pw-jack -s 44100 -p 256 LinkHut) >/dev/null 2>&1 &
+  link_hut=$!
+  link_pids+=($link_hut)
   local i
   for i in $(seq 1 50); do link_pw pw-link -o | grep -q '^LinkHut:out_1' && break; sleep 0.1; done
   link_pw pw-link -o | grep -q '^LinkHut:out_1' || { link_fail "LinkHut did not start"; return 1; }
@@ -104,7 +106,7 @@ link_keys() { printf '%s' "$1" >"$link_dir/keys"; sleep 0.15; }
 
 # LinkHut's latest status line: enabled, peers, quantum, sync, tempo, beats.
 link_hut_status() {
-  tr '\r' '\n' <"$link_dir/hut.screen" | grep -E '^ ?(yes|no) +\|' | tail -1
+  tr '\r' '\n' <"$link_dir/hut.screen" | grep -aE '^ ?(yes|no) +\|' | tail -1
 }
 
 link_start_recording() {
@@ -123,8 +125,8 @@ link_stop_recording() {
 # Orvanta's feed in its namespace, on the sink's left half; its lines and stderr in $link_dir/NAME.*
 link_start_orvanta() {
   local name="$1"; shift
-  link_in "$link_ns_orvanta" env PULSE_SINK="${link_sink}_left" "$link_program" --metronome "$@" \
-    >"$link_dir/$name.out" 2>"$link_dir/$name.err" &
+  (exec ip netns exec "$link_ns_orvanta" env PULSE_SERVER="$PULSE_SERVER" XDG_RUNTIME_DIR="$link_runtime" HOME="$link_dir" \
+    PULSE_SINK="${link_sink}_left" "$link_program" --metronome "$@") >"$link_dir/$name.out" 2>"$link_dir/$name.err" &
   link_orvanta=$!
   link_pids+=($link_orvanta)
 }
@@ -132,6 +134,12 @@ link_start_orvanta() {
 link_stop_orvanta() {
   kill "$link_orvanta" 2>/dev/null || true
   wait "$link_orvanta" 2>/dev/null || true
+}
+
+link_stop_hut() {
+  kill "$link_hut" 2>/dev/null || true
+  wait "$link_hut" 2>/dev/null || true
+  rm -f "$link_dir/keys"
 }
 
 link_clicks() { python3 "$link_here/link-clicks.py" "$@"; }

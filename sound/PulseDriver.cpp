@@ -552,10 +552,16 @@ bool PulseDriver::linkMoved()
         return false;
     observeLinkClock();
     LinkSessionView& session = m_link->capture();
-    const bool waiting = m_linkTimeline.waitingForBar(session, freeRunningFrame());
-    m_linkWaiting.store(waiting, std::memory_order_release);
-    return m_mixer.trainStarts() != m_linkStarts ||
-           m_linkTimeline.drifted(session, m_mixer.position(), m_mixer.trainBeatsPerBar());
+    const std::int64_t heard = freeRunningFrame();
+    m_linkWaiting.store(m_linkTimeline.waitingForBar(session, heard), std::memory_order_release);
+    if (m_mixer.trainStarts() != m_linkStarts)
+        return true;
+    const int quantum = std::max(m_mixer.trainBeatsPerBar(), 1);
+    if (m_link->peers() == 0 && m_linkTimeline.keepSessionWithTrain(session, heard, quantum)) {
+        m_link->commit();
+        return false;
+    }
+    return m_linkTimeline.drifted(session, m_mixer.position(), quantum);
 }
 
 void PulseDriver::followLink(std::int64_t from, bool changed)
@@ -577,6 +583,10 @@ void PulseDriver::followLink(std::int64_t from, bool changed)
     m_linkStarts = m_mixer.trainStarts();
     if (follow)
         m_mixer.followTimeline(follow->from, follow->beat, follow->bpm, follow->firstBeat);
+    if (getenv("ORVANTA_DEBUG_LINK"))
+        std::fprintf(stderr, "follow from %lld changed %d -> %s beat %.6f bpm %.6f first %.3f pos %lld\n", (long long)from, int(changed),
+                     follow ? "yes" : "no", follow ? follow->beat : 0.0, follow ? follow->bpm : 0.0, follow ? follow->firstBeat : 0.0,
+                     (long long)m_mixer.position());
     takeLinkPlaying(session);
     m_link->commit();
     m_linkWaiting.store(m_linkTimeline.waitingForBar(session, freeRunningFrame()), std::memory_order_release);

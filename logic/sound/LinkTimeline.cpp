@@ -107,6 +107,17 @@ std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& sessio
     return m_following;
 }
 
+bool LinkTimeline::keepSessionWithTrain(LinkSessionView& session, std::int64_t heard, int quantum)
+{
+    if (!m_following || quantum != m_quantum || session.tempo() != m_sessionTempo)
+        return false;
+    const double train = beatOf(*m_following, double(heard));
+    const std::int64_t at = hostMicrosOf(double(heard));
+    if (std::abs(session.beatAtTime(at, quantum) - train) * framesPerBeat(m_following->bpm) > kMostErrorFrames)
+        session.requestBeatAtTime(train, at, quantum);
+    return true;
+}
+
 bool LinkTimeline::waitingForBar(const LinkSessionView& session, std::int64_t heard) const
 {
     if (!m_following || m_following->firstBeat == kNoFirstBeat)

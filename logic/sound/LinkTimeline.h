@@ -39,8 +39,9 @@ public:
 class LinkTimeline {
 public:
     static constexpr int kRate = Sound::kSampleRate;
-    // Beats are placed on whole frames: a difference below half a frame changes no click.
-    static constexpr double kMostErrorFrames = 0.5;
+    // The mixer is told again when its beat is this far from the session's: beyond the wobble left in
+    // the clock's readings, well within what an ear or Link's own peers tell apart.
+    static constexpr double kMostErrorFrames = kRate * 0.0003;
     // The sound server's timing wobbles by a millisecond from one reading to the next, and its frames
     // need not pass at exactly kRate a second of the host clock (PipeWire's graph keeps its own rate):
     // the clock is the straight line fitted through the last kClockReadings readings since the stream
@@ -89,6 +90,11 @@ public:
     double microsPerFrame() const { return m_slope; }
     // Whether the mixer, at frame `at` (about to be written), plays other than the session.
     bool drifted(const LinkSessionView& session, std::int64_t at, int quantum) const;
+    // Alone in the session (no peers), the train keeps its own time and the session is kept with it:
+    // when the session's beat at the frame heard now is off the train's (the clock's readings moved),
+    // the session is moved, not the train, so Link alone plays as without it. False when the train must
+    // follow after all (the tempo or the quantum changed, or nothing is followed yet).
+    bool keepSessionWithTrain(LinkSessionView& session, std::int64_t heard, int quantum);
     // The train stopped, or the session was left: nothing is followed.
     void stopped() { m_following.reset(); }
     const std::optional<Follow>& following() const { return m_following; }

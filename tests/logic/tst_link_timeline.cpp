@@ -205,8 +205,13 @@ private slots:
         QVERIFY(!t.follow(session, 88200, 4, false, true));
         QVERIFY(!t.drifted(session, 88200, 4));
         QVERIFY(std::abs(session.beatAtTime(t.hostMicrosOf(88200), 4) - 4.0) < 1e-6);
+        // The driver keeps the session with the train without going back at all.
+        t.observeClock(44100, 2e6 + 60000);
+        QVERIFY(t.keepSessionWithTrain(session, 88200, 4));
+        QVERIFY(std::abs(session.beatAtTime(t.hostMicrosOf(88200), 4) - 4.0) < 1e-6);
         // A tempo of the session's own is followed all the same.
         session.setTempo(100, t.hostMicrosOf(88200));
+        QVERIFY(!t.keepSessionWithTrain(session, 88200, 4));
         QVERIFY(t.follow(session, 88200, 4, false, true));
     }
 
