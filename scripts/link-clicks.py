@@ -6,6 +6,12 @@ scripts/link-test.sh and scripts/measure-link.sh.
     link-clicks.py clicks REC.wav [FROM TO]     every click: channel, second, peak
     link-clicks.py period REC.wav FROM TO MS    Orvanta's clicks in FROM … TO: how many, and the
                                                  worst distance of an interval from MS, in ms
+    link-clicks.py followed REC.wav AFTER MS    the first click of each program after AFTER s that
+                                                 follows one MS ms before it (within 3 ms), and
+                                                 how many beats Orvanta's came after LinkHut's
+    link-clicks.py accents REC.wav FROM TO      LinkHut's bar lines (its higher click) and whether
+                                                 Orvanta's click there is its accent (the sound
+                                                 heard on one click in BEATS, told by its shape)
     link-clicks.py compare REC.wav FROM TO      Orvanta's clicks against LinkHut's nearest, in ms:
                                                  count, median and worst distance, median interval of
                                                  each, and how many of Orvanta's clicks had no partner
@@ -77,6 +83,47 @@ def main():
             print(f"orvanta {t:.6f}")
         for t in theirs:
             print(f"linkhut {t:.6f}")
+        return
+    if what == "accents":
+        def shape(channel, t):
+            # Zero crossings and peak of the click's first 10 ms.
+            i = int(t * rate)
+            part = channel[i:i + int(0.010 * rate)]
+            crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+            return crossings, max(abs(x) for x in part)
+
+        def minority(channel, times, key):
+            values = [shape(channel, t)[key] for t in times]
+            if not values:
+                return set()
+            cut = (min(values) + max(values)) / 2
+            high = {t for t, v in zip(times, values) if v > cut}
+            low = set(times) - high
+            return high if len(high) <= len(low) else low
+
+        downbeats = sorted(minority(right, theirs, 0))
+        ours_accented = set(minority(left, ours, 0)) | set(minority(left, ours, 1))
+        matched = 0
+        for t in downbeats:
+            nearest = min(ours, key=lambda u: abs(u - t), default=None)
+            if nearest is not None and abs(nearest - t) < 0.05 and nearest in ours_accented:
+                matched += 1
+        print(f"bar lines {len(downbeats)} with Orvanta's accent {matched}")
+        return
+    if what == "followed":
+        period = float(sys.argv[4])
+
+        def first(times):
+            for a, b in zip(times, times[1:]):
+                if a >= lo and abs((b - a) * 1000 - period) <= 3:
+                    return b
+            return None
+
+        hut, us = first(theirs), first(ours)
+        if hut is None or us is None:
+            print(f"linkhut {hut} orvanta {us} beats nan")
+        else:
+            print(f"linkhut {hut:.4f} orvanta {us:.4f} beats {(us - hut) * 1000 / period:.2f}")
         return
     if what == "period":
         period = float(sys.argv[5])

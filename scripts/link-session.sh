@@ -140,6 +140,9 @@ link_stop_hut() {
   kill "$link_hut" 2>/dev/null || true
   wait "$link_hut" 2>/dev/null || true
   rm -f "$link_dir/keys"
+  # Gone from the graph before another takes its name.
+  local i
+  for i in $(seq 1 30); do link_pw pw-link -o | grep -q '^LinkHut' || break; sleep 0.1; done
 }
 
 link_clicks() { python3 "$link_here/link-clicks.py" "$@"; }

@@ -583,10 +583,6 @@ void PulseDriver::followLink(std::int64_t from, bool changed)
     m_linkStarts = m_mixer.trainStarts();
     if (follow)
         m_mixer.followTimeline(follow->from, follow->beat, follow->bpm, follow->firstBeat);
-    if (getenv("ORVANTA_DEBUG_LINK"))
-        std::fprintf(stderr, "follow from %lld changed %d -> %s beat %.6f bpm %.6f first %.3f pos %lld\n", (long long)from, int(changed),
-                     follow ? "yes" : "no", follow ? follow->beat : 0.0, follow ? follow->bpm : 0.0, follow ? follow->firstBeat : 0.0,
-                     (long long)m_mixer.position());
     takeLinkPlaying(session);
     m_link->commit();
     m_linkWaiting.store(m_linkTimeline.waitingForBar(session, freeRunningFrame()), std::memory_order_release);
