@@ -523,6 +523,7 @@ void PulseDriver::observeServerTiming()
     // host clock's; interpolated readings between would hide that.
     if (!m_link || !m_stream)
         return;
+    const auto now = std::chrono::steady_clock::now();
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (!timing || timing->read_index_corrupt)
         return;
@@ -533,7 +534,7 @@ void PulseDriver::observeServerTiming()
     // The time stamp is on the wall clock; the host clock is steady_clock.
     timeval wall{};
     pa_gettimeofday(&wall);
-    const double steadyMinusWall = double(nanosOf(std::chrono::steady_clock::now())) / 1000.0 -
+    const double steadyMinusWall = double(nanosOf(now)) / 1000.0 -
                                    double(std::int64_t(wall.tv_sec) * 1'000'000 + wall.tv_usec);
     const double frame = double(m_base) + double(timing->read_index) / sizeof(float) -
                          double(timing->sink_usec) * kRate / 1e6;

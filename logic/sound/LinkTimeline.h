@@ -45,9 +45,10 @@ public:
     // The sound server's timing wobbles by a millisecond from one reading to the next, and its frames
     // need not pass at exactly kRate a second of the host clock (PipeWire's graph keeps its own rate):
     // the clock is the straight line fitted through the last kClockReadings readings since the stream
-    // started; its slope is trusted once they span kSlopeSpanFrames, before that the nominal rate is.
+    // started; its slope is trusted once they span kSlopeSpanFrames (a slope from a shorter span is
+    // further off than the rate's own difference), before that the nominal rate is.
     static constexpr int kClockReadings = 256;
-    static constexpr double kSlopeSpanFrames = kRate / 2;
+    static constexpr double kSlopeSpanFrames = 3.0 * kRate;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat
