@@ -104,6 +104,23 @@ QList<QCommandLineOption> practiceOptions()
     };
 }
 
+// The shared session's options (with --metronome).
+QList<QCommandLineOption> linkOptions()
+{
+    return {
+        {QStringLiteral("link"),
+         QStringLiteral("With --metronome: play in time with the programs and devices of an Ableton Link session on "
+                        "the local network, taking its tempo, beat and bar; the lines give the session's bar and "
+                        "beat.")},
+        {QStringLiteral("link-start-stop"),
+         QStringLiteral("With --link: share start and stop with the session's peers that share them.")},
+        {QStringLiteral("latency-offset"),
+         QStringLiteral("With --link: milliseconds, -100 to 100, that the speakers or headphones add after the sound "
+                        "server (default 0); the clicks are played that much earlier."),
+         QStringLiteral("ms")},
+    };
+}
+
 // The options that belong to --metronome.
 const QStringList& metronomeOptions()
 {
@@ -111,9 +128,52 @@ const QStringList& metronomeOptions()
         QStringList all{"beats", "groups", "levels", "subdivide", "swing", "sound", "volume", "export", "bars"};
         for (const QCommandLineOption& option : practiceOptions())
             all += option.names();
+        for (const QCommandLineOption& option : linkOptions())
+            all += option.names();
         return all;
     }();
     return names;
+}
+
+std::optional<int> wholeNumber(const QString& text);
+
+// Reads --link, --link-start-stop and --latency-offset; false with `error` set.
+bool readLinkOptions(const QCommandLineParser& parser, bool exports, LinkSettings* link, QString* error)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("CommandLine", text); };
+    const bool on = parser.isSet(QStringLiteral("link"));
+    for (const char* name : {"link-start-stop", "latency-offset"}) {
+        if (parser.isSet(QString::fromLatin1(name)) && !on) {
+            *error = tr("--%1 is used only with --link.").arg(QLatin1String(name));
+            return false;
+        }
+    }
+    if (on && exports) {
+        *error = tr("--link plays with a session; it is not used with --export.");
+        return false;
+    }
+    LinkSettings settings;
+    settings.enabled = on;
+    settings.startStopSync = parser.isSet(QStringLiteral("link-start-stop"));
+    if (parser.isSet(QStringLiteral("latency-offset"))) {
+        const QString text = parser.value(QStringLiteral("latency-offset"));
+        QString digits = text.trimmed();
+        const bool negative = digits.startsWith(u'-');
+        if (negative || digits.startsWith(u'+'))
+            digits.remove(0, 1);
+        const std::optional<int> n = wholeNumber(digits);
+        const int ms = n ? (negative ? -*n : *n) : 0;
+        if (!n || digits != digits.trimmed() || ms < LinkSettings::kLeastOffsetMs || ms > LinkSettings::kMostOffsetMs) {
+            *error = tr("--latency-offset takes milliseconds, from %1 to %2, not '%3'.")
+                         .arg(LinkSettings::kLeastOffsetMs)
+                         .arg(LinkSettings::kMostOffsetMs)
+                         .arg(text);
+            return false;
+        }
+        settings.latencyOffsetMs = ms;
+    }
+    *link = settings;
+    return true;
 }
 
 // A whole number as written on a command line ("120", " 7 "); nothing for anything else.
@@ -162,6 +222,7 @@ CommandLine::CommandLine()
     m_parser.addVersionOption();
     m_parser.addOptions(programOptions());
     m_parser.addOptions(practiceOptions());
+    m_parser.addOptions(linkOptions());
     m_parser.addPositionalArgument(QStringLiteral("BPM"),
                                    QCoreApplication::translate("CommandLine", "With --metronome: the tempo, or FROM-TO/BARS "
                                                                               "for a speed trainer (1 bpm more every BARS "
@@ -416,6 +477,14 @@ bool CommandLine::readMetronome()
                            .arg(seconds / 60, 0, 'f', 0)
                            .arg(Metronome::kLongestExportSeconds / 60));
     }
+    QString linkError;
+    if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
+        return bad(linkError);
+    // The session gives the tempo and the bar lines; a count-in, a trainer, muted bars and a tempo map
+    // step them on their own.
+    if (request.link.enabled && request.practises())
+        return bad(tr("--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, "
+                      "--gap, --gap-random or --map."));
     m_metronome = request;
     return true;
 }

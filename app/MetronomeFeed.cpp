@@ -87,6 +87,8 @@ public:
         mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
         mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
         mixer.setVolume(request.gain());
+        joinSession(request);
+        m_request = request;
         if (request.practises()) {
             m_plan = plan(request);
             m_ringing = std::int64_t(std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
@@ -96,6 +98,9 @@ public:
         } else {
             mixer.startTrain(request.bpm, request.rhythm);
         }
+        m_running = true;
+        if (m_link.startStopSync)
+            m_driver.setLinkPlaying(true);
         m_driver.wake();
         m_waiting.start();
         m_tick.start(0); // once the event loop runs, which it may then end
@@ -109,9 +114,52 @@ public:
     }
 
 private:
+    // With --link: the tempo asked for is the session's when no peer is there; with peers the train
+    // takes theirs, and its beats and bars are the session's.
+    void joinSession(const CommandLine::Metronome& request)
+    {
+        m_link = request.link;
+        if (!m_link.enabled)
+            return;
+        m_driver.setLinkTempo(request.bpm);
+        m_driver.setLink(m_link);
+        m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
+    }
+
+    // Says on stderr how many peers the session has and its tempo when either changes, and with
+    // --link-start-stop starts and stops with the session.
+    void followSession()
+    {
+        if (!m_link.enabled)
+            return;
+        const LinkStatus status = m_driver.linkStatus();
+        if (status.peers != m_told.peers || status.tempo != m_told.tempo) {
+            say(QStringLiteral("link: %1 %2, %3 bpm")
+                    .arg(status.peers)
+                    .arg(status.peers == 1 ? QStringLiteral("peer") : QStringLiteral("peers"))
+                    .arg(fixedText(status.tempo, 2)));
+            m_told = status;
+        }
+        if (!m_link.startStopSync || status.sessionPlaying == m_sessionPlaying)
+            return;
+        m_sessionPlaying = status.sessionPlaying;
+        if (m_sessionPlaying && !m_running) {
+            say(QStringLiteral("link: the session starts"));
+            m_driver.mixer().startTrain(m_request.bpm, m_request.rhythm);
+            m_running = true;
+            m_driver.wake();
+        } else if (!m_sessionPlaying && m_running) {
+            say(QStringLiteral("link: the session stops"));
+            m_driver.mixer().stopTrain();
+            m_running = false;
+            m_driver.wake();
+        }
+    }
+
     void tick()
     {
         take();
+        followSession();
         if (!m_playing) {
             if (m_driver.playing()) {
                 m_playing = true;
@@ -189,6 +237,11 @@ private:
     }
 
     SoundDriver& m_driver;
+    CommandLine::Metronome m_request;
+    LinkSettings m_link;
+    LinkStatus m_told;
+    bool m_sessionPlaying = false;
+    bool m_running = false;
     QTimer m_tick;
     QElapsedTimer m_waiting;
     bool m_playing = false;

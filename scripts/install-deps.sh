@@ -13,6 +13,7 @@ run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libpulse-dev libaubio-dev libsndfile1-dev libsamplerate0-dev
+  ableton-link-dev libasio-dev
   fonts-liberation2
 )
 # Tests, benchmarks, sanitizer and fuzz builds, the audio test server, screenshots, the package test.
@@ -25,6 +26,7 @@ test_packages=(
   clang libclang-rt-14-dev
   dpkg-dev file appstream desktop-file-utils lintian man-db
   locales
+  ableton-link-utils pipewire-jack iproute2 util-linux
 )
 # The peer metronome and the presses on its window; aubio's pitch tool beside the tuner.
 measure_packages=(gtick xdotool valgrind aubio-tools)

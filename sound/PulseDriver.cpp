@@ -1,11 +1,13 @@
 #include "sound/PulseDriver.h"
 
+#include "sound/LinkSession.h"
 #include "sound/Realtime.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -64,6 +66,9 @@ PulseDriver::~PulseDriver()
     }
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
+    // The driver's thread has stopped: no session is in use.
+    m_linkLeft.clear();
+    m_linkOwned.reset();
 }
 
 void PulseDriver::wake()
@@ -108,6 +113,9 @@ std::int64_t PulseDriver::freeRunningFrame() const
 
 void PulseDriver::service()
 {
+    adoptLink();
+    // Without a stream that plays, the user's tempo, Start and Stop reach the session at once.
+    serveLinkAsksWithoutStream();
     if (m_reopen) {
         m_reopen = false;
         closeStream();
@@ -115,7 +123,7 @@ void PulseDriver::service()
     if (m_stream) {
         // While the stream opens, the commands wait: they apply at its first frame. While the server
         // does not ask for sound (it is stalled) they wait too; the server's next request applies them.
-        if (!m_mixer.hasCommands() || !m_decide.applyNow(std::chrono::steady_clock::now(), m_streamReady))
+        if (!(m_mixer.hasCommands() || linkMoved()) || !m_decide.applyNow(std::chrono::steady_clock::now(), m_streamReady))
             return;
         if (!startAnew())
             rewrite();
@@ -267,6 +275,9 @@ void PulseDriver::streamReady()
     m_startedAt = std::chrono::steady_clock::now();
     m_decide.streamStarted(m_startedAt);
     m_heardOffset.store(double(m_base) - systemFrames(m_startedAt), std::memory_order_release);
+    m_linkTimeline.forgetClock();
+    m_linkClockFirm = false;
+    followLink(m_base, true);
     writeUpTo(m_base + kAheadFrames);
     if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
         pa_operation_unref(op);
@@ -355,7 +366,9 @@ void PulseDriver::rewrite()
         m_mixer.skipTo(at.from); // the buffer ran dry: go on from where the server reads
     else
         m_mixer.rewindTo(at.from);
+    const bool changed = m_mixer.hasCommands();
     m_mixer.applyCommands();
+    followLink(at.from, changed);
     writeUpTo(std::max(end, m_mixer.position()));
 }
 
@@ -385,12 +398,14 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
     }
     // Commands that came just before this request are written into this stream by a rewrite, even
     // after a pause: a stream is not let go inside its own callback, so they do not start a new one.
-    if (driver->m_mixer.hasCommands())
+    if (driver->m_mixer.hasCommands() || driver->linkMoved())
         driver->rewrite();
     std::int64_t heard = 0, read = 0;
-    if (driver->streamClock(&heard, &read))
+    if (driver->streamClock(&heard, &read)) {
         driver->m_heardOffset.store(double(heard) - systemFrames(std::chrono::steady_clock::now()),
                                     std::memory_order_release);
+        driver->observeServerTiming();
+    }
     // Keep a second written ahead of what the server reads, by this count rather than the server's
     // requests, which do not follow writes that go back.
     driver->writeUpTo(StreamDecisions::writeEnd(read));
@@ -401,4 +416,200 @@ void PulseDriver::onWritable(pa_stream*, std::size_t bytes, void* self)
         driver->closeStream();
         driver->disconnectContext();
     }
+}
+
+// ---- The shared session ---------------------------------------------------------------------------
+
+void PulseDriver::setLink(const LinkSettings& settings)
+{
+    freeLeftSessions();
+    const LinkSettings was = m_linkSettings;
+    m_linkSettings = settings;
+    m_linkOffsetMs.store(std::clamp(settings.latencyOffsetMs, LinkSettings::kLeastOffsetMs, LinkSettings::kMostOffsetMs),
+                         std::memory_order_release);
+    if (settings.enabled && !m_linkOwned) {
+        m_linkOwned = std::make_unique<LinkSession>(m_linkStartTempo, settings.startStopSync);
+        m_linkOffered.store(m_linkOwned.get(), std::memory_order_release);
+        m_linkGeneration.fetch_add(1, std::memory_order_acq_rel);
+    } else if (!settings.enabled && m_linkOwned) {
+        m_linkOffered.store(nullptr, std::memory_order_release);
+        const std::uint64_t generation = m_linkGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+        m_linkOwned->leave(); // nothing more is sent, though the driver's thread may still read it
+        m_linkLeft.push_back({std::move(m_linkOwned), generation});
+        m_linkWaiting.store(false, std::memory_order_release);
+        if (!m_loop)
+            m_linkLeft.clear(); // no driver's thread to wait for
+    } else if (m_linkOwned && settings.startStopSync != was.startStopSync) {
+        m_linkOwned->setStartStopSync(settings.startStopSync);
+    }
+    wake();
+}
+
+LinkStatus PulseDriver::linkStatus() const
+{
+    LinkStatus status;
+    status.enabled = m_linkSettings.enabled;
+    if (m_linkOwned) {
+        status.peers = m_linkOwned->peers();
+        status.tempo = m_linkOwned->tempo();
+        status.waitingForBar = m_linkWaiting.load(std::memory_order_acquire);
+        status.sessionPlaying = m_linkSettings.startStopSync && m_linkOwned->sessionPlaying();
+    }
+    return status;
+}
+
+void PulseDriver::setLinkTempo(double bpm)
+{
+    if (!(bpm > 0) || !std::isfinite(bpm))
+        return;
+    if (!m_linkOwned) {
+        m_linkStartTempo = bpm;
+        return;
+    }
+    m_linkTempoAsked.store(bpm, std::memory_order_release);
+    wake();
+}
+
+void PulseDriver::setLinkPlaying(bool playing)
+{
+    if (!m_linkOwned || !m_linkSettings.startStopSync)
+        return;
+    m_linkPlayingAsked.store(playing ? 1 : 0, std::memory_order_release);
+    wake();
+}
+
+void PulseDriver::freeLeftSessions()
+{
+    const std::uint64_t seen = m_linkSeen.load(std::memory_order_acquire);
+    std::erase_if(m_linkLeft, [seen](const LeftSession& left) { return left.generation <= seen; });
+}
+
+void PulseDriver::adoptLink()
+{
+    // The generation is read first: a session offered after it is at most seen early, never let go
+    // while in use.
+    const std::uint64_t generation = m_linkGeneration.load(std::memory_order_acquire);
+    LinkSession* offered = m_linkOffered.load(std::memory_order_acquire);
+    if (offered != m_link) {
+        m_link = offered;
+        m_linkTimeline.stopped();
+        m_linkStarts = m_mixer.trainStarts();
+        if (!m_link) {
+            // Left: the train goes on at the tempo it has.
+            m_linkWaiting.store(false, std::memory_order_release);
+            m_linkTempoAsked.store(0, std::memory_order_relaxed);
+            m_linkPlayingAsked.store(-1, std::memory_order_relaxed);
+        }
+    }
+    m_linkSeen.store(generation, std::memory_order_release);
+    m_linkTimeline.setLatencyOffsetMs(m_linkOffsetMs.load(std::memory_order_acquire));
+}
+
+void PulseDriver::observeLinkClock()
+{
+    // Until the server has told its timing, a guess: frame f is heard at steady time (f - heard
+    // offset) / rate.
+    if (m_linkClockFirm)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const double frame = systemFrames(now) + m_heardOffset.load(std::memory_order_relaxed);
+    m_linkTimeline.observeClock(frame, double(nanosOf(now)) / 1000.0, false);
+}
+
+void PulseDriver::observeServerTiming()
+{
+    // The server's own reading, each time it sends one: the frame it played at its time stamp (the
+    // sink's latency after what it read). Its frames pass at the sink's rate, which need not be the
+    // host clock's; interpolated readings between would hide that.
+    if (!m_link || !m_stream)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+    if (!timing || timing->read_index_corrupt)
+        return;
+    const std::int64_t stamp = std::int64_t(timing->timestamp.tv_sec) * 1'000'000 + timing->timestamp.tv_usec;
+    if (stamp == m_linkLastStamp)
+        return;
+    m_linkLastStamp = stamp;
+    // The time stamp is on the wall clock; the host clock is steady_clock.
+    timeval wall{};
+    pa_gettimeofday(&wall);
+    const double steadyMinusWall = double(nanosOf(now)) / 1000.0 -
+                                   double(std::int64_t(wall.tv_sec) * 1'000'000 + wall.tv_usec);
+    const double frame = double(m_base) + double(timing->read_index) / sizeof(float) -
+                         double(timing->sink_usec) * kRate / 1e6;
+    m_linkTimeline.observeClock(frame, double(stamp) + steadyMinusWall, true);
+    m_linkClockFirm = true;
+}
+
+bool PulseDriver::linkMoved()
+{
+    adoptLink();
+    if (!m_link || !m_streamReady)
+        return false;
+    if (m_linkTempoAsked.load(std::memory_order_acquire) > 0 || m_linkPlayingAsked.load(std::memory_order_acquire) >= 0)
+        return true;
+    if (!m_mixer.trainRunning())
+        return false;
+    observeLinkClock();
+    LinkSessionView& session = m_link->capture();
+    const std::int64_t heard = freeRunningFrame();
+    m_linkWaiting.store(m_linkTimeline.waitingForBar(session, heard), std::memory_order_release);
+    if (m_mixer.trainStarts() != m_linkStarts)
+        return true;
+    const int quantum = std::max(m_mixer.trainBeatsPerBar(), 1);
+    if (m_link->peers() == 0 && m_linkTimeline.keepSessionWithTrain(session, heard, quantum)) {
+        m_link->commit();
+        return false;
+    }
+    return m_linkTimeline.drifted(session, m_mixer.position(), quantum);
+}
+
+void PulseDriver::followLink(std::int64_t from, bool changed)
+{
+    adoptLink();
+    if (!m_link)
+        return;
+    observeLinkClock();
+    LinkSessionView& session = m_link->capture();
+    const int quantum = std::max(m_mixer.trainBeatsPerBar(), 1);
+    takeLinkTempo(session, from);
+    std::optional<LinkTimeline::Follow> follow;
+    if (!m_mixer.trainRunning())
+        m_linkTimeline.stopped();
+    else if (m_mixer.trainStarts() != m_linkStarts)
+        follow = m_linkTimeline.start(session, from, quantum);
+    else
+        follow = m_linkTimeline.follow(session, from, quantum, changed, m_link->peers() == 0);
+    m_linkStarts = m_mixer.trainStarts();
+    if (follow)
+        m_mixer.followTimeline(follow->from, follow->beat, follow->bpm, follow->firstBeat);
+    takeLinkPlaying(session);
+    m_link->commit();
+    m_linkWaiting.store(m_linkTimeline.waitingForBar(session, freeRunningFrame()), std::memory_order_release);
+}
+
+void PulseDriver::takeLinkTempo(LinkSessionView& session, std::int64_t from)
+{
+    if (const double bpm = m_linkTempoAsked.exchange(0, std::memory_order_acq_rel); bpm > 0)
+        m_linkTimeline.userTempo(session, bpm, from);
+}
+
+void PulseDriver::takeLinkPlaying(LinkSessionView& session)
+{
+    if (const int playing = m_linkPlayingAsked.exchange(-1, std::memory_order_acq_rel); playing >= 0)
+        m_linkTimeline.userPlaying(session, playing == 1, freeRunningFrame());
+}
+
+void PulseDriver::serveLinkAsksWithoutStream()
+{
+    if (!m_link || m_streamReady)
+        return;
+    if (m_linkTempoAsked.load(std::memory_order_acquire) <= 0 && m_linkPlayingAsked.load(std::memory_order_acquire) < 0)
+        return;
+    observeLinkClock();
+    LinkSessionView& session = m_link->capture();
+    takeLinkTempo(session, freeRunningFrame());
+    takeLinkPlaying(session);
+    m_link->commit();
 }

@@ -18,15 +18,24 @@
 //   is decided by StreamDecisions, from the numbers this driver reads off libpulse.
 // - Without a server the program runs on silent; why is said once on stderr. While something is to
 //   sound the driver tries again every second, and sounds once a server is there.
+// - With Link on, the shared session (sound/LinkSession) is made and let go on the user-interface
+//   thread and handed to the driver's thread, which keeps the train on the session's time
+//   (LinkTimeline): at a Start, at every change, and whenever the session's tempo or beat moves, it
+//   goes back to the frame about to be heard and has the mixer follow the session from there, as a
+//   change of the user's is written. With Link off no session exists: nothing is sent or opened.
 
 #include "sound/SoundDriver.h"
+#include "logic/sound/LinkTimeline.h"
 #include "logic/sound/StreamDecisions.h"
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <pulse/pulseaudio.h>
+
+class LinkSession;
 
 class PulseDriver final : public SoundDriver {
 public:
@@ -44,6 +53,13 @@ public:
     std::optional<std::int64_t> frameHeardAt(std::chrono::steady_clock::time_point when) const override;
     bool playing() const override { return m_playing.load(std::memory_order_acquire); }
     bool outputMissing() const override { return m_outputMissing.load(std::memory_order_acquire); }
+
+    // The shared session. A tempo set while Link is off is the one a new session starts with when it
+    // finds no peer (with peers it takes theirs).
+    void setLink(const LinkSettings& settings) override;
+    LinkStatus linkStatus() const override;
+    void setLinkTempo(double bpm) override;
+    void setLinkPlaying(bool playing) override;
 
 private:
     PulseDriver();
@@ -81,6 +97,22 @@ private:
     void writeUpTo(std::int64_t end);
     std::int64_t freeRunningFrame() const;
 
+    // The shared session, on the driver's thread. Takes the session the interface thread offers.
+    void adoptLink();
+    // After the mixer went back to `from` and applied the waiting commands there (`changed`: some were
+    // applied): the user's tempo, Start and Stop go to the session, and the train follows it from `from`.
+    void followLink(std::int64_t from, bool changed);
+    // The session moved away from what the mixer plays at the frame about to be written, or the user
+    // asked something of it.
+    bool linkMoved();
+    void observeLinkClock();
+    void observeServerTiming();
+    void takeLinkTempo(LinkSessionView& session, std::int64_t from);
+    void takeLinkPlaying(LinkSessionView& session);
+    void serveLinkAsksWithoutStream();
+    // The interface thread: frees the sessions the driver's thread has let go.
+    void freeLeftSessions();
+
     Mixer m_mixer;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_mainloop_api* m_api = nullptr;
@@ -105,4 +137,28 @@ private:
     // Published to the user-interface thread: heard frame = system clock in frames + offset.
     std::atomic<double> m_heardOffset{0.0};
     std::atomic<bool> m_playing{false};
+
+    // The shared session. The interface thread owns it, and the ones left, until the driver's thread
+    // has seen a generation past theirs.
+    struct LeftSession {
+        std::unique_ptr<LinkSession> session;
+        std::uint64_t generation = 0;
+    };
+    LinkSettings m_linkSettings;
+    std::unique_ptr<LinkSession> m_linkOwned;
+    std::vector<LeftSession> m_linkLeft;
+    double m_linkStartTempo = 120;
+    std::atomic<LinkSession*> m_linkOffered{nullptr};
+    std::atomic<std::uint64_t> m_linkGeneration{0};
+    std::atomic<std::uint64_t> m_linkSeen{0};
+    std::atomic<int> m_linkOffsetMs{0};
+    std::atomic<double> m_linkTempoAsked{0}; // 0: none
+    std::atomic<int> m_linkPlayingAsked{-1}; // -1: none
+    std::atomic<bool> m_linkWaiting{false};
+    // The driver's thread.
+    LinkSession* m_link = nullptr;
+    LinkTimeline m_linkTimeline;
+    bool m_linkClockFirm = false; // the stream's clock has been read from the server
+    std::int64_t m_linkLastStamp = 0;
+    std::uint64_t m_linkStarts = 0;
 };

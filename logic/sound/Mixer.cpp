@@ -488,6 +488,7 @@ void Mixer::apply(const Command& command)
         break;
     case Command::Start:
         keepTails();
+        ++m_trainStarts;
         m_train.running = true;
         m_train.silent = command.flag;
         m_train.anchor = now;

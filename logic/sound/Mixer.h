@@ -194,6 +194,11 @@ public:
     // The frame after the end of the last click that rings on from a stopped train (or `frame` when none
     // rings past it).
     std::int64_t ringingUntil(std::int64_t frame) const;
+    // The train as the driver sees it when it keeps a shared session's time: running (silent or not),
+    // the beats of its current bar (the session's quantum), and how many times it has started.
+    bool trainRunning() const { return m_train.running; }
+    int trainBeatsPerBar() const { return m_train.now.rhythm.beats; }
+    std::uint64_t trainStarts() const { return m_trainStarts; }
 
 private:
     using Sound = const std::vector<float>*;
@@ -400,4 +405,5 @@ private:
     std::int64_t m_settled = 0;
     // Beats from this frame on are to be forgotten, and the beat queue had no room to say so yet.
     std::optional<std::int64_t> m_forgetWaiting;
+    std::uint64_t m_trainStarts = 0;
 };

@@ -26,6 +26,8 @@ private slots:
     void metronome();
     void practice_data();
     void practice();
+    void link_data();
+    void link();
     void program_data();
     void program();
 };
@@ -412,6 +414,60 @@ void TestCommandLine::practice()
         shortly += QStringLiteral("; %1 bars").arg(m.bars);
     QCOMPARE(shortly, said);
     QCOMPARE(m.practises(), m.map || p.countIn.bars > 0 || p.trainer.on || p.gaps.active());
+}
+
+// The shared session's options: what a good line asks for (on, start and stop shared, the offset), or
+// the mistake and its exit status.
+void TestCommandLine::link_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // "link on|off, sync on|off, N ms", or the error
+    const auto row = [](const char* name, QStringList arguments, int status, const QString& said) {
+        arguments.prepend(QStringLiteral("orvanta"));
+        QTest::newRow(name) << arguments << status << said;
+    };
+    row("off by default", {"--metronome", "100"}, 0, "link off, sync off, 0 ms");
+    row("on", {"--metronome", "--link"}, 0, "link on, sync off, 0 ms");
+    row("all three", {"--metronome", "90", "--link", "--link-start-stop", "--latency-offset", "25"}, 0,
+        "link on, sync on, 25 ms");
+    row("a negative offset", {"--link", "--latency-offset", "-100", "--metronome"}, 0, "link on, sync off, -100 ms");
+    row("offset joined, plus sign", {"--metronome", "--link", "--latency-offset=+100"}, 0, "link on, sync off, 100 ms");
+    row("offset 101", {"--metronome", "--link", "--latency-offset", "101"}, 2,
+        "--latency-offset takes milliseconds, from -100 to 100, not '101'.");
+    row("offset -101", {"--metronome", "--link", "--latency-offset=-101"}, 2, "not '-101'.");
+    row("offset in seconds", {"--metronome", "--link", "--latency-offset", "0.02"}, 2, "not '0.02'.");
+    row("offset without link", {"--metronome", "--latency-offset", "10"}, 2, "--latency-offset is used only with --link.");
+    row("sync without link", {"--metronome", "--link-start-stop"}, 2, "--link-start-stop is used only with --link.");
+    row("link with export", {"--metronome", "--link", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"}, 2,
+        "--link plays with a session; it is not used with --export.");
+    row("link without metronome", {"--link"}, 2, "--link is used only with --metronome.");
+    row("offset without metronome", {"--latency-offset", "5"}, 2, "--latency-offset is used only with --metronome.");
+    row("link with a count-in", {"--metronome", "--link", "--count-in", "1"}, 2,
+        "--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, --gap, "
+        "--gap-random or --map.");
+    row("link with a trainer", {"--metronome", "100-120/2", "--link"}, 2, "--gap-random or --map.");
+}
+
+void TestCommandLine::link()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    CommandLine commandLine;
+    const CommandLine::Request request = commandLine.read(arguments);
+    if (status != 0) {
+        QCOMPARE(int(request), int(CommandLine::Request::Mistake));
+        QVERIFY2(commandLine.errorText().endsWith(said), qPrintable(commandLine.errorText()));
+        QCOMPARE(commandLine.tellMistake(), status);
+        return;
+    }
+    QCOMPARE(int(request), int(CommandLine::Request::Metronome));
+    const LinkSettings& l = commandLine.metronome().link;
+    QCOMPARE(QStringLiteral("link %1, sync %2, %3 ms")
+                 .arg(l.enabled ? "on" : "off", l.startStopSync ? "on" : "off")
+                 .arg(l.latencyOffsetMs),
+             said);
 }
 
 // The built program itself, with no display unless a row gives one: what it prints and its exit status.

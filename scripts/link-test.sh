@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Orvanta in an Ableton Link session with LinkHut, Link's reference peer, each in a network namespace of
+# its own joined only by a veth pair made here (scripts/link-session.sh): nothing reaches the machine's
+# own interfaces. Both play into one private PipeWire, recorded sample-aligned.
+#   scripts/link-test.sh [build-dir]     (as root; under CI=true it fails without root or sudo,
+#                                         elsewhere it is skipped)
+# Starts a private PipeWire unless one is running (ORVANTA_AUDIO_KIND=pipewire). Each case is a check
+# with its own failure message:
+#   no socket      with Link off the program opens no network socket at all
+#   alone          with Link on and no peer it plays as with Link off (same beats, same frames)
+#   joins          a late joiner takes the session's tempo, and keeps it
+#   leads          a session Orvanta founded gives LinkHut its tempo when LinkHut joins
+#   follows        a tempo change made in LinkHut is heard within two beats
+#   rejoin         LinkHut leaving and joining again moves no beat
+#   start/stop     with --link-start-stop, LinkHut's Stop and Start stop and start the metronome
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+link_program="$(cd "$build" && pwd)/orvanta"
+source scripts/link-session.sh
+link_need_root "$@"
+[ -x "$link_program" ] || { echo "link-test: no program at $link_program" >&2; exit 1; }
+for tool in LinkHut pw-jack pw-link parecord ip python3; do
+  command -v "$tool" >/dev/null || { echo "link-test: $tool is missing (scripts/install-deps.sh test)" >&2; exit 1; }
+done
+
+own_server=0
+if [ "${ORVANTA_AUDIO_KIND:-}" != pipewire ] || ! pactl info >/dev/null 2>&1; then
+  export ORVANTA_AUDIO_STATE="${TMPDIR:-/tmp}/orvanta-link-audio-$$"
+  source scripts/audio-server.sh start pipewire || exit 1
+  own_server=1
+fi
+finish() {
+  link_cleanup
+  [ "$own_server" = 1 ] && bash scripts/audio-server.sh stop
+}
+trap finish EXIT
+link_failed=0
+link_setup
+
+# Seconds since the recording started (its first sample, within a few milliseconds).
+now() { date +%s.%N; }
+since() { python3 -c "print(f'{$(now) - $1:.3f}')"; }
+start_recording() {
+  link_start_recording "$1"
+  recording_started=$(now)
+}
+restart_hut() {
+  [ -n "${link_hut:-}" ] && link_stop_hut
+  link_start_hut
+}
+# Waits up to $2 seconds for LinkHut's screen to match $1.
+hut_shows() {
+  local i
+  for i in $(seq 1 $(($2 * 10))); do link_hut_status | grep -qE "$1" && return 0; sleep 0.1; done
+  return 1
+}
+orvanta_says() {
+  local i
+  for i in $(seq 1 $(($3 * 10))); do grep -qE "$2" "$link_dir/$1.err" && return 0; sleep 0.1; done
+  return 1
+}
+period_ms() { python3 -c "print(60000 / $1)"; }
+# Orvanta's clicks from FROM to TO seconds of recording NAME keep PERIOD within 3 ms, the bound Link's
+# own test plan sets (and there are some). The recorder's last second may not be written yet: TO is
+# taken a second earlier.
+check_period() {
+  local name="$1" from="$2" to="$3" bpm="$4" what="$5" got
+  got=$(link_clicks period "$link_dir/$name.wav" "$from" "$(python3 -c "print($to - 1)")" "$(period_ms "$bpm")")
+  read -r _ clicks _ worst <<<"$got"
+  if [ "${clicks:-0}" -lt 3 ] || ! python3 -c "import sys; sys.exit(0 if $worst <= 3 else 1)"; then
+    link_fail "$what: expected beats every $(period_ms "$bpm") ms from $from to $to s; got $got"
+  else
+    echo "link-test: ok: $what ($got)"
+  fi
+}
+
+case_no_socket() {
+  link_start_orvanta nolink 120
+  sleep 2
+  local pid=$link_orvanta sockets=0 inet
+  inet=$(cat /proc/$pid/net/udp /proc/$pid/net/udp6 /proc/$pid/net/tcp /proc/$pid/net/tcp6 2>/dev/null | grep -cv 'local_address')
+  # Every socket the program holds is a unix socket (the sound server's).
+  local fd inode
+  for fd in /proc/$pid/fd/*; do
+    inode=$(readlink "$fd" | sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p')
+    [ -n "$inode" ] || continue
+    grep -qE " $inode( |\$)" /proc/$pid/net/unix || sockets=$((sockets + 1))
+  done
+  link_stop_orvanta
+  if [ "$inet" -ne 0 ] || [ "$sockets" -ne 0 ]; then
+    link_fail "no socket: with Link off the program holds $sockets network sockets ($inet in its namespace's tables)"
+  else
+    echo "link-test: ok: no socket with Link off"
+  fi
+  # The same look finds Link's sockets when it is on, so the check can fail.
+  link_start_orvanta withlink 120 --link
+  sleep 2
+  inet=$(cat /proc/$link_orvanta/net/udp 2>/dev/null | grep -cv 'local_address')
+  link_stop_orvanta
+  [ "$inet" -gt 0 ] || link_fail "no socket: with Link on no UDP socket was seen either; the check sees nothing"
+}
+
+case_alone() {
+  link_start_orvanta off 120 --beats 4
+  sleep 3
+  link_stop_orvanta
+  link_start_orvanta on 120 --beats 4 --link
+  sleep 3
+  link_stop_orvanta
+  local off on
+  off=$(head -5 "$link_dir/off.out" | cut -f1-4)
+  on=$(head -5 "$link_dir/on.out" | cut -f1-4)
+  if [ -z "$off" ] || [ "$off" != "$on" ]; then
+    link_fail "alone: with Link on and no peer the beats differ from Link off: off [$off] on [$on]"
+  else
+    echo "link-test: ok: alone plays as Link off"
+  fi
+}
+
+case_joins_follows_rejoin() {
+  restart_hut || return
+  link_keys a; link_keys e; link_keys e; link_keys e; link_keys ' '
+  hut_shows '\| 123\.00' 3 || { link_fail "joins: LinkHut did not go to 123 bpm: $(link_hut_status)"; return; }
+  start_recording session
+  link_start_orvanta join 100 --beats 4 --link
+  if ! orvanta_says join '1 peer, 123\.00 bpm' 5; then
+    link_fail "joins: Orvanta did not take the session's 123 bpm: $(cat "$link_dir/join.err")"
+  fi
+  # The session's clock measurements settle within seconds of joining (they move the beat by a few ms).
+  sleep 9
+  hut_shows '\| 123\.00' 1 || link_fail "joins: the newcomer changed the session's tempo: $(link_hut_status)"
+  check_period session 5 "$(since "$recording_started")" 123 "joins: the session's tempo heard"
+  # A change in LinkHut: heard within two beats (of the old tempo) after the key.
+  local key
+  key=$(since "$recording_started")
+  link_keys w; link_keys w; link_keys w
+  sleep 5
+  hut_shows '\| 120\.00' 1 || link_fail "follows: LinkHut did not go to 120: $(link_hut_status)"
+  local got beats
+  got=$(link_clicks followed "$link_dir/session.wav" "$key" 500)
+  beats=$(awk '{print $6}' <<<"$got")
+  if python3 -c "import sys; sys.exit(0 if $beats <= 2 else 1)" 2>/dev/null; then
+    echo "link-test: ok: follows: LinkHut's change heard within two beats ($got)"
+  else
+    link_fail "follows: LinkHut's change not heard within two beats: $got"
+  fi
+  # LinkHut leaves and joins again: no beat of Orvanta's moves.
+  local left
+  left=$(since "$recording_started")
+  link_keys a
+  sleep 2
+  link_keys a
+  orvanta_says join '0 peers' 3 || link_fail "rejoin: Orvanta did not see LinkHut leave"
+  sleep 3
+  check_period session "$left" "$(since "$recording_started")" 120 "rejoin: no beat moved"
+  link_stop_orvanta
+  link_stop_recording
+  echo "link-test: against LinkHut's clicks (figure, not checked): $(link_clicks compare "$link_dir/session.wav" 3 1e9)"
+}
+
+case_leads() {
+  restart_hut || return
+  link_start_orvanta lead 90 --beats 4 --link
+  sleep 2
+  link_keys a
+  if hut_shows '\| 90\.00' 5; then
+    echo "link-test: ok: leads: LinkHut took Orvanta's session tempo"
+  else
+    link_fail "leads: LinkHut joined Orvanta's session but shows: $(link_hut_status)"
+  fi
+  link_stop_orvanta
+}
+
+case_start_stop() {
+  restart_hut || return
+  link_keys a; link_keys s; link_keys ' '
+  hut_shows 'yes +\[playing\]' 3 || { link_fail "start/stop: LinkHut did not play with sync: $(link_hut_status)"; return; }
+  start_recording sync
+  link_start_orvanta sync 120 --beats 4 --link --link-start-stop
+  sleep 3
+  local stopped
+  link_keys ' '
+  stopped=$(since "$recording_started")
+  orvanta_says sync 'the session stops' 3 || link_fail "start/stop: Orvanta did not stop with the session"
+  sleep 2
+  local got
+  got=$(link_clicks period "$link_dir/sync.wav" "$(python3 -c "print($stopped + 1.0)")" "$(since "$recording_started")" 500)
+  case "$got" in "clicks 0 "*) echo "link-test: ok: start/stop: silent after the session's Stop" ;;
+    *) link_fail "start/stop: clicks after the session stopped: $got" ;; esac
+  local started
+  link_keys ' '
+  started=$(since "$recording_started")
+  orvanta_says sync 'the session starts' 3 || link_fail "start/stop: Orvanta did not start with the session"
+  sleep 7
+  check_period sync "$(python3 -c "print($started + 4)")" "$(since "$recording_started")" 120 \
+    "start/stop: playing again with the session"
+  link_stop_orvanta
+  link_stop_recording
+}
+
+case_no_socket
+case_alone
+case_joins_follows_rejoin
+case_leads
+case_start_stop
+
+if [ "$link_failed" -ne 0 ]; then
+  echo "link-test: FAILED (kept nothing; LINK_KEEP=1 keeps the recordings in $link_dir)" >&2
+  exit 1
+fi
+echo "link-test: all cases passed"

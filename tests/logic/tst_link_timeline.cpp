@@ -1,0 +1,281 @@
+// The metronome keeping a shared session's time, against a made-up session: the tempo it takes when it
+// joins, where a Start's first beat falls (at once alone, on the session's next bar with peers), a
+// tempo change in the session followed, small clock wobbles not followed, the user's latency offset,
+// the quantum changed while a Start waits, and the user's tempo, Start and Stop sent to the session.
+#include "logic/sound/LinkTimeline.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = LinkTimeline::kRate;
+
+// A session's time line in pieces of constant tempo, counted in host microseconds. Its beats keep
+// their phase over any quantum (like a real session's); a Start's request for beat 0 moves this peer's
+// beat numbers by whole bars when it has peers, and moves the line itself when alone.
+class FakeSession final : public LinkSessionView {
+public:
+    struct Piece {
+        double fromMicros;
+        double beat;
+        double bpm;
+    };
+    FakeSession(double bpm, double beatAtZero, bool peers) : m_peers(peers) { m_pieces.push_back({0, beatAtZero, bpm}); }
+
+    double tempo() const override { return m_pieces.back().bpm; }
+    double beatAtTime(std::int64_t micros, double) const override { return sessionBeat(double(micros)) + m_shift; }
+    bool isPlaying() const override { return m_playing; }
+    void setTempo(double bpm, std::int64_t micros) override
+    {
+        m_pieces.push_back({double(micros), sessionBeat(double(micros)), bpm});
+        tempoSetAt = micros;
+    }
+    void requestBeatAtTime(double beat, std::int64_t micros, double quantum) override
+    {
+        const double here = sessionBeat(double(micros));
+        if (m_peers)
+            m_shift = beat - std::ceil(here / quantum - 1e-9) * quantum;
+        else
+            m_shift = beat - here;
+    }
+    void setIsPlaying(bool playing, std::int64_t micros) override
+    {
+        m_playing = playing;
+        playingSetAt = micros;
+    }
+
+    std::int64_t tempoSetAt = -1;
+    std::int64_t playingSetAt = -1;
+
+private:
+    double sessionBeat(double micros) const
+    {
+        const Piece* piece = &m_pieces.front();
+        for (const Piece& p : m_pieces)
+            if (p.fromMicros <= micros)
+                piece = &p;
+        return piece->beat + (micros - piece->fromMicros) * piece->bpm / 60e6;
+    }
+    std::vector<Piece> m_pieces;
+    double m_shift = 0;
+    bool m_peers;
+    bool m_playing = false;
+};
+
+// The frame where beat `b` falls while `f` is followed.
+double frameOfBeat(const LinkTimeline::Follow& f, double b) { return double(f.from) + (b - f.beat) * 60.0 * kRate / f.bpm; }
+
+// A timeline whose clock says frame 0 is heard at host time 1 s.
+LinkTimeline timeline(int offsetMs = 0)
+{
+    LinkTimeline t;
+    t.observeClock(0, 1e6);
+    t.setLatencyOffsetMs(offsetMs);
+    return t;
+}
+
+} // namespace
+
+class TestLinkTimeline : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A Start takes the session's tempo; alone its first beat is at once, with peers on the session's
+    // next bar (the phase over the quantum), waiting for it until then.
+    void startJoinsTheSession_data()
+    {
+        QTest::addColumn<bool>("peers");
+        QTest::addColumn<double>("sessionBeat"); // the session's beat when the Start is heard
+        QTest::addColumn<int>("quantum");
+        QTest::addColumn<double>("beatsToWait");
+        QTest::newRow("alone") << false << 7.3 << 4 << 0.0;
+        QTest::newRow("peers, mid-bar") << true << 6.5 << 4 << 1.5;
+        QTest::newRow("peers, just past a bar line") << true << 8.01 << 4 << 3.99;
+        QTest::newRow("peers, on a bar line") << true << 8.0 << 4 << 0.0;
+        QTest::newRow("peers, three beats a bar") << true << 7.0 << 3 << 2.0;
+    }
+    void startJoinsTheSession()
+    {
+        QFETCH(bool, peers);
+        QFETCH(double, sessionBeat);
+        QFETCH(int, quantum);
+        QFETCH(double, beatsToWait);
+        const double bpm = 97.25; // a newcomer takes it, fractional and all
+        const std::int64_t from = 44100;
+        // The session's beat at host time 2 s (frame 44100) is `sessionBeat`.
+        FakeSession session(bpm, sessionBeat - 2.0 * bpm / 60.0, peers);
+        LinkTimeline t = timeline();
+        const LinkTimeline::Follow f = t.start(session, from, quantum);
+        QCOMPARE(f.from, from);
+        QCOMPARE(f.bpm, bpm);
+        QCOMPARE(f.firstBeat, 0.0);
+        QVERIFY2(std::abs(f.beat + beatsToWait) < 1e-6, qPrintable(QString::number(f.beat)));
+        // The first beat falls on the session's bar, and the Start waits until it is heard.
+        const double first = frameOfBeat(f, f.firstBeat);
+        QVERIFY(std::abs(first - (from + beatsToWait * 60 * kRate / bpm)) < 1e-3);
+        QCOMPARE(t.waitingForBar(session, from), beatsToWait > 1e-6);
+        QVERIFY(!t.waitingForBar(session, std::int64_t(std::ceil(first))));
+        // Until the session changes, the mixer keeps its time.
+        QVERIFY(!t.drifted(session, from + 10 * 44100, quantum));
+        QVERIFY(!t.follow(session, from + 44100, quantum, false));
+    }
+
+    // A tempo change made by a peer is followed from the frame asked for, continuing the beat.
+    void followsTheSessionsTempo()
+    {
+        FakeSession session(120, 0, true);
+        LinkTimeline t = timeline();
+        t.start(session, 0, 4);
+        // The peer goes to 90 at host time 3 s (frame 88200), beat 4 there.
+        session.setTempo(90, 3'000'000);
+        QVERIFY(t.drifted(session, 88200, 4));
+        const std::optional<LinkTimeline::Follow> f = t.follow(session, 88200, 4, false);
+        QVERIFY(f);
+        QCOMPARE(f->bpm, 90.0);
+        // The Start was on the session's bar at beat 4, beat 0 of this train; two seconds on it is at 2.
+        QVERIFY(std::abs(f->beat - 2.0) < 1e-9);
+        QCOMPARE(f->firstBeat, LinkTimeline::kNoFirstBeat); // it has played: every beat sounds
+        // Beat 3 one 90 bpm period later.
+        QVERIFY(std::abs(frameOfBeat(*f, 3) - (88200 + 29400)) < 1e-6);
+        QVERIFY(!t.drifted(session, 200000, 4));
+    }
+
+    // The sound server's timing wobbles by a millisecond and more from one reading to the next: the
+    // clock is their mean, so no beat moves for that. A new stream's clock is found anew, and its first
+    // firm reading replaces a guess made before the server said its latency.
+    void clockReadings_data()
+    {
+        QTest::addColumn<double>("wobbleMicros");
+        QTest::addColumn<bool>("newStream");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("readings 1 ms either side") << 1000.0 << false << false;
+        QTest::newRow("a new stream 5 ms later") << 5000.0 << true << true;
+    }
+    void clockReadings()
+    {
+        QFETCH(double, wobbleMicros);
+        QFETCH(bool, newStream);
+        QFETCH(bool, followed);
+        FakeSession session(120, 0, true);
+        LinkTimeline t = timeline();
+        t.start(session, 0, 4);
+        if (newStream) {
+            t.forgetClock();
+            t.observeClock(0, 1e6 + 100000, false); // a guess, before the server's latency is known
+            t.observeClock(0, 1e6 + wobbleMicros);
+        } else {
+            for (int i = 1; i <= 199; ++i)
+                t.observeClock(441.0 * i, 1e6 + 1e4 * i + (i % 4 == 1 || i % 4 == 2 ? wobbleMicros : -wobbleMicros));
+        }
+        QCOMPARE(t.drifted(session, 88200, 4), followed);
+        QVERIFY(std::abs(t.hostTimeOf(0) - (1e6 + (newStream ? wobbleMicros : 0))) < 25);
+    }
+
+    // The server's frames pass 0.3 % slower than the host clock says they should: the mixer's tempo
+    // in its frames is the session's made up for it, so every beat is heard at the session's time.
+    void clockRate()
+    {
+        LinkTimeline t;
+        for (int i = 0; i <= 400; ++i)
+            t.observeClock(882.0 * i, 1e6 + 2e4 * 1.003 * i + (i % 2 ? 800 : -800));
+        QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
+        FakeSession session(120, 0.25, true);
+        const LinkTimeline::Follow f = t.start(session, 44100, 4);
+        QVERIFY(std::abs(f.bpm - 120 * 1.003) < 0.02);
+        for (double beat : {f.firstBeat, f.firstBeat + 1, f.firstBeat + 40}) {
+            const double heardAt = t.hostTimeOf(frameOfBeat(f, beat));
+            QVERIFY2(std::abs(session.beatAtTime(std::int64_t(std::llround(heardAt)), 4) - beat) < 1e-4,
+                     qPrintable(QString::number(beat)));
+        }
+    }
+
+    // Alone in the session, the train is its time: when the driver's clock moves (a new stream's
+    // latency becomes known), the session moves with the train rather than the train jumping.
+    void aloneTheSessionMovesWithTheTrain()
+    {
+        FakeSession session(120, 0, false);
+        LinkTimeline t = timeline();
+        t.start(session, 0, 4);
+        t.forgetClock();
+        t.observeClock(44100, 2e6 + 30000);
+        QVERIFY(t.drifted(session, 88200, 4));
+        QVERIFY(!t.follow(session, 88200, 4, false, true));
+        QVERIFY(!t.drifted(session, 88200, 4));
+        QVERIFY(std::abs(session.beatAtTime(t.hostMicrosOf(88200), 4) - 4.0) < 1e-6);
+        // The driver keeps the session with the train without going back at all.
+        t.observeClock(44100, 2e6 + 60000);
+        QVERIFY(t.keepSessionWithTrain(session, 88200, 4));
+        QVERIFY(std::abs(session.beatAtTime(t.hostMicrosOf(88200), 4) - 4.0) < 1e-6);
+        // A tempo of the session's own is followed all the same.
+        session.setTempo(100, t.hostMicrosOf(88200));
+        QVERIFY(!t.keepSessionWithTrain(session, 88200, 4));
+        QVERIFY(t.follow(session, 88200, 4, false, true));
+    }
+
+    // Speakers that add their own delay: with the offset the clicks are written that much earlier, so
+    // they are heard on the session's beat.
+    void latencyOffsetMovesTheClicksEarlier_data()
+    {
+        QTest::addColumn<int>("offsetMs");
+        QTest::newRow("+20 ms") << 20;
+        QTest::newRow("-35 ms") << -35;
+        QTest::newRow("+100 ms") << 100;
+    }
+    void latencyOffsetMovesTheClicksEarlier()
+    {
+        QFETCH(int, offsetMs);
+        FakeSession plainSession(120, 0.3, true), offsetSession(120, 0.3, true);
+        LinkTimeline plain = timeline(), offset = timeline(offsetMs);
+        const LinkTimeline::Follow a = plain.start(plainSession, 44100, 4);
+        const LinkTimeline::Follow b = offset.start(offsetSession, 44100, 4);
+        const double early = frameOfBeat(a, a.firstBeat) - frameOfBeat(b, b.firstBeat);
+        QVERIFY2(std::abs(early - offsetMs * kRate / 1000) < 1e-6, qPrintable(QString::number(early)));
+        QCOMPARE(offset.hostMicrosOf(0), 1'000'000 + offsetMs * 1000);
+    }
+
+    // A new number of beats a bar while a Start waits: it waits for the session's bar of the new
+    // quantum; once the train has played, a new quantum only moves the place in the bar.
+    void quantumChanges()
+    {
+        // The session's beat at the Start is 1: with four beats a bar the Start waits three beats.
+        FakeSession waiting(120, 1.0 - 2.0, true);
+        LinkTimeline w = timeline();
+        QCOMPARE(w.start(waiting, 0, 4).beat, -3.0);
+        const std::optional<LinkTimeline::Follow> three = w.follow(waiting, 1000, 3, false);
+        QVERIFY(three);
+        QCOMPARE(three->firstBeat, 0.0);
+        QVERIFY(w.waitingForBar(waiting, 1000));
+
+        FakeSession playing(120, 0, true);
+        LinkTimeline p = timeline();
+        p.start(playing, 0, 4);
+        const std::optional<LinkTimeline::Follow> later = p.follow(playing, 5 * 44100, 3, false);
+        QVERIFY(later);
+        QCOMPARE(later->firstBeat, LinkTimeline::kNoFirstBeat);
+    }
+
+    // The user's tempo reaches the session at the frame heard now; a Start with Start/Stop Sync at the
+    // first beat's time (the session's bar it waits for), a Stop at once.
+    void userChangesGoToTheSession()
+    {
+        FakeSession session(120, 0.5, true);
+        LinkTimeline t = timeline();
+        const LinkTimeline::Follow f = t.start(session, 0, 4);
+        t.userPlaying(session, true, 0);
+        QVERIFY(session.isPlaying());
+        QCOMPARE(session.playingSetAt, t.hostMicrosOf(frameOfBeat(f, f.firstBeat)));
+        t.userPlaying(session, false, 22050);
+        QVERIFY(!session.isPlaying());
+        QCOMPARE(session.playingSetAt, t.hostMicrosOf(22050));
+        t.userTempo(session, 133.5, 44100);
+        QCOMPARE(session.tempo(), 133.5);
+        QCOMPARE(session.tempoSetAt, t.hostMicrosOf(44100));
+        QVERIFY(t.drifted(session, 44100, 4));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLinkTimeline)
+#include "tst_link_timeline.moc"
