@@ -27,7 +27,7 @@ sound_e2e='^e2e_(sound|metronome|tunings|tuneup|tuner)$'
 bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pipewire
 ctest --test-dir build --output-on-failure -R "$sound_e2e"
-ctest --test-dir build --output-on-failure -R '^e2e_metronome_feed$'
+ctest --test-dir build --output-on-failure -R '^e2e_(metronome|practice)_feed$'
 # Ableton Link with its reference peer LinkHut, in network namespaces of the test's own (root).
 bash scripts/link-test.sh build
 bash scripts/audio-server.sh stop
