@@ -3,6 +3,7 @@
 #include "logic/metronome/TempoMap.h"
 #include "logic/metronome/TempoTable.h"
 #include "logic/sound/ClickSounds.h"
+#include "logic/text/TextNumbers.h"
 #include "logic/tuner/TunerReference.h"
 #include "sound/SoundFiles.h"
 
@@ -135,7 +136,6 @@ const QStringList& metronomeOptions()
     return names;
 }
 
-std::optional<int> wholeNumber(const QString& text);
 
 // Reads --link, --link-start-stop and --latency-offset; false with `error` set.
 bool readLinkOptions(const QCommandLineParser& parser, bool exports, LinkSettings* link, QString* error)
@@ -176,15 +176,6 @@ bool readLinkOptions(const QCommandLineParser& parser, bool exports, LinkSetting
     return true;
 }
 
-// A whole number as written on a command line ("120", " 7 "); nothing for anything else.
-std::optional<int> wholeNumber(const QString& text)
-{
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 9
-        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    return digits.toInt();
-}
 
 // Qt's standard options (QGuiApplication, QApplication and the X11 platform), with and without a value.
 const QSet<QString>& qtOptionsWithValue()

@@ -2,6 +2,7 @@
 
 #include "logic/metronome/TempoTable.h"
 #include "logic/text/SettingsFile.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -26,27 +27,6 @@ const QString kFrom = QStringLiteral("from");
 
 const QString kSpoken = QStringLiteral("spoken");
 const QString kClick = QStringLiteral("click");
-const QString kOn = QStringLiteral("on");
-const QString kOff = QStringLiteral("off");
-
-// A whole number written plainly ("7"), nothing else.
-std::optional<int> wholeNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    return t.toInt();
-}
-
-std::optional<bool> onOff(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t == kOn)
-        return true;
-    if (t == kOff)
-        return false;
-    return std::nullopt;
-}
 
 // Text a line can hold whole: no line end in it.
 bool fitsOnALine(const QString& text)
@@ -82,7 +62,7 @@ QStringList PracticeChoice::lines(const Settings& given)
     return {
         kCountIn + u'=' + QString::number(p.countIn.bars),
         kCountVoice + u'=' + (p.countIn.spoken ? kSpoken : kClick),
-        kTrainer + u'=' + (p.trainer.on ? kOn : kOff),
+        kTrainer + u'=' + SettingsFile::onOffText(p.trainer.on),
         kTrainerFrom + u'=' + QString::number(p.trainer.from),
         kTrainerTo + u'=' + QString::number(p.trainer.to),
         kTrainerStep + u'=' + QString::number(p.trainer.step),
@@ -90,7 +70,7 @@ QStringList PracticeChoice::lines(const Settings& given)
         kGapPlay + u'=' + QString::number(p.gaps.play),
         kGapMute + u'=' + QString::number(p.gaps.mute),
         kGapRandom + u'=' + QString::number(p.gaps.randomPercent),
-        kFlashMuted + u'=' + (p.gaps.flashMuted ? kOn : kOff),
+        kFlashMuted + u'=' + SettingsFile::onOffText(p.gaps.flashMuted),
         kMap + u'=' + s.mapPath,
         kFrom + u'=' + s.fromSection,
     };
@@ -98,23 +78,18 @@ QStringList PracticeChoice::lines(const Settings& given)
 
 PracticeChoice::Settings PracticeChoice::parse(const QStringList& lines)
 {
-    QHash<QString, QString> values;
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            values.insert(line.left(equals).trimmed(), line.mid(equals + 1));
-    }
+    const QHash<QString, QString> values = SettingsFile::keyValues(lines);
     Settings s;
     PracticeSetup& p = s.setup;
     // A number is taken only within its range; anything else leaves the default.
     const auto number = [&values](const QString& key, int lo, int hi, int* out) {
-        if (const std::optional<int> n = wholeNumber(values.value(key)); n && *n >= lo && *n <= hi)
+        if (const std::optional<int> n = wholeNumber(values.value(key), 4); n && *n >= lo && *n <= hi)
             *out = *n;
     };
     number(kCountIn, 0, CountIn::kMostBars, &p.countIn.bars);
     if (const QString voice = values.value(kCountVoice).trimmed(); voice == kSpoken || voice == kClick)
         p.countIn.spoken = voice == kSpoken;
-    if (const std::optional<bool> on = onOff(values.value(kTrainer)))
+    if (const std::optional<bool> on = SettingsFile::onOff(values.value(kTrainer)))
         p.trainer.on = *on;
     number(kTrainerFrom, TempoTable::kSlowest, TempoTable::kFastest, &p.trainer.from);
     number(kTrainerTo, TempoTable::kSlowest, TempoTable::kFastest, &p.trainer.to);
@@ -123,7 +98,7 @@ PracticeChoice::Settings PracticeChoice::parse(const QStringList& lines)
     number(kGapPlay, 0, MutedBars::kMostBars, &p.gaps.play);
     number(kGapMute, 0, MutedBars::kMostBars, &p.gaps.mute);
     number(kGapRandom, 0, 100, &p.gaps.randomPercent);
-    if (const std::optional<bool> on = onOff(values.value(kFlashMuted)))
+    if (const std::optional<bool> on = SettingsFile::onOff(values.value(kFlashMuted)))
         p.gaps.flashMuted = *on;
     // The map is kept by its full path; a relative one would depend on where the program was started.
     if (const QString path = values.value(kMap); path.startsWith(u'/'))

@@ -2,6 +2,7 @@
 
 #include "logic/sound/ClickSounds.h"
 #include "logic/text/SettingsFile.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QHash>
 
@@ -17,15 +18,6 @@ const QString kSwing = QStringLiteral("swing");
 const QString kBeatSound = QStringLiteral("beat-sound");
 const QString kSubdivisionSound = QStringLiteral("subdivision-sound");
 const QString kVolume = QStringLiteral("volume");
-
-// A whole number written plainly ("7"), nothing else.
-std::optional<int> wholeNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    return t.toInt();
-}
 
 // A sound as the file may name it: a built-in name, or an absolute path.
 bool usableSound(const QString& sound)
@@ -54,16 +46,11 @@ QStringList RhythmChoice::lines(const Settings& s)
 
 RhythmChoice::Settings RhythmChoice::parse(const QStringList& lines)
 {
-    QHash<QString, QString> values;
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            values.insert(line.left(equals).trimmed(), line.mid(equals + 1));
-    }
+    const QHash<QString, QString> values = SettingsFile::keyValues(lines);
     Settings s;
     // The bar: its beats, then the grouping when it adds up to them, then the levels given.
     int beats = 1;
-    if (const std::optional<int> n = wholeNumber(values.value(kBeats)); n && *n >= Rhythm::kFewestBeats && *n <= Rhythm::kMostBeats)
+    if (const std::optional<int> n = wholeNumber(values.value(kBeats), 4); n && *n >= Rhythm::kFewestBeats && *n <= Rhythm::kMostBeats)
         beats = *n;
     Rhythm rhythm = Rhythm::standard(beats);
     if (const auto groups = Rhythm::parseGroups(values.value(kGroups))) {
@@ -74,19 +61,19 @@ RhythmChoice::Settings RhythmChoice::parse(const QStringList& lines)
         for (int beat = 0; beat < std::min(beats, int(levels->size())); ++beat)
             rhythm.levels[std::size_t(beat)] = (*levels)[std::size_t(beat)];
     }
-    if (const std::optional<int> n = wholeNumber(values.value(kSubdivisions)); n && *n >= 1 && *n <= Rhythm::kMostSubdivisions)
+    if (const std::optional<int> n = wholeNumber(values.value(kSubdivisions), 4); n && *n >= 1 && *n <= Rhythm::kMostSubdivisions)
         rhythm.subdivisions = *n;
     if (const QString letter = values.value(kSubdivisionLevel).trimmed(); letter.size() == 1)
         if (const std::optional<BeatLevel> level = BeatLevels::fromLetter(letter.front()))
             rhythm.subdivisionLevel = *level;
-    if (const std::optional<int> n = wholeNumber(values.value(kSwing)); n && *n >= Rhythm::kLeastSwing && *n <= Rhythm::kMostSwing)
+    if (const std::optional<int> n = wholeNumber(values.value(kSwing), 4); n && *n >= Rhythm::kLeastSwing && *n <= Rhythm::kMostSwing)
         rhythm.swing = *n;
     s.rhythm = rhythm.normalised();
     if (const QString sound = values.value(kBeatSound).trimmed(); usableSound(sound))
         s.beatSound = sound;
     if (const QString sound = values.value(kSubdivisionSound).trimmed(); usableSound(sound))
         s.subdivisionSound = sound;
-    if (const std::optional<int> n = wholeNumber(values.value(kVolume)); n && *n <= 100)
+    if (const std::optional<int> n = wholeNumber(values.value(kVolume), 4); n && *n <= 100)
         s.volume = *n;
     return s;
 }

@@ -1,6 +1,7 @@
 #include "logic/sound/LinkChoice.h"
 
 #include "logic/text/SettingsFile.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QHash>
 
@@ -12,54 +13,26 @@ const QString kLink = QStringLiteral("link");
 const QString kStartStopSync = QStringLiteral("start-stop-sync");
 const QString kLatencyOffset = QStringLiteral("latency-offset-ms");
 
-std::optional<bool> onOff(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t == u"on" || t == u"1")
-        return true;
-    if (t == u"off" || t == u"0")
-        return false;
-    return std::nullopt;
-}
-
-// A whole number written plainly, with its sign ("-20", "15"), nothing else.
-std::optional<int> signedNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    const qsizetype digitsFrom = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
-    if (t.size() <= digitsFrom || t.size() > digitsFrom + 4)
-        return std::nullopt;
-    if (!std::all_of(t.begin() + digitsFrom, t.end(), [](QChar c) { return c.isDigit(); }))
-        return std::nullopt;
-    return t.toInt();
-}
-
-QString onOffText(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
 } // namespace
 
 QStringList LinkChoice::lines(const LinkSettings& s)
 {
     return {
-        kLink + u'=' + onOffText(s.enabled),
-        kStartStopSync + u'=' + onOffText(s.startStopSync),
+        kLink + u'=' + SettingsFile::onOffText(s.enabled),
+        kStartStopSync + u'=' + SettingsFile::onOffText(s.startStopSync),
         kLatencyOffset + u'=' + QString::number(s.latencyOffsetMs),
     };
 }
 
 LinkSettings LinkChoice::parse(const QStringList& lines)
 {
-    QHash<QString, QString> values;
-    for (const QString& line : lines) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            values.insert(line.left(equals).trimmed(), line.mid(equals + 1));
-    }
+    const QHash<QString, QString> values = SettingsFile::keyValues(lines);
     LinkSettings s;
-    if (const std::optional<bool> on = onOff(values.value(kLink)))
+    if (const std::optional<bool> on = SettingsFile::onOff(values.value(kLink)))
         s.enabled = *on;
-    if (const std::optional<bool> on = onOff(values.value(kStartStopSync)))
+    if (const std::optional<bool> on = SettingsFile::onOff(values.value(kStartStopSync)))
         s.startStopSync = *on;
-    if (const std::optional<int> ms = signedNumber(values.value(kLatencyOffset)))
+    if (const std::optional<int> ms = wholeNumber(values.value(kLatencyOffset), 4, true))
         s.latencyOffsetMs = std::clamp(*ms, LinkSettings::kLeastOffsetMs, LinkSettings::kMostOffsetMs);
     return s;
 }

@@ -198,4 +198,27 @@ QString pathFor(const QString& name)
     return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
 }
 
+QHash<QString, QString> keyValues(const QStringList& lines)
+{
+    QHash<QString, QString> values;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && !line.left(equals).trimmed().isEmpty())
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1));
+    }
+    return values;
+}
+
+std::optional<bool> onOff(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t == u"on" || t == u"1")
+        return true;
+    if (t == u"off" || t == u"0")
+        return false;
+    return std::nullopt;
+}
+
+QString onOffText(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
+
 } // namespace SettingsFile

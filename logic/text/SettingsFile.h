@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <chrono>
+#include <optional>
 
 
 namespace SettingsFile {
@@ -46,6 +49,14 @@ bool write(const QString& path, const QStringList& lines, QString* error = nullp
 // to a write still under way in another copy of the program). Returns how many were removed.
 int removeStaleTemporaryFiles(const QString& folder, const QStringList& fileNames,
                               std::chrono::seconds age = std::chrono::seconds(60));
+
+// The choices' files (the rhythm's, the practice set-up's, Link's) hold "key=value" lines. Their values,
+// a key to a value (the key trimmed; a line without "=" or with no key is nothing; a key given twice
+// keeps its last value).
+QHash<QString, QString> keyValues(const QStringList& lines);
+// "on" and "off" (and "1" and "0", read too) as those files write a switch.
+std::optional<bool> onOff(const QString& text);
+QString onOffText(bool on);
 
 // The folder that holds the program's settings files (~/.config/Orvanta), created when missing. Empty
 // when it cannot be made.

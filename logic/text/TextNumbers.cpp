@@ -1,5 +1,7 @@
 #include "logic/text/TextNumbers.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <charconv>
@@ -88,4 +90,16 @@ std::optional<HertzText> hertzText(QStringView text)
         return std::nullopt;
     read.value = numericValue(text);
     return read;
+}
+
+std::optional<int> wholeNumber(QStringView text, int mostDigits, bool signed_)
+{
+    text = text.trimmed();
+    const qsizetype digitsFrom = signed_ && (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
+    const QStringView digits = text.mid(digitsFrom);
+    if (digits.isEmpty() || digits.size() > mostDigits
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const int value = digits.toInt();
+    return text.startsWith(u'-') ? -value : value;
 }

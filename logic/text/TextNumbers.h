@@ -9,6 +9,10 @@
 // more digits, an optional exponent. 0 when the text starts with no number. Never reads past the text.
 double numericValue(QStringView text);
 
+// A whole number written plainly: digits only (after a "+" or "-" where `signed_` allows one), at most
+// `mostDigits` of them (so nothing overflows), blanks around left out; none for anything else.
+std::optional<int> wholeNumber(QStringView text, int mostDigits = 9, bool signed_ = false);
+
 // `value` as an int, held within the int range (a hand-edited file may hold any number); NaN gives 0.
 int intValue(double value);
 

@@ -1,6 +1,7 @@
 #include "logic/tuner/ScalaFile.h"
 
 #include "logic/text/SettingsFile.h"
+#include "logic/text/TextNumbers.h"
 
 #include <QFileInfo>
 
@@ -47,12 +48,10 @@ bool allDigits(QStringView text)
 }
 
 // A whole number from 0 to `max` (at most nine digits are read, so nothing overflows).
-std::optional<int> wholeNumber(QStringView text, int max)
+std::optional<int> wholeNumberTo(QStringView text, int max)
 {
-    if (!allDigits(text) || text.size() > 9)
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value > max)
+    const std::optional<int> value = allDigits(text) ? wholeNumber(text) : std::nullopt;
+    if (!value || *value > max)
         return std::nullopt;
     return value;
 }
@@ -176,7 +175,7 @@ std::optional<Scale> readScale(const QStringList& lines, Error* error)
     if (values.isEmpty())
         return fail<Scale>(error, at(lastLine, QStringLiteral("the file ends before the number of pitches")));
     const QString countWord = firstWord(values.first().text);
-    const std::optional<int> count = wholeNumber(countWord, kMaxPitches);
+    const std::optional<int> count = wholeNumberTo(countWord, kMaxPitches);
     if (!count)
         return fail<Scale>(error, at(values.first().number,
                                      allDigits(countWord)
@@ -230,7 +229,7 @@ std::optional<KeyboardMapping> readMapping(const QStringList& lines, Error* erro
             mapping.referenceFrequency = hz;
             continue;
         }
-        const std::optional<int> value = wholeNumber(word, limit[i]);
+        const std::optional<int> value = wholeNumberTo(word, limit[i]);
         if (!value)
             return fail<KeyboardMapping>(error, at(values[i].number, QStringLiteral("'%1' is not %2 (a whole number from 0 to %3)")
                                                                          .arg(word, QLatin1String(what[i]))
@@ -252,7 +251,7 @@ std::optional<KeyboardMapping> readMapping(const QStringList& lines, Error* erro
             mapping.degrees.append(-1);
             continue;
         }
-        const std::optional<int> degree = wholeNumber(word, kMaxPitches);
+        const std::optional<int> degree = wholeNumberTo(word, kMaxPitches);
         if (!degree)
             return fail<KeyboardMapping>(
                 error, at(values[i].number, QStringLiteral("'%1' is not a scale degree (a whole number from 0 to %2) nor 'x'")

@@ -39,6 +39,35 @@ private slots:
     }
 
     // A German locale writes 3,5; the program's files and cells keep the "." whatever the locale.
+    // Whole numbers as the settings files and the command line write them.
+    void wholeNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mostDigits");
+        QTest::addColumn<bool>("signed_");
+        QTest::addColumn<int>("value"); // -999999 for none
+        constexpr int kNone = -999999;
+        QTest::newRow("plain") << " 120 " << 9 << false << 120;
+        QTest::newRow("too many digits") << "12345" << 4 << false << kNone;
+        QTest::newRow("nine digits") << "999999999" << 9 << false << 999999999;
+        QTest::newRow("a sign not allowed") << "-5" << 4 << false << kNone;
+        QTest::newRow("minus") << "-100" << 4 << true << -100;
+        QTest::newRow("plus") << "+7" << 4 << true << 7;
+        QTest::newRow("a sign alone") << "-" << 4 << true << kNone;
+        QTest::newRow("a decimal") << "0.5" << 4 << true << kNone;
+        QTest::newRow("empty") << "" << 4 << false << kNone;
+        QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << 4 << false << kNone;
+    }
+    void wholeNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mostDigits);
+        QFETCH(bool, signed_);
+        QFETCH(int, value);
+        const std::optional<int> read = ::wholeNumber(text, mostDigits, signed_);
+        QCOMPARE(read.value_or(-999999), value);
+    }
+
     void localeIndependent()
     {
         const char* old = std::setlocale(LC_ALL, nullptr);
