@@ -5,6 +5,35 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+// What a started mixer renders up to `end`, where the train is stopped, and on to the end of the clicks
+// that ring past it. `longest` is the longest sound (room for the ring, so the track is not copied when it
+// grows by it).
+std::vector<float> renderUntil(Mixer& mixer, std::int64_t end, std::size_t longest)
+{
+    constexpr int kBlock = 8192;
+    std::vector<float> out;
+    out.reserve(std::size_t(end) + longest);
+    out.resize(std::size_t(end), 0.0f);
+    for (std::int64_t at = 0; at < end; at += kBlock)
+        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
+    mixer.stopTrain();
+    mixer.applyCommands();
+    const std::int64_t length = mixer.ringingUntil(end);
+    out.resize(std::size_t(length), 0.0f);
+    for (std::int64_t at = end; at < length; at += kBlock)
+        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, length - at)));
+    while (mixer.takeBeatEvent()) {
+    }
+    return out;
+}
+
+std::size_t longestOf(const ClickTrack::Sounds& sounds)
+{
+    return std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(), sounds.subdivisionAccent.size()});
+}
+} // namespace
+
 std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, const Sounds& sounds, float volume)
 {
     if (bars <= 0 || bpm <= 0)
@@ -20,24 +49,7 @@ std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, c
     mixer.applyCommands();
     const std::int64_t end = Mixer::framesToBeat(std::int64_t(bars) * bar.beats, bpm);
 
-    constexpr int kBlock = 8192;
-    // Room for the last clicks' ring too, so the track is not copied when it grows by it.
-    const std::size_t longest = std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
-                                          sounds.subdivisionAccent.size()});
-    std::vector<float> out;
-    out.reserve(std::size_t(end) + longest);
-    out.resize(std::size_t(end), 0.0f);
-    for (std::int64_t at = 0; at < end; at += kBlock)
-        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
-    mixer.stopTrain();
-    mixer.applyCommands();
-    const std::int64_t length = mixer.ringingUntil(end);
-    out.resize(std::size_t(length), 0.0f);
-    for (std::int64_t at = end; at < length; at += kBlock)
-        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, length - at)));
-    while (mixer.takeBeatEvent()) {
-    }
-    return out;
+    return renderUntil(mixer, end, longestOf(sounds));
 }
 
 std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
@@ -63,23 +75,8 @@ std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, co
     mixer.startPlan(std::shared_ptr<const BarPlan>(std::shared_ptr<const BarPlan>(), &plan));
     mixer.applyCommands();
 
-    constexpr int kBlock = 8192;
-    std::size_t longest = std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
-                                    sounds.subdivisionAccent.size()});
+    std::size_t longest = longestOf(sounds);
     for (const std::vector<float>& count : counts)
         longest = std::max(longest, count.size());
-    std::vector<float> out;
-    out.reserve(std::size_t(end) + longest);
-    out.resize(std::size_t(end), 0.0f);
-    for (std::int64_t at = 0; at < end; at += kBlock)
-        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, end - at)));
-    mixer.stopTrain();
-    mixer.applyCommands();
-    const std::int64_t length = mixer.ringingUntil(end);
-    out.resize(std::size_t(length), 0.0f);
-    for (std::int64_t at = end; at < length; at += kBlock)
-        mixer.render(out.data() + at, int(std::min<std::int64_t>(kBlock, length - at)));
-    while (mixer.takeBeatEvent()) {
-    }
-    return out;
+    return renderUntil(mixer, end, longest);
 }
