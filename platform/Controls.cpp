@@ -429,3 +429,12 @@ void setBold(QWidget* widget, bool bold)
     font.setBold(bold);
     widget->setFont(font);
 }
+
+QLabel* labelFor(const QString& text, QWidget* control, const char* name)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setBuddy(control);
+    control->setAccessibleName(QString(text).remove(u'&').remove(u':'));
+    return label;
+}

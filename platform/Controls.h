@@ -217,3 +217,14 @@ void setComboText(QComboBox* box, const QString& text);
 
 // Sets the bold flag of a widget's font.
 void setBold(QWidget* widget, bool bold);
+
+// For windows laid out by Qt's layouts: `control` named `name`.
+template <typename T>
+T* named(T* control, const char* name)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+// A label named `name` reading `text`, tied to `control` as its buddy; the control takes the text
+// (without its "&" and ":") as the name a screen reader gives it.
+QLabel* labelFor(const QString& text, QWidget* control, const char* name);

@@ -2,6 +2,7 @@
 
 #include "logic/metronome/PracticeMap.h"
 #include "logic/metronome/TempoTable.h"
+#include "platform/Controls.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -21,23 +22,6 @@
 #include <cmath>
 
 namespace {
-// A label tied to `control`, which a screen reader names by it.
-QLabel* labelFor(const QString& text, QWidget* control, const char* name)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setBuddy(control);
-    control->setAccessibleName(QString(text).remove(u'&').remove(u':'));
-    return label;
-}
-
-template <typename T>
-T* named(T* control, const char* name)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
-
 QSpinBox* spinBox(const char* name, int lowest, int highest, const QString& suffix)
 {
     auto* box = named(new QSpinBox, name);

@@ -1,6 +1,7 @@
 #include "presets/PresetsWindow.h"
 
 #include "logic/metronome/PresetLibrary.h"
+#include "platform/Controls.h"
 #include "platform/Platform.h"
 
 #include <QComboBox>
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T>
-T* named(T* control, const char* name)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
-
 QPushButton* button(const QString& caption, const char* name, const QString& tip)
 {
     auto* b = named(new QPushButton(caption), name);

@@ -4,6 +4,7 @@
 #include "logic/sound/ClickSounds.h"
 #include "logic/sound/ClickTrack.h"
 #include "logic/sound/Mixer.h"
+#include "platform/Controls.h"
 #include "platform/Platform.h"
 #include "rhythm/BeatCell.h"
 #include "sound/MetronomeSounds.h"
@@ -36,23 +37,6 @@ RhythmWindow::TrackWriter& trackWriter()
 
 // The item of a sound box that asks for a file.
 const QString kOtherFile = QStringLiteral("\x01other");
-
-// A label tied to `control`, which a screen reader names by it.
-QLabel* labelFor(const QString& text, QWidget* control, const char* name)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setBuddy(control);
-    control->setAccessibleName(QString(text).remove(u'&').remove(u':'));
-    return label;
-}
-
-template <typename T>
-T* named(T* control, const char* name)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
 
 // Rhythm `next`, keeping the subdivisions of `now`.
 Rhythm keepingSubdivisions(Rhythm next, const Rhythm& now)
