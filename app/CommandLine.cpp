@@ -441,6 +441,14 @@ bool CommandLine::readMetronome()
     const bool exports = isSet("export");
     if (isSet("bars") && !exports)
         return bad(tr("--bars is used only with --export."));
+    QString linkError;
+    if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
+        return bad(linkError);
+    // The session gives the tempo and the bar lines; a count-in, a trainer, muted bars and a tempo map
+    // step them on their own.
+    if (request.link.enabled && request.practises())
+        return bad(tr("--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, "
+                      "--gap, --gap-random or --map."));
     if (exports) {
         request.exportPath = m_parser.value(QStringLiteral("export"));
         if (!SoundFiles::isTrackExtension(request.exportPath))
@@ -468,14 +476,6 @@ bool CommandLine::readMetronome()
                            .arg(seconds / 60, 0, 'f', 0)
                            .arg(Metronome::kLongestExportSeconds / 60));
     }
-    QString linkError;
-    if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
-        return bad(linkError);
-    // The session gives the tempo and the bar lines; a count-in, a trainer, muted bars and a tempo map
-    // step them on their own.
-    if (request.link.enabled && request.practises())
-        return bad(tr("--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, "
-                      "--gap, --gap-random or --map."));
     m_metronome = request;
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include "logic/metronome/BarPlan.h"
 #include "logic/metronome/PracticeMap.h"
+#include "logic/sound/LinkChoice.h"
+#include "sound/LinkMonitor.h"
 
 #include <QCheckBox>
 
@@ -31,6 +33,10 @@ void MainWindow::usePractice(PracticeMap& practice)
 std::shared_ptr<const BarPlan> MainWindow::practicePlan(bool countIn) const
 {
     if (!m_practice)
+        return nullptr;
+    // With Link on the session gives the tempo and the bar lines: the metronome plays as a plain one, in
+    // the session's time, as `orvanta --metronome --link` does.
+    if (m_link && m_link->choice().enabled())
         return nullptr;
     return m_practice->plan(metronome.tempo(), m_playingRhythm, countIn);
 }

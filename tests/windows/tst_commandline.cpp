@@ -447,6 +447,14 @@ void TestCommandLine::link_data()
         "--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, --gap, "
         "--gap-random or --map.");
     row("link with a trainer", {"--metronome", "100-120/2", "--link"}, 2, "--gap-random or --map.");
+    // A practice exported is read to its end too.
+    row("link with a count-in exported", {"--metronome", "--count-in", "1", "--link", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"},
+        2, "--link plays with a session; it is not used with --export.");
+    row("sync without link, a trainer exported",
+        {"--metronome", "100-120/2", "--link-start-stop", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"}, 2,
+        "--link-start-stop is used only with --link.");
+    row("a bad offset, gaps exported", {"--metronome", "--gap", "1/1", "--latency-offset", "abc", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"},
+        2, "--latency-offset is used only with --link.");
 }
 
 void TestCommandLine::link()

@@ -5,6 +5,7 @@
 // the status the test sets: no session is ever joined here.
 #include "app/App.h"
 #include "frame/ProgramMenu.h"
+#include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/TempoTable.h"
 #include "logic/sound/LinkChoice.h"
 #include "logic/text/SettingsFile.h"
@@ -417,6 +418,21 @@ private slots:
     }
 
     // Link never turned on: the window opens as it always has.
+    // With Link on the session gives the tempo and the bars: a speed trainer set up to practise with is
+    // left aside, and the metronome plays its plain beat at the session's tempo.
+    void practiceLeftToTheSession()
+    {
+        MainWindow& w = linkedTo(session(120));
+        PracticeSetup setup;
+        setup.trainer = {true, 60, 70, 1, 4};
+        App::instance().practiceChoice().setSetup(setup);
+        w.StartL_Action();
+        m_driver->advance(600);
+        QVERIFY(m_driver->rendered.size() >= 2);
+        QCOMPARE(m_driver->rendered[1] - m_driver->rendered[0], 22050);
+        w.StopL_Action();
+    }
+
     void offLooksAsBefore()
     {
         MainWindow& w = started();
