@@ -208,6 +208,7 @@ void Mixer::startTrain(int bpm, const Rhythm& rhythm, bool silent)
     m_askedRhythm = rhythm.normalised();
     Command command{Command::Start, nullptr, bpm, silent};
     command.rhythm = m_askedRhythm;
+    command.sequence = ++m_startsAsked;
     pushCommand(command);
 }
 
@@ -215,10 +216,17 @@ void Mixer::startPlan(std::shared_ptr<const BarPlan> plan, bool silent)
 {
     if (!plan)
         return;
-    // The plan lives as long as the mixer: the driver may be playing it, or rendering it again.
-    if (std::find(m_plans.begin(), m_plans.end(), plan) == m_plans.end())
-        m_plans.push_back(plan);
+    // A plan lives until the driver has applied a later Start: until then it may be playing it, or
+    // rendering it again. The plans of Starts before the last one applied go now.
+    const std::uint64_t applied = m_startsApplied.load(std::memory_order_acquire);
+    std::erase_if(m_plans, [&](const KeptPlan& kept) { return kept.sequence < applied; });
     Command command{Command::Start, nullptr, 0, silent};
+    command.sequence = ++m_startsAsked;
+    const auto given = std::find_if(m_plans.begin(), m_plans.end(), [&](const KeptPlan& kept) { return kept.plan == plan; });
+    if (given != m_plans.end())
+        given->sequence = command.sequence;
+    else
+        m_plans.push_back({command.sequence, plan});
     command.plan = plan.get();
     command.rhythm = heldInRange(plan->bar(0)).rhythm;
     pushCommand(command);
@@ -313,6 +321,7 @@ void Mixer::merge(Merged& into, const Command& command)
         into.startSilent = command.flag;
         into.startRhythm = command.rhythm;
         into.startPlan = command.plan;
+        into.startSequence = command.sequence;
         into.hasRhythmNow = false;
         into.hasRhythmAtBar = false;
         into.retempoBpm = 0;
@@ -440,6 +449,7 @@ void Mixer::applyMerged(Merged& merged)
         Command command{Command::Start, nullptr, merged.startBpm, merged.startSilent};
         command.rhythm = merged.startRhythm;
         command.plan = merged.startPlan;
+        command.sequence = merged.startSequence;
         apply(command);
     }
     if (merged.hasRhythmAtBar) {
@@ -489,6 +499,7 @@ void Mixer::apply(const Command& command)
     case Command::Start:
         keepTails();
         ++m_trainStarts;
+        m_startsApplied.store(command.sequence, std::memory_order_release);
         m_train.running = true;
         m_train.silent = command.flag;
         m_train.anchor = now;

@@ -229,6 +229,7 @@ private:
         SoundPair sounds;
         Rhythm rhythm;
         const BarPlan* plan = nullptr;           // Start: the plan to play (kept by the interface thread)
+        std::uint64_t sequence = 0;              // Start: counted by the interface thread from 1
         const CountSounds* counts = nullptr;     // Counts
     };
     static_assert(std::is_trivially_copyable_v<Command>, "commands are copied whole through the queue");
@@ -301,6 +302,7 @@ private:
         bool startSilent = false;
         Rhythm startRhythm;
         const BarPlan* startPlan = nullptr;
+        std::uint64_t startSequence = 0;
         const CountSounds* counts = nullptr; // new spoken counts, or none asked
         bool hasRhythmAtBar = false;
         Rhythm rhythmAtBar;
@@ -373,7 +375,15 @@ private:
     std::atomic<std::uint64_t> m_droppedCommands{0};
     std::atomic<std::uint64_t> m_droppedBeats{0};
     std::vector<std::unique_ptr<std::vector<float>>> m_samples; // owned by the user-interface thread
-    std::vector<std::shared_ptr<const BarPlan>> m_plans;        // likewise
+    // Plans given with a Start, kept until the driver has applied a later Start (then nothing of them is
+    // played, or rendered again): each with its Start's number. Owned by the user-interface thread.
+    struct KeptPlan {
+        std::uint64_t sequence = 0;
+        std::shared_ptr<const BarPlan> plan;
+    };
+    std::vector<KeptPlan> m_plans;
+    std::uint64_t m_startsAsked = 0;                  // the interface thread's count of Starts
+    std::atomic<std::uint64_t> m_startsApplied{0};    // the number of the last Start the driver applied
     std::vector<std::unique_ptr<CountSounds>> m_countSets;      // likewise
     // What the interface thread last asked for (each command carries it whole, so merged sets stay exact).
     std::atomic<Sound> m_click{nullptr};

@@ -1140,6 +1140,32 @@ private slots:
 
     // Going back over more bars than the driver keeps worked out (one-beat bars of a gradual change,
     // 45 of them written ahead) renders the same sound and beats again.
+    // A plan is kept while the driver may play it, and let go once the driver has applied a later Start.
+    void plansLetGo()
+    {
+        Mixer mixer;
+        std::weak_ptr<const BarPlan> first, second;
+        {
+            const PlanPtr a = planOf(-1, [](std::int64_t n) { return barAt(100, "4:-", n == 0); });
+            const PlanPtr b = planOf(-1, [](std::int64_t n) { return barAt(90, "4:-", n == 0); });
+            first = a;
+            second = b;
+            mixer.startPlan(a);
+            mixer.startPlan(b); // queued together: neither is let go before the driver has seen them
+        }
+        QVERIFY(!first.expired() && !second.expired());
+        mixer.applyCommands();
+        mixer.startTrain(120, 4);
+        QVERIFY(!first.expired()); // nothing was let go since
+        mixer.startPlan(planOf(-1, [](std::int64_t n) { return barAt(80, "4:-", n == 0); }));
+        QVERIFY(first.expired());   // a later Start (the second plan's) was applied
+        QVERIFY(!second.expired()); // it may still play
+        mixer.applyCommands();
+        mixer.startTrain(120, 4);
+        mixer.startPlan(planOf(-1, [](std::int64_t n) { return barAt(80, "4:-", n == 0); }));
+        QVERIFY(second.expired());
+    }
+
     // Short bars played for long: going back to the frame about to be heard, after a change, works out a
     // handful of bars again, not every bar since the start.
     void goingBackAfterManyBarsWorksOutFew()
