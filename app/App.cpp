@@ -255,6 +255,8 @@ RhythmWindow& App::rhythmWindow()
         });
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->useLink(linkMonitor());
+        // And with the practice set-up a Start would play (its count-in, steps, muted bars or tempo map).
+        window->setPlanSource([this](int bpm, const Rhythm& rhythm) { return practiceMap().plan(bpm, rhythm, true); });
         m_rhythmWindow = window;
     }
     return *m_rhythmWindow;

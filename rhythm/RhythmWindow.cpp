@@ -366,7 +366,11 @@ void RhythmWindow::exportClickTrack()
     const Rhythm rhythm = m_choice.rhythm();
     const int bpm = m_tempo ? m_tempo() : 146;
     const int bars = exportBars->value();
-    const double seconds = double(Mixer::framesToBeat(std::int64_t(bars) * rhythm.beats, bpm)) / Mixer::kRate;
+    // With a practice set-up in use the track is what a Start plays: its count-in, steps, muted bars or map.
+    const std::shared_ptr<const BarPlan> plan = m_planSource ? m_planSource(bpm, rhythm) : nullptr;
+    const std::int64_t frames =
+        plan ? ClickTrack::planFrames(*plan, bars) : Mixer::framesToBeat(std::int64_t(bars) * rhythm.beats, bpm);
+    const double seconds = double(frames) / Mixer::kRate;
     if (seconds > kLongestTrackSeconds) {
         Platform::message(this, QStringLiteral("%1 bars at %2 beats a minute last %3; a click track may last %4 at most. "
                                                "Choose fewer bars.")
@@ -383,8 +387,9 @@ void RhythmWindow::exportClickTrack()
     }
     // A long track takes a moment to render and write.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<float> samples =
-        ClickTrack::render(rhythm, bpm, bars, *sounds, float(m_choice.volume()) / 100.0f);
+    const float gain = float(m_choice.volume()) / 100.0f;
+    const std::vector<float> samples = plan ? ClickTrack::render(*plan, bars, *sounds, gain, ClickSounds::counts())
+                                            : ClickTrack::render(rhythm, bpm, bars, *sounds, gain);
     const bool written = trackWriter() ? trackWriter()(path, samples, &error)
                                        : SoundModule::writeClickTrack(path, samples, &error);
     QApplication::restoreOverrideCursor();
@@ -395,10 +400,19 @@ void RhythmWindow::exportClickTrack()
                                     .arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    exportStatus->setText(QStringLiteral("Wrote %1 %2 at %3 beats a minute (%4) to %5.")
-                              .arg(bars)
-                              .arg(bars == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
-                              .arg(bpm)
-                              .arg(minutesText(seconds), QDir::toNativeSeparators(path)));
+    if (plan) {
+        const std::int64_t held = plan->barCount();
+        const std::int64_t written = held >= 0 ? std::min<std::int64_t>(bars, held) : bars;
+        exportStatus->setText(QStringLiteral("Wrote %1 %2 of the practice set-up (%3) to %4.")
+                                  .arg(written)
+                                  .arg(written == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
+                                  .arg(minutesText(seconds), QDir::toNativeSeparators(path)));
+    } else {
+        exportStatus->setText(QStringLiteral("Wrote %1 %2 at %3 beats a minute (%4) to %5.")
+                                  .arg(bars)
+                                  .arg(bars == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
+                                  .arg(bpm)
+                                  .arg(minutesText(seconds), QDir::toNativeSeparators(path)));
+    }
     exportStatus->show();
 }

@@ -10,8 +10,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class BarPlan;
 class BeatCell;
 class LinkMonitor;
 class QCheckBox;
@@ -23,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+struct Rhythm;
 class RhythmChoice;
 
 class RhythmWindow : public AppWindow {
@@ -37,6 +40,10 @@ public:
     static void setTrackWriter(TrackWriter writer);
     // The longest click track written, in seconds.
     static constexpr int kLongestTrackSeconds = 30 * 60;
+    // The practice set-up a click track is written with, when one is in use (a count-in, a speed trainer,
+    // muted bars, a tempo map): the plan a Start at `bpm` with `rhythm` would play, or none.
+    using PlanSource = std::function<std::shared_ptr<const BarPlan>(int bpm, const Rhythm& rhythm)>;
+    void setPlanSource(PlanSource source) { m_planSource = std::move(source); }
 
     // The bar
     QSpinBox* rhythmBeats;
@@ -89,5 +96,6 @@ private:
     RhythmChoice& m_choice;
     MetronomeSounds& m_sounds;
     Tempo m_tempo;
+    PlanSource m_planSource;
     QPointer<LinkMonitor> m_link;
 };

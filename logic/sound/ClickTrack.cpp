@@ -52,18 +52,25 @@ std::vector<float> ClickTrack::render(const Rhythm& rhythm, int bpm, int bars, c
     return renderUntil(mixer, end, longestOf(sounds));
 }
 
-std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
-                                      const std::vector<std::vector<float>>& counts)
+std::int64_t ClickTrack::planFrames(const BarPlan& plan, std::int64_t bars)
 {
     const std::int64_t held = plan.barCount();
     const std::int64_t n = held >= 0 ? std::min(bars, held) : bars;
     if (n <= 0)
-        return {};
-    // The frame after the last bar: where the mixer's plan ends, or where the track stops it.
+        return 0;
     Mixer::PlanBar last = Mixer::PlanBar::first(plan, 0);
     for (std::int64_t i = 1; i < n; ++i)
         last = last.following(plan);
-    const std::int64_t end = last.end;
+    return last.end;
+}
+
+std::vector<float> ClickTrack::render(const BarPlan& plan, std::int64_t bars, const Sounds& sounds, float volume,
+                                      const std::vector<std::vector<float>>& counts)
+{
+    // The frame after the last bar: where the mixer's plan ends, or where the track stops it.
+    const std::int64_t end = planFrames(plan, bars);
+    if (end <= 0)
+        return {};
 
     Mixer mixer;
     mixer.setBeatSounds(sounds.beat, sounds.beatAccent);

@@ -4,6 +4,7 @@
 // following the levels, and the click track written to a file.
 #include "app/App.h"
 #include "frame/ProgramMenu.h"
+#include "logic/metronome/PracticeChoice.h"
 #include "logic/metronome/RhythmChoice.h"
 #include "logic/sound/ClickSounds.h"
 #include "logic/sound/ClickTrack.h"
@@ -524,6 +525,40 @@ private slots:
         w.exportButton->click();
         QCOMPARE(m_platform->messages.size(), 3);
         QVERIFY(writtenTo.isEmpty());
+    }
+
+    // With a practice set-up in use, the track is what a Start plays: here a bar counted in, then the
+    // speed trainer's steps.
+    void exportPractice()
+    {
+        std::vector<float> written;
+        RhythmWindow::setTrackWriter([&](const QString&, const std::vector<float>& samples, QString*) {
+            written = samples;
+            return true;
+        });
+        RhythmWindow& w = openWindow();
+        PracticeSetup setup;
+        setup.countIn = {1, false};
+        setup.trainer = {true, 100, 110, 5, 1};
+        App::instance().practiceChoice().setSetup(setup);
+        MainWindow::ref().metronome.setTempo(120);
+        w.meter->setCurrentIndex(w.meter->findText(QStringLiteral("3/4")));
+        w.exportBars->setValue(4);
+        m_platform->fileAnswer = QStringLiteral("/tmp/out/practice.wav");
+        w.exportButton->click();
+        const ClickTrack::Sounds sounds{*ClickSounds::sound(ClickSounds::kDefault).normal,
+                                        *ClickSounds::sound(ClickSounds::kDefault).accent,
+                                        *ClickSounds::sound(ClickSounds::kDefault).normal,
+                                        *ClickSounds::sound(ClickSounds::kDefault).accent};
+        const PracticePlan plan(120, choice().rhythm(), setup);
+        QVERIFY(!written.empty());
+        QVERIFY(written == ClickTrack::render(plan, 4, sounds, 1.0f, ClickSounds::counts()));
+        // Bar lines: three beats counted in at 100, then bars at 100, 105 and 110 (three beats at 110 being
+        // 72163.6 frames, 72164).
+        QCOMPARE(ClickTrack::planFrames(plan, 4), 79380 + 79380 + 75600 + 72164);
+        QVERIFY2(w.exportStatus->text().contains(QStringLiteral("Wrote 4 bars of the practice set-up")),
+                 qPrintable(w.exportStatus->text()));
+        QVERIFY(m_platform->messages.isEmpty());
     }
 };
 
