@@ -104,7 +104,8 @@ PracticeChoice::Settings PracticeChoice::parse(const QStringList& lines)
     if (const QString path = values.value(kMap); path.startsWith(u'/'))
         s.mapPath = path;
     s.fromSection = values.value(kFrom).trimmed();
-    return s;
+    // The same form as a choice made in the program: what is read is what is written back.
+    return bounded(s);
 }
 
 PracticeChoice::PracticeChoice(const QString& path, QObject* parent) : QObject(parent), m_path(path)

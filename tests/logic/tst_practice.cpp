@@ -325,6 +325,8 @@ private slots:
             << QByteArray("count-in= 2 \r\ncount-voice=click\r\ntrainer=on\r\ntrainer-step=3\r\ngap-play=4\r\n"
                           "gap-mute=x\r\nmap=/m.txt\r\nfrom= verse \r\nnonsense\r\n")
             << QStringLiteral("2 click on 100-120/3x4 gaps 4/0 0% flash on map '/m.txt' from 'verse'");
+        QTest::newRow("a map path written loosely") << QByteArray("map=//songs//old/../m.txt\n")
+                                                     << QStringLiteral("0 spoken off 100-120/1x4 gaps 0/0 0% flash on map '/songs/m.txt' from ''");
         QTest::newRow("relative map") << QByteArray("map=songs/m.txt\nflash-muted=off\n")
                                       << QStringLiteral("0 spoken off 100-120/1x4 gaps 0/0 0% flash off map '' from ''");
     }
