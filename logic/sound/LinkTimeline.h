@@ -47,8 +47,12 @@ public:
     // the clock is the straight line fitted through the last kClockReadings readings since the stream
     // started; its slope is trusted once they span kSlopeSpanFrames (a slope from a shorter span is
     // further off than the rate's own difference), before that the nominal rate is.
+    // A reading further off the line than four times the readings' median distance (and than
+    // kLeastOutlierMicros) is left out of it; the slope is kept within kMostRateError of the nominal.
     static constexpr int kClockReadings = 256;
     static constexpr double kSlopeSpanFrames = 3.0 * kRate;
+    static constexpr double kLeastOutlierMicros = 2000;
+    static constexpr double kMostRateError = 0.005;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat
