@@ -5,8 +5,8 @@ scripts/link-test.sh and scripts/measure-link.sh.
 
     link-clicks.py clicks REC.wav [FROM TO]     every click: channel, second, peak
     link-clicks.py period REC.wav FROM TO MS    Orvanta's clicks in FROM … TO: how many, the worst
-                                                 distance of an interval from MS and the median
-                                                 interval, in ms
+                                                 distance of an interval from MS, the median
+                                                 interval and the mean (first to last), in ms
     link-clicks.py followed REC.wav AFTER MS [TOL]
                                                 the first click of each program after AFTER s that
                                                  follows one MS ms before it, and so does the
@@ -138,7 +138,8 @@ def main():
         gaps = [(b - a) * 1000 for a, b in zip(ours, ours[1:])]
         worst = max((abs(g - period) for g in gaps), default=float("nan"))
         median = statistics.median(gaps) if gaps else float("nan")
-        print(f"clicks {len(ours)} worst {worst:.3f} median {median:.3f}")
+        mean = (ours[-1] - ours[0]) * 1000 / len(gaps) if gaps else float("nan")
+        print(f"clicks {len(ours)} worst {worst:.3f} median {median:.3f} mean {mean:.3f}")
         return
     if what != "compare":
         sys.exit(__doc__)

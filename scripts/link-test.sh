@@ -61,19 +61,20 @@ orvanta_says() {
   return 1
 }
 period_ms() { python3 -c "print(60000 / $1)"; }
-# Orvanta's clicks from FROM to TO seconds of recording NAME are at BPM: their median interval within
-# 0.3 % of its period (a tempo one bpm away is 0.8 % off), and no interval more than MOVED ms off it (a
-# beat lost, doubled or moved). Link's own bound on the distance to the peers' clicks, 3 ms, is a
-# figure of scripts/measure-link.sh: the clock's readings on a loaded machine move a beat by a few ms.
+# Orvanta's clicks from FROM to TO seconds of recording NAME are at BPM: their mean interval (first
+# click to last) within 0.3 % of its period (a tempo one bpm away is 0.8 % off), and no interval more
+# than MOVED ms off it (a beat lost, doubled or moved). Link's own bound on the distance to the peers'
+# clicks, 3 ms, is a figure of scripts/measure-link.sh: the clock's readings on a loaded machine move a
+# beat by a few ms, which a mean over some seconds of clicks evens out and a median of few need not.
 # The recorder's last second may not be written yet: TO is taken a second earlier.
 check_period() {
-  local name="$1" from="$2" to="$3" bpm="$4" moved="$5" what="$6" got clicks worst median
+  local name="$1" from="$2" to="$3" bpm="$4" moved="$5" what="$6" got clicks worst mean
   got=$(link_clicks period "$link_dir/$name.wav" "$from" "$(python3 -c "print($to - 1)")" "$(period_ms "$bpm")")
-  read -r _ clicks _ worst _ median <<<"$got"
-  if [ "${clicks:-0}" -lt 4 ] || ! python3 -c "
+  read -r _ clicks _ worst _ _ _ mean <<<"$got"
+  if [ "${clicks:-0}" -lt 6 ] || ! python3 -c "
 import sys
 period = 60000 / $bpm
-sys.exit(0 if abs($median - period) <= period * 0.003 and $worst <= $moved else 1)" 2>/dev/null; then
+sys.exit(0 if abs($mean - period) <= period * 0.003 and $worst <= $moved else 1)" 2>/dev/null; then
     link_fail "$what: expected beats every $(period_ms "$bpm") ms (none more than $moved ms off) from $from to $to s; got $got"
   else
     echo "link-test: ok: $what ($got)"
@@ -213,7 +214,7 @@ case_start_stop() {
   link_keys ' '
   started=$(since "$recording_started")
   orvanta_says sync 'the session starts' 10 || link_fail "start/stop: Orvanta did not start with the session"
-  sleep 7
+  sleep 10
   check_period sync "$(python3 -c "print($started + 4)")" "$(since "$recording_started")" 120 20 \
     "start/stop: playing again with the session"
   link_stop_orvanta

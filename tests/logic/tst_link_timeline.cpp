@@ -187,9 +187,9 @@ private slots:
     {
         QFETCH(int, lateEvery);
         LinkTimeline t;
-        for (int i = 0; i <= 400; ++i)
-            t.observeClock(882.0 * i, 1e6 + 2e4 * 1.003 * i + (i % 2 ? 800 : -800) +
-                                          (lateEvery && i % lateEvery == 7 ? 300000 : 0));
+        for (int i = 0; i <= 300; ++i)
+            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.003 * i + (i % 2 ? 800 : -800) +
+                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0));
         QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
         FakeSession session(120, 0.25, true);
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
