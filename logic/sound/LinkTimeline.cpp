@@ -20,6 +20,8 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
         }
         return;
     }
+    if (m_readings == 0)
+        m_firstFrame = frame;
     m_ring[std::size_t(m_readings % kClockReadings)] = {frame, micros};
     ++m_readings;
     m_clockKnown = true;
@@ -29,9 +31,14 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
 void LinkTimeline::fitClock()
 {
     const int n = std::min(m_readings, kClockReadings);
+    // A stream's first readings, while the server starts reading it, lie tens of ms off the later
+    // ones: they stand only until there are later ones.
+    bool settled = false;
+    for (int i = 0; i < n; ++i)
+        settled = settled || m_ring[std::size_t(i)].frame >= m_firstFrame + kSettleFrames;
     std::array<bool, kClockReadings> kept{};
     for (int i = 0; i < n; ++i)
-        kept[std::size_t(i)] = true;
+        kept[std::size_t(i)] = !settled || m_ring[std::size_t(i)].frame >= m_firstFrame + kSettleFrames;
     // The line through the kept readings: their mean, and their slope once they span long enough.
     const auto fit = [&](double* atFrame, double* atMicros, double* slope) {
         double meanFrame = 0, meanMicros = 0, lo = 0, hi = 0;
@@ -77,12 +84,13 @@ void LinkTimeline::fitClock()
     std::array<double, kClockReadings> sorted = off;
     std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
     const double cut = std::max(4.0 * sorted[std::size_t(n / 2)], kLeastOutlierMicros);
-    int keptCount = 0;
+    int keptCount = 0, wereKept = 0;
     for (int i = 0; i < n; ++i) {
-        kept[std::size_t(i)] = off[std::size_t(i)] <= cut;
+        wereKept += kept[std::size_t(i)];
+        kept[std::size_t(i)] = kept[std::size_t(i)] && off[std::size_t(i)] <= cut;
         keptCount += kept[std::size_t(i)];
     }
-    if (keptCount < n && keptCount >= n / 2)
+    if (keptCount < wereKept && keptCount >= wereKept / 2)
         fit(&m_atFrame, &m_atMicros, &m_slope);
 }
 
