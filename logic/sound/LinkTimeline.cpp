@@ -20,8 +20,6 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
         }
         return;
     }
-    if (m_readings == 0)
-        m_firstFrame = frame;
     m_ring[std::size_t(m_readings % kClockReadings)] = {frame, micros};
     ++m_readings;
     m_clockKnown = true;
@@ -31,14 +29,9 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
 void LinkTimeline::fitClock()
 {
     const int n = std::min(m_readings, kClockReadings);
-    // A stream's first readings, while the server starts reading it, lie tens of ms off the later
-    // ones: they stand only until there are later ones.
-    bool settled = false;
-    for (int i = 0; i < n; ++i)
-        settled = settled || m_ring[std::size_t(i)].frame >= m_firstFrame + kSettleFrames;
     std::array<bool, kClockReadings> kept{};
     for (int i = 0; i < n; ++i)
-        kept[std::size_t(i)] = !settled || m_ring[std::size_t(i)].frame >= m_firstFrame + kSettleFrames;
+        kept[std::size_t(i)] = true;
     // The line through the kept readings: their mean, and their slope once they span long enough.
     const auto fit = [&](double* atFrame, double* atMicros, double* slope) {
         double meanFrame = 0, meanMicros = 0, lo = 0, hi = 0;

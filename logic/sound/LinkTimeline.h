@@ -54,11 +54,9 @@ public:
     static constexpr double kSlopeSpanFrames = 10.0 * kRate;
     // The readings step by a graph cycle (ms) now and then, which a slope fitted over seconds turns
     // into a rate tenths of a percent off; no sound card's clock is that far off (they are within a
-    // few hundred parts a million), so the rate is kept within kMostRateError of the nominal. A
-    // stream's readings from its first kSettleFrames are left out once there are later ones.
+    // few hundred parts a million), so the rate is kept within kMostRateError of the nominal.
     static constexpr double kLeastOutlierMicros = 2000;
     static constexpr double kMostRateError = 0.0005;
-    static constexpr double kSettleFrames = 1.0 * kRate;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat
@@ -133,7 +131,6 @@ private:
     };
     std::array<Reading, kClockReadings> m_ring{};
     int m_readings = 0; // firm readings since the stream started
-    double m_firstFrame = 0; // the stream's first firm reading's
     // The clock: frame f is heard at m_atMicros + (f - m_atFrame) × m_slope.
     double m_atFrame = 0;
     double m_atMicros = 0;

@@ -176,24 +176,20 @@ private slots:
 
     // The server's frames pass 0.04 % slower than the host clock says they should: the mixer's tempo
     // in its frames is the session's made up for it, so every beat is heard at the session's time.
-    // Readings taken while the machine was busy (their reply a third of a second late), and a
-    // stream's first second read 60 ms off the rest, do not move it.
+    // Readings taken while the machine was busy (their reply a third of a second late) do not move it.
     void clockRate_data()
     {
         QTest::addColumn<int>("lateEvery");
-        QTest::addColumn<double>("startOffMicros");
-        QTest::newRow("steady readings") << 0 << 0.0;
-        QTest::newRow("every 20th reading late") << 20 << 0.0;
-        QTest::newRow("the first second off") << 0 << -60000.0;
+        QTest::newRow("steady readings") << 0;
+        QTest::newRow("every 20th reading late") << 20;
     }
     void clockRate()
     {
         QFETCH(int, lateEvery);
-        QFETCH(double, startOffMicros);
         LinkTimeline t;
         for (int i = 0; i <= 300; ++i)
             t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.0004 * i + (i % 2 ? 800 : -800) +
-                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0) + (i < 10 ? startOffMicros : 0));
+                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0));
         QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.0004) < 2e-5);
         FakeSession session(120, 0.25, true);
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
