@@ -77,13 +77,12 @@ void LinkTimeline::fitClock()
     std::array<double, kClockReadings> sorted = off;
     std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
     const double cut = std::max(4.0 * sorted[std::size_t(n / 2)], kLeastOutlierMicros);
-    int keptCount = 0, wereKept = 0;
+    int keptCount = 0;
     for (int i = 0; i < n; ++i) {
-        wereKept += kept[std::size_t(i)];
-        kept[std::size_t(i)] = kept[std::size_t(i)] && off[std::size_t(i)] <= cut;
+        kept[std::size_t(i)] = off[std::size_t(i)] <= cut;
         keptCount += kept[std::size_t(i)];
     }
-    if (keptCount < wereKept && keptCount >= wereKept / 2)
+    if (keptCount < n && keptCount >= n / 2)
         fit(&m_atFrame, &m_atMicros, &m_slope);
 }
 

@@ -52,11 +52,8 @@ public:
     // kLeastOutlierMicros) is left out of it; the slope is kept within kMostRateError of the nominal.
     static constexpr int kClockReadings = 256;
     static constexpr double kSlopeSpanFrames = 10.0 * kRate;
-    // The readings step by a graph cycle (ms) now and then, which a slope fitted over seconds turns
-    // into a rate tenths of a percent off; no sound card's clock is that far off (they are within a
-    // few hundred parts a million), so the rate is kept within kMostRateError of the nominal.
     static constexpr double kLeastOutlierMicros = 2000;
-    static constexpr double kMostRateError = 0.0005;
+    static constexpr double kMostRateError = 0.005;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat

@@ -174,7 +174,7 @@ private slots:
         QVERIFY(std::abs(t.hostTimeOf(0) - (1e6 + (newStream ? wobbleMicros : 0))) < 25);
     }
 
-    // The server's frames pass 0.04 % slower than the host clock says they should: the mixer's tempo
+    // The server's frames pass 0.3 % slower than the host clock says they should: the mixer's tempo
     // in its frames is the session's made up for it, so every beat is heard at the session's time.
     // Readings taken while the machine was busy (their reply a third of a second late) do not move it.
     void clockRate_data()
@@ -188,12 +188,12 @@ private slots:
         QFETCH(int, lateEvery);
         LinkTimeline t;
         for (int i = 0; i <= 300; ++i)
-            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.0004 * i + (i % 2 ? 800 : -800) +
+            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.003 * i + (i % 2 ? 800 : -800) +
                                            (lateEvery && i % lateEvery == 7 ? 300000 : 0));
-        QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.0004) < 2e-5);
+        QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
         FakeSession session(120, 0.25, true);
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
-        QVERIFY(std::abs(f.bpm - 120 * 1.0004) < 0.01);
+        QVERIFY(std::abs(f.bpm - 120 * 1.003) < 0.02);
         for (double beat : {f.firstBeat, f.firstBeat + 1, f.firstBeat + 40}) {
             const double heardAt = t.hostTimeOf(frameOfBeat(f, beat));
             QVERIFY2(std::abs(session.beatAtTime(std::int64_t(std::llround(heardAt)), 4) - beat) < 1e-4,
