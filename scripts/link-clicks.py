@@ -4,11 +4,15 @@ right, one stereo 16-bit WAV, so both are on one sample clock) and compares them
 scripts/link-test.sh and scripts/measure-link.sh.
 
     link-clicks.py clicks REC.wav [FROM TO]     every click: channel, second, peak
-    link-clicks.py period REC.wav FROM TO MS    Orvanta's clicks in FROM … TO: how many, and the
-                                                 worst distance of an interval from MS, in ms
-    link-clicks.py followed REC.wav AFTER MS    the first click of each program after AFTER s that
-                                                 follows one MS ms before it (within 3 ms), and
-                                                 how many beats Orvanta's came after LinkHut's
+    link-clicks.py period REC.wav FROM TO MS    Orvanta's clicks in FROM … TO: how many, the worst
+                                                 distance of an interval from MS, the median
+                                                 interval and the mean (first to last), in ms
+    link-clicks.py followed REC.wav AFTER MS [TOL]
+                                                the first click of each program after AFTER s that
+                                                 follows one MS ms before it, and so does the
+                                                 next (LinkHut's within 3 ms, Orvanta's within
+                                                 TOL, default 3), and how many beats Orvanta's
+                                                 came after LinkHut's
     link-clicks.py accents REC.wav FROM TO      LinkHut's bar lines (its higher click) and whether
                                                  Orvanta's click there is its accent (the sound
                                                  heard on one click in BEATS, told by its shape)
@@ -112,14 +116,18 @@ def main():
         return
     if what == "followed":
         period = float(sys.argv[4])
+        tolerance = float(sys.argv[5]) if len(sys.argv) > 5 else 3.0
 
-        def first(times):
-            for a, b in zip(times, times[1:]):
-                if a >= lo and abs((b - a) * 1000 - period) <= 3:
+        def first(times, tolerance):
+            def near(a, b):
+                return abs((b - a) * 1000 - period) <= tolerance
+
+            for a, b, c in zip(times, times[1:], times[2:]):
+                if a >= lo and near(a, b) and near(b, c):
                     return b
             return None
 
-        hut, us = first(theirs), first(ours)
+        hut, us = first(theirs, 3.0), first(ours, tolerance)
         if hut is None or us is None:
             print(f"linkhut {hut} orvanta {us} beats nan")
         else:
@@ -129,7 +137,9 @@ def main():
         period = float(sys.argv[5])
         gaps = [(b - a) * 1000 for a, b in zip(ours, ours[1:])]
         worst = max((abs(g - period) for g in gaps), default=float("nan"))
-        print(f"clicks {len(ours)} worst {worst:.3f}")
+        median = statistics.median(gaps) if gaps else float("nan")
+        mean = (ours[-1] - ours[0]) * 1000 / len(gaps) if gaps else float("nan")
+        print(f"clicks {len(ours)} worst {worst:.3f} median {median:.3f} mean {mean:.3f}")
         return
     if what != "compare":
         sys.exit(__doc__)

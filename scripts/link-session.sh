@@ -90,8 +90,12 @@ link_start_hut() {
   link_hut=$!
   link_pids+=($link_hut)
   local i
-  for i in $(seq 1 50); do link_pw pw-link -o | grep -q '^LinkHut:out_1' && break; sleep 0.1; done
-  link_pw pw-link -o | grep -q '^LinkHut:out_1' || { link_fail "LinkHut did not start"; return 1; }
+  # Its JACK client may take many seconds to register on a loaded machine.
+  local until=$((SECONDS + 60))
+  until link_pw pw-link -o | grep -q '^LinkHut:out_1'; do
+    [ "$SECONDS" -lt "$until" ] || { link_fail "LinkHut did not start (no port LinkHut:out_1 in 60 s): $(link_pw pw-link -o | tr '\n' ' ')"; return 1; }
+    sleep 0.1
+  done
   sleep 0.3 # the session manager's own links come first
   local port peer
   for port in out_1 out_2; do
@@ -142,7 +146,7 @@ link_stop_hut() {
   rm -f "$link_dir/keys"
   # Gone from the graph before another takes its name.
   local i
-  for i in $(seq 1 30); do link_pw pw-link -o | grep -q '^LinkHut' || break; sleep 0.1; done
+  for i in $(seq 1 100); do link_pw pw-link -o | grep -q '^LinkHut' || break; sleep 0.1; done
 }
 
 link_clicks() { python3 "$link_here/link-clicks.py" "$@"; }

@@ -524,6 +524,14 @@ void PulseDriver::observeServerTiming()
     if (!m_link || !m_stream)
         return;
     const auto now = std::chrono::steady_clock::now();
+    // The server's own updates come every second and a half once the stream runs: too few for a
+    // clock whose readings wobble by milliseconds. Asked for ten times a second, a busy moment's
+    // reading is one of many.
+    if (now - m_linkTimingAskedAt >= kLinkTimingEvery) {
+        m_linkTimingAskedAt = now;
+        if (pa_operation* op = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
     const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
     if (!timing || timing->read_index_corrupt)
         return;

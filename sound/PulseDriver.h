@@ -160,5 +160,7 @@ private:
     LinkTimeline m_linkTimeline;
     bool m_linkClockFirm = false; // the stream's clock has been read from the server
     std::int64_t m_linkLastStamp = 0;
+    static constexpr std::chrono::milliseconds kLinkTimingEvery{100};
+    std::chrono::steady_clock::time_point m_linkTimingAskedAt{};
     std::uint64_t m_linkStarts = 0;
 };

@@ -29,28 +29,61 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
 void LinkTimeline::fitClock()
 {
     const int n = std::min(m_readings, kClockReadings);
-    double meanFrame = 0, meanMicros = 0, lo = m_ring[0].frame, hi = lo;
-    for (int i = 0; i < n; ++i) {
-        meanFrame += m_ring[std::size_t(i)].frame;
-        meanMicros += m_ring[std::size_t(i)].micros;
-        lo = std::min(lo, m_ring[std::size_t(i)].frame);
-        hi = std::max(hi, m_ring[std::size_t(i)].frame);
-    }
-    meanFrame /= n;
-    meanMicros /= n;
-    double slope = kMicrosPerFrame;
-    if (hi - lo >= kSlopeSpanFrames) {
-        double sxy = 0, sxx = 0;
+    std::array<bool, kClockReadings> kept{};
+    for (int i = 0; i < n; ++i)
+        kept[std::size_t(i)] = true;
+    // The line through the kept readings: their mean, and their slope once they span long enough.
+    const auto fit = [&](double* atFrame, double* atMicros, double* slope) {
+        double meanFrame = 0, meanMicros = 0, lo = 0, hi = 0;
+        int count = 0;
         for (int i = 0; i < n; ++i) {
-            const double x = m_ring[std::size_t(i)].frame - meanFrame;
-            sxy += x * (m_ring[std::size_t(i)].micros - meanMicros);
-            sxx += x * x;
+            if (!kept[std::size_t(i)])
+                continue;
+            const Reading& r = m_ring[std::size_t(i)];
+            lo = count ? std::min(lo, r.frame) : r.frame;
+            hi = count ? std::max(hi, r.frame) : r.frame;
+            meanFrame += r.frame;
+            meanMicros += r.micros;
+            ++count;
         }
-        slope = sxy / sxx;
+        meanFrame /= count;
+        meanMicros /= count;
+        *slope = kMicrosPerFrame;
+        if (hi - lo >= kSlopeSpanFrames) {
+            double sxy = 0, sxx = 0;
+            for (int i = 0; i < n; ++i) {
+                if (!kept[std::size_t(i)])
+                    continue;
+                const double x = m_ring[std::size_t(i)].frame - meanFrame;
+                sxy += x * (m_ring[std::size_t(i)].micros - meanMicros);
+                sxx += x * x;
+            }
+            // A rate further off than any sound card's is a reading gone wrong, not the card.
+            *slope = std::clamp(sxy / sxx, kMicrosPerFrame * (1 - kMostRateError), kMicrosPerFrame * (1 + kMostRateError));
+        }
+        *atFrame = meanFrame;
+        *atMicros = meanMicros;
+    };
+    fit(&m_atFrame, &m_atMicros, &m_slope);
+    if (n < 8)
+        return;
+    // A reading taken while the machine was busy (the server's reply late, a stall) lies far off the
+    // others: the line is fitted again without those further off than the readings' usual wobble.
+    std::array<double, kClockReadings> off{};
+    for (int i = 0; i < n; ++i) {
+        const Reading& r = m_ring[std::size_t(i)];
+        off[std::size_t(i)] = std::abs(r.micros - (m_atMicros + (r.frame - m_atFrame) * m_slope));
     }
-    m_atFrame = meanFrame;
-    m_atMicros = meanMicros;
-    m_slope = slope;
+    std::array<double, kClockReadings> sorted = off;
+    std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
+    const double cut = std::max(4.0 * sorted[std::size_t(n / 2)], kLeastOutlierMicros);
+    int keptCount = 0;
+    for (int i = 0; i < n; ++i) {
+        kept[std::size_t(i)] = off[std::size_t(i)] <= cut;
+        keptCount += kept[std::size_t(i)];
+    }
+    if (keptCount < n && keptCount >= n / 2)
+        fit(&m_atFrame, &m_atMicros, &m_slope);
 }
 
 double LinkTimeline::hostTimeOf(double frame) const { return m_atMicros + (frame - m_atFrame) * m_slope + m_offsetMicros; }

@@ -42,13 +42,18 @@ public:
     // The mixer is told again when its beat is this far from the session's: beyond the wobble left in
     // the clock's readings, well within what an ear or Link's own peers tell apart.
     static constexpr double kMostErrorFrames = kRate * 0.0003;
-    // The sound server's timing wobbles by a millisecond from one reading to the next, and its frames
+    // The sound server's timing wobbles by milliseconds from one reading to the next, and its frames
     // need not pass at exactly kRate a second of the host clock (PipeWire's graph keeps its own rate):
     // the clock is the straight line fitted through the last kClockReadings readings since the stream
     // started; its slope is trusted once they span kSlopeSpanFrames (a slope from a shorter span is
-    // further off than the rate's own difference), before that the nominal rate is.
+    // further off than the rate's own difference: over three seconds a busy machine's readings gave
+    // rates 0.4 % off), before that the nominal rate is.
+    // A reading further off the line than four times the readings' median distance (and than
+    // kLeastOutlierMicros) is left out of it; the slope is kept within kMostRateError of the nominal.
     static constexpr int kClockReadings = 256;
-    static constexpr double kSlopeSpanFrames = 3.0 * kRate;
+    static constexpr double kSlopeSpanFrames = 10.0 * kRate;
+    static constexpr double kLeastOutlierMicros = 2000;
+    static constexpr double kMostRateError = 0.005;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
     // What the mixer is to follow: from frame `from` the session's beat `beat`, `bpm` a minute, no beat

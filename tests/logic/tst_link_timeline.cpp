@@ -176,11 +176,20 @@ private slots:
 
     // The server's frames pass 0.3 % slower than the host clock says they should: the mixer's tempo
     // in its frames is the session's made up for it, so every beat is heard at the session's time.
+    // Readings taken while the machine was busy (their reply a third of a second late) do not move it.
+    void clockRate_data()
+    {
+        QTest::addColumn<int>("lateEvery");
+        QTest::newRow("steady readings") << 0;
+        QTest::newRow("every 20th reading late") << 20;
+    }
     void clockRate()
     {
+        QFETCH(int, lateEvery);
         LinkTimeline t;
-        for (int i = 0; i <= 400; ++i)
-            t.observeClock(882.0 * i, 1e6 + 2e4 * 1.003 * i + (i % 2 ? 800 : -800));
+        for (int i = 0; i <= 300; ++i)
+            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.003 * i + (i % 2 ? 800 : -800) +
+                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0));
         QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
         FakeSession session(120, 0.25, true);
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
