@@ -13,7 +13,7 @@ link_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 link_tag="orvl$$"
 link_ns_orvanta="$link_tag-a"
 link_ns_hut="$link_tag-b"
-link_dir="$(mktemp -d "${TMPDIR:-/tmp}/orvanta-link.XXXXXX")"
+link_dir="" # made by link_setup, once the script runs as root
 link_sink=orvanta_link
 link_modules=()
 link_pids=()
@@ -46,13 +46,14 @@ link_cleanup() {
   for m in "${link_modules[@]}"; do pactl unload-module "$m" 2>/dev/null || true; done
   ip netns del "$link_ns_orvanta" 2>/dev/null || true
   ip netns del "$link_ns_hut" 2>/dev/null || true
-  [ -n "${LINK_KEEP:-}" ] || rm -rf "$link_dir"
+  [ -n "${LINK_KEEP:-}" ] || [ -z "$link_dir" ] || rm -rf "$link_dir"
 }
 
 link_setup() {
   : "${PULSE_SERVER:?start the audio server first: source scripts/audio-server.sh start pipewire}"
   link_runtime="${PULSE_SERVER#unix:}"
   link_runtime="${link_runtime%/pulse/native}"
+  link_dir="$(mktemp -d "${TMPDIR:-/tmp}/orvanta-link.XXXXXX")"
   ip netns add "$link_ns_orvanta"
   ip netns add "$link_ns_hut"
   ip link add "$link_tag-va" type veth peer name "$link_tag-vb"
