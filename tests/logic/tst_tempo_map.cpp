@@ -37,6 +37,15 @@ QList<double> beatTempos(const PlannedBar& bar)
     return tempos;
 }
 
+// "120 121.5 123", for a failure's message.
+QString tempoText(const QList<double>& tempos)
+{
+    QStringList words;
+    for (const double tempo : tempos)
+        words << QString::number(tempo);
+    return words.join(u' ');
+}
+
 bool near(const QList<double>& got, const QList<double>& wanted)
 {
     if (got.size() != wanted.size())
@@ -136,12 +145,12 @@ private slots:
         QVERIFY(first.startsRun);
         QCOMPARE(first.section, 0);
         QCOMPARE(first.barInSection, qint64(0));
-        QVERIFY2(near(beatTempos(first), firstBar), qPrintable(QTest::toString(beatTempos(first))));
+        QVERIFY2(near(beatTempos(first), firstBar), qPrintable(tempoText(beatTempos(first))));
 
         const PlannedBar last = map->bar(bars - 1);
         QCOMPARE(last.startsRun, bars == 1);
         QCOMPARE(last.barInSection, bars - 1);
-        QVERIFY2(near(beatTempos(last), lastBar), qPrintable(QTest::toString(beatTempos(last))));
+        QVERIFY2(near(beatTempos(last), lastBar), qPrintable(tempoText(beatTempos(last))));
         if (!label.isEmpty())
             QCOMPARE(map->sectionNamed(label), 0);
     }

@@ -539,9 +539,17 @@ void TestCommandLine::program_data()
     QTest::newRow("--metronome --help") << QStringList{"--metronome", "--help"} << none << 0 << "--levels <levels>" << QString();
     QTest::newRow("--metronome, no sound server") << QStringList{"--metronome", "146"} << noServer << 1 << QString()
                                                   << "orvanta: no sound server to play the metronome through; nothing was played";
-    QTest::newRow("--sound, not a sound file") << QStringList{"--metronome", "--sound", QStringLiteral(ORVANTA_PROGRAM)}
+    // A small file of text (the program itself may be larger than any click file is let be).
+    QDir().mkpath(folder);
+    const QString notSound = folder + QStringLiteral("/not-a-sound.wav");
+    {
+        QFile file(notSound);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write("This is text, not a sound.\n");
+    }
+    QTest::newRow("--sound, not a sound file") << QStringList{"--metronome", "--sound", notSound}
                                                << noServer << 2 << QString()
-                                               << "orvanta: --sound: 'orvanta' is not a sound file that can be read";
+                                               << "orvanta: --sound: 'not-a-sound.wav' is not a sound file that can be read";
     QTest::newRow("--export") << QStringList{"--metronome", "146", "--beats", "4", "--export", folder + "/t.wav", "--bars", "2"}
                               << noServer << 0 << QString()
                               << "orvanta: wrote 2 bars of 4 beats at 146 bpm (";
