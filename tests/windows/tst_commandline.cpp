@@ -306,7 +306,6 @@ void TestCommandLine::practice_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said"); // the request in short, or a part of the error
-    QTest::addColumn<bool>("readsMap"); // the row needs a map read
     static QTemporaryDir dir;
     const auto file = [](const char* name, const QByteArray& bytes) {
         const QString path = dir.filePath(QString::fromLatin1(name));
@@ -318,9 +317,9 @@ void TestCommandLine::practice_data()
     const QString song = file("song.txt", "# a song\nintro: 2 3/4 90\nverse: 8 100-130\nout: 1 120 Xx.x 0.5\n");
     const QString bad = file("bad.txt", "intro: 2 3/4 90\nverse: eight 100\n");
     const QString wav = dir.filePath(QStringLiteral("t.wav"));
-    const auto row = [](const char* name, QStringList arguments, int status, const QString& said, bool readsMap = false) {
+    const auto row = [](const char* name, QStringList arguments, int status, const QString& said) {
         arguments.prepend(QStringLiteral("orvanta"));
-        QTest::newRow(name) << arguments << status << said << readsMap;
+        QTest::newRow(name) << arguments << status << said;
     };
     // Good lines.
     row("count-in", {"--metronome", "90", "--count-in", "2"}, 0, "90 bpm; count 2 spoken; trainer off; gaps 0/0 0%");
@@ -335,13 +334,13 @@ void TestCommandLine::practice_data()
     row("all at once, exported", {"--metronome", "60-70/1", "--count-in", "1", "--gap", "64/64", "--export", wav, "--bars", "20"},
         0, "60 bpm; count 1 spoken; trainer 60-70 by 1 every 1; gaps 64/64 0%; 20 bars");
     row("a map", {"--metronome", "--map", song, "--count-in", "1"}, 0,
-        "120 bpm; count 1 spoken; trainer off; gaps 0/0 0%; map of 3 from 0", true);
+        "120 bpm; count 1 spoken; trainer off; gaps 0/0 0%; map of 3 from 0");
     row("a map from a section", {"--metronome", "--map", song, "--from", "verse"}, 0,
-        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 1", true);
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 1");
     row("a map exported whole", {"--metronome", "--map", song, "--export", wav}, 0,
-        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 11 bars", true);
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 11 bars");
     row("a map exported in part", {"--metronome", "--map", song, "--export", wav, "--bars", "3"}, 0,
-        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 3 bars", true);
+        "120 bpm; count 0 spoken; trainer off; gaps 0/0 0%; map of 3 from 0; 3 bars");
     // Mistakes.
     row("count-in 5", {"--metronome", "--count-in", "5"}, 2, "--count-in takes the bars to count in, from 0 to 4, not '5'.");
     row("count-in -1", {"--metronome", "--count-in", "-1"}, 2, "not '-1'.");
@@ -350,15 +349,14 @@ void TestCommandLine::practice_data()
         "--count-voice takes spoken or click, not 'sung'.");
     for (const char* form : {"100-120", "100-120/0", "100-120/65", "39-120/2", "100-211/2", "100/2", "100-120/2/3", "a-b/c"})
         QTest::addRow("trainer '%s'", form) << QStringList{"orvanta", "--metronome", form} << 2
-                                            << QStringLiteral("such as 100-120/2, not '%1'.").arg(QLatin1String(form)) << false;
+                                            << QStringLiteral("such as 100-120/2, not '%1'.").arg(QLatin1String(form));
     row("step without trainer", {"--metronome", "100", "--step", "5"}, 2,
         "--step is used only with a speed trainer, the tempo given as FROM-TO/BARS.");
     row("step 21", {"--metronome", "100-120/2", "--step", "21"}, 2, "--step takes the bpm of each step, from 1 to 20, not '21'.");
     row("step 0", {"--metronome", "100-120/2", "--step", "0"}, 2, "not '0'.");
     for (const char* gap : {"3", "0/1", "1/0", "65/1", "3/1/1", "-3/1", "x/y"})
         QTest::addRow("gap '%s'", gap) << QStringList{"orvanta", "--metronome", "--gap", gap} << 2
-                                       << QStringLiteral("each from 1 to 64, such as 3/1, not '%1'.").arg(QLatin1String(gap))
-                                       << false;
+                                       << QStringLiteral("each from 1 to 64, such as 3/1, not '%1'.").arg(QLatin1String(gap));
     row("gap-random 101", {"--metronome", "--gap-random", "101"}, 2,
         "--gap-random takes the chance of a muted bar in percent, from 0 to 100, not '101'.");
     row("gap-random 5%", {"--metronome", "--gap-random", "5%"}, 2, "not '5%'.");
@@ -369,11 +367,11 @@ void TestCommandLine::practice_data()
         "--beats cannot be used with --map, whose sections give the meter and the pattern.");
     row("map with subdivisions", {"--metronome", "--map", song, "--subdivide", "2"}, 2, "--subdivide cannot be used with --map");
     row("no map file", {"--metronome", "--map", dir.filePath("none.txt")}, 2, "none.txt' cannot be read: ");
-    row("a bad map", {"--metronome", "--map", bad}, 2, "bad.txt' cannot be read: Line 2: ", true);
+    row("a bad map", {"--metronome", "--map", bad}, 2, "bad.txt' cannot be read: Line 2: ");
     row("no such section", {"--metronome", "--map", song, "--from", "bridge"}, 2,
-        "--from: 'bridge' labels no section of the map; its labels are intro, verse, out.", true);
+        "--from: 'bridge' labels no section of the map; its labels are intro, verse, out.");
     row("map of over an hour", {"--metronome", "--map", file("long.txt", "9999 40\n"), "--export", wav}, 2,
-        "The click track would last more than 60 minutes or 10000 bars, the most one holds; give fewer with --bars.", true);
+        "The click track would last more than 60 minutes or 10000 bars, the most one holds; give fewer with --bars.");
     row("count-in without metronome", {"--count-in", "2"}, 2, "--count-in is used only with --metronome.");
     row("map without metronome", {"--map", song}, 2, "--map is used only with --metronome.");
 }
@@ -383,12 +381,6 @@ void TestCommandLine::practice()
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
     QFETCH(QString, said);
-    QFETCH(bool, readsMap);
-    if (readsMap) {
-        TempoMap::Error error;
-        if (!TempoMap::read("1 120\n", &error) && error.line == 0)
-            QSKIP(qPrintable(QStringLiteral("the tempo map reader reads no map: %1").arg(error.text())));
-    }
     CommandLine commandLine;
     const CommandLine::Request request = commandLine.read(arguments);
     if (status != 0) {
