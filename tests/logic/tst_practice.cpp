@@ -214,8 +214,6 @@ private slots:
                                                             "verse: 3 6/8 100-130 xX.xxx 0.5\n"
                                                             "out: 1 120\n",
                                                             &error);
-        if (!read && error.line == 0)
-            QSKIP(qPrintable(QStringLiteral("the tempo map reader reads no map: %1").arg(error.text())));
         QVERIFY2(read, qPrintable(error.text()));
         const auto map = std::make_shared<const TempoMap>(*read);
         const int verse = map->sectionNamed(u"verse");
