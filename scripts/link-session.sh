@@ -15,6 +15,13 @@ link_ns_orvanta="$link_tag-a"
 link_ns_hut="$link_tag-b"
 link_dir="" # made by link_setup, once the script runs as root
 link_sink=orvanta_link
+# LinkHut's JACK period, which sets the graph's cycle. PipeWire's pulse server hands a stream's frames to
+# the graph one cycle after it says they are played, and its reported latency leaves that cycle out
+# (measured: Orvanta's clicks were one period after LinkHut's, 5.6 ms at 256 frames and 22.9 ms at 1024,
+# while LinkHut's port latency is 0). That is a delay the program is not told of, which is what the
+# latency offset is for: Orvanta joins with link_offset_ms, the period rounded to a millisecond.
+link_period="${LINK_PERIOD:-256}"
+link_offset_ms=$(( (link_period * 1000 + 22050) / 44100 ))
 link_modules=()
 link_pids=()
 
@@ -54,7 +61,12 @@ link_setup() {
   link_runtime="${PULSE_SERVER#unix:}"
   link_runtime="${link_runtime%/pulse/native}"
   link_dir="$(mktemp -d "${TMPDIR:-/tmp}/orvanta-link.XXXXXX")"
-  ip netns add "$link_ns_orvanta"
+  # A container may forbid network namespaces even to root: then nothing can be run apart.
+  local why
+  if ! why=$(ip netns add "$link_ns_orvanta" 2>&1); then
+    echo "link-test: skipped (this machine makes no network namespaces: $why)" >&2
+    return 2
+  fi
   ip netns add "$link_ns_hut"
   ip link add "$link_tag-va" type veth peer name "$link_tag-vb"
   ip link set "$link_tag-va" netns "$link_ns_orvanta"
@@ -68,9 +80,11 @@ link_setup() {
     ip -n "$ns" link set "$dev" up
     ip -n "$ns" route add 224.0.0.0/4 dev "$dev"
   done
-  # The stereo sink, and a mono sink on its left half for Orvanta (every new stream lands there).
+  # The stereo sink. Orvanta's stream is linked to its left half alone once it plays (link_start_orvanta):
+  # a remapping sink in between would add a delay of its own that the stream's latency does not show.
   link_modules+=("$(pactl load-module module-null-sink sink_name=$link_sink rate=44100 channels=2 channel_map=front-left,front-right)")
-  link_modules+=("$(pactl load-module module-remap-sink sink_name=${link_sink}_left master=$link_sink channels=1 channel_map=mono master_channel_map=front-left remix=no)")
+  (while sleep 1; do link_unlink_right >/dev/null; done) &
+  link_pids+=($!)
 }
 
 # Runs a command in a namespace with the private sound server's address.
@@ -87,7 +101,7 @@ link_start_hut() {
   mkfifo "$link_dir/keys"
   # Started through exec, so the process id kept is the driver's own (it ends LinkHut when told to).
   (exec ip netns exec "$link_ns_hut" env XDG_RUNTIME_DIR="$link_runtime" PIPEWIRE_RUNTIME_DIR="$link_runtime" HOME="$link_dir" \
-    python3 "$link_here/link-hut.py" "$link_dir/keys" "$link_dir/hut.screen" -- pw-jack -s 44100 -p 256 LinkHut) >/dev/null 2>&1 &
+    python3 "$link_here/link-hut.py" "$link_dir/keys" "$link_dir/hut.screen" -- pw-jack -s 44100 -p "$link_period" LinkHut) >/dev/null 2>&1 &
   link_hut=$!
   link_pids+=($link_hut)
   local i
@@ -131,9 +145,32 @@ link_stop_recording() {
 link_start_orvanta() {
   local name="$1"; shift
   (exec ip netns exec "$link_ns_orvanta" env PULSE_SERVER="$PULSE_SERVER" XDG_RUNTIME_DIR="$link_runtime" HOME="$link_dir" \
-    PULSE_SINK="${link_sink}_left" "$link_program" --metronome "$@") >"$link_dir/$name.out" 2>"$link_dir/$name.err" &
+    PULSE_SINK="$link_sink" "$link_program" --metronome "$@") >"$link_dir/$name.out" 2>"$link_dir/$name.err" &
   link_orvanta=$!
   link_pids+=($link_orvanta)
+  link_left_only
+}
+
+# Orvanta's streams on the stereo sink heard on its left half alone: the right output of every Orvanta
+# node unlinked as soon as it appears (the first seconds of a recording are not compared). Waits for the
+# first; a watcher started by link_setup does the same for any stream opened later.
+link_left_only() {
+  local until=$((SECONDS + 20))
+  until link_pw pw-link -o | grep -q '^Orvanta[^:]*:output_FR$'; do
+    [ "$SECONDS" -lt "$until" ] || { link_fail "no Orvanta stream on the sink in 20 s"; return 1; }
+    sleep 0.05
+  done
+  link_unlink_right >/dev/null
+}
+
+# Unlinks every Orvanta node's right output from the sink; prints the ports it unlinked.
+link_unlink_right() {
+  local port
+  for port in $(link_pw pw-link -l | awk -v to="$link_sink:playback_FR" '
+      /^[^ ]/ { port = $0; next }
+      port ~ /^Orvanta[^:]*:output_FR$/ && $1 == "|->" && $2 == to { print port }'); do
+    link_pw pw-link -d "$port" "$link_sink:playback_FR" 2>/dev/null && echo "$port"
+  done
 }
 
 link_stop_orvanta() {

@@ -36,7 +36,7 @@ finish() {
 }
 trap finish EXIT
 link_failed=0
-link_setup
+link_setup || exit $(( $? == 2 ? 0 : 1 ))
 
 # Seconds since the recording started (its first sample, within a few milliseconds).
 now() { date +%s.%N; }
@@ -106,7 +106,7 @@ case_no_socket() {
     echo "link-test: ok: no socket with Link off"
   fi
   # The same look finds Link's sockets when it is on, so the check can fail.
-  link_start_orvanta withlink 120 --link
+  link_start_orvanta withlink 120 --link --latency-offset "$link_offset_ms"
   local i
   for i in $(seq 1 100); do
     inet=$(cat /proc/$link_orvanta/net/udp 2>/dev/null | grep -cv 'local_address')
@@ -121,7 +121,7 @@ case_alone() {
   link_start_orvanta off 120 --beats 4
   feed_lines off 5 15
   link_stop_orvanta
-  link_start_orvanta on 120 --beats 4 --link
+  link_start_orvanta on 120 --beats 4 --link --latency-offset "$link_offset_ms"
   feed_lines on 5 15
   link_stop_orvanta
   local off on
@@ -139,7 +139,7 @@ case_joins_follows_rejoin() {
   link_keys a; link_keys e; link_keys e; link_keys e; link_keys ' '
   hut_shows '\| 123\.00' 10 || { link_fail "joins: LinkHut did not go to 123 bpm: $(link_hut_status)"; return; }
   start_recording session
-  link_start_orvanta join 100 --beats 4 --link
+  link_start_orvanta join 100 --beats 4 --link --latency-offset "$link_offset_ms"
   if ! orvanta_says join '1 peer, 123\.00 bpm' 15; then
     link_fail "joins: Orvanta did not take the session's 123 bpm: $(cat "$link_dir/join.err")"
   fi
@@ -183,7 +183,7 @@ case_joins_follows_rejoin() {
 
 case_leads() {
   restart_hut || return
-  link_start_orvanta lead 90 --beats 4 --link
+  link_start_orvanta lead 90 --beats 4 --link --latency-offset "$link_offset_ms"
   sleep 2
   link_keys a
   if hut_shows '\| 90\.00' 15; then
@@ -199,7 +199,7 @@ case_start_stop() {
   link_keys a; link_keys s; link_keys ' '
   hut_shows 'yes +\[playing\]' 10 || { link_fail "start/stop: LinkHut did not play with sync: $(link_hut_status)"; return; }
   start_recording sync
-  link_start_orvanta sync 120 --beats 4 --link --link-start-stop
+  link_start_orvanta sync 120 --beats 4 --link --link-start-stop --latency-offset "$link_offset_ms"
   sleep 3
   local stopped
   link_keys ' '

@@ -30,7 +30,7 @@ finish() {
 }
 trap finish EXIT
 link_failed=0
-link_setup
+link_setup || exit $(( $? == 2 ? 0 : 1 ))
 
 now() { date +%s.%N; }
 for round in $(seq 1 "$rounds"); do
@@ -40,7 +40,7 @@ for round in $(seq 1 "$rounds"); do
   sleep 1
   link_start_recording "round$round"
   started=$(now)
-  link_start_orvanta "round$round" 100 --beats 4 --link
+  link_start_orvanta "round$round" 100 --beats 4 --link --latency-offset "$link_offset_ms"
   sleep "$((seconds / 2))"
   key=$(python3 -c "print(f'{$(now) - $started:.3f}')")
   for i in 1 2 3 4 5; do link_keys e; done
@@ -59,7 +59,7 @@ done
 
 # Link off: what the program holds once it plays, beside another build.
 rss() { # program
-  (exec ip netns exec "$link_ns_orvanta" env PULSE_SERVER="$PULSE_SERVER" HOME="$link_dir" PULSE_SINK="${link_sink}_left" \
+  (exec ip netns exec "$link_ns_orvanta" env PULSE_SERVER="$PULSE_SERVER" HOME="$link_dir" PULSE_SINK="$link_sink" \
     "$1" --metronome 120) >/dev/null 2>&1 &
   local pid=$!
   sleep 3

@@ -28,9 +28,8 @@ bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pipewire
 ctest --test-dir build --output-on-failure -R "$sound_e2e"
 ctest --test-dir build --output-on-failure -R '^e2e_(metronome|practice)_feed$'
-# Ableton Link with its reference peer LinkHut, in network namespaces of its own (root), is run by hand
-# for now (source scripts/audio-server.sh start pipewire; bash scripts/link-test.sh build): the session's
-# clock still drifts from the peer's by a few ms after a tempo change, which its cases sometimes see.
+# Ableton Link with its reference peer LinkHut, each in a network namespace of its own (root).
+bash scripts/link-test.sh build
 bash scripts/audio-server.sh stop
 source scripts/audio-server.sh start pulseaudio
 

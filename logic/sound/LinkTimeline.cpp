@@ -28,62 +28,48 @@ void LinkTimeline::observeClock(double frame, double micros, bool firm)
 
 void LinkTimeline::fitClock()
 {
+    // Each reading's place: its host time less its frame's at the nominal rate. The clock's place is
+    // their median, at the middle of the readings' frames (a rate off the nominal moves the places
+    // evenly across them).
     const int n = std::min(m_readings, kClockReadings);
-    std::array<bool, kClockReadings> kept{};
-    for (int i = 0; i < n; ++i)
-        kept[std::size_t(i)] = true;
-    // The line through the kept readings: their mean, and their slope once they span long enough.
-    const auto fit = [&](double* atFrame, double* atMicros, double* slope) {
-        double meanFrame = 0, meanMicros = 0, lo = 0, hi = 0;
-        int count = 0;
-        for (int i = 0; i < n; ++i) {
-            if (!kept[std::size_t(i)])
-                continue;
-            const Reading& r = m_ring[std::size_t(i)];
-            lo = count ? std::min(lo, r.frame) : r.frame;
-            hi = count ? std::max(hi, r.frame) : r.frame;
-            meanFrame += r.frame;
-            meanMicros += r.micros;
-            ++count;
-        }
-        meanFrame /= count;
-        meanMicros /= count;
-        *slope = kMicrosPerFrame;
-        if (hi - lo >= kSlopeSpanFrames) {
-            double sxy = 0, sxx = 0;
-            for (int i = 0; i < n; ++i) {
-                if (!kept[std::size_t(i)])
-                    continue;
-                const double x = m_ring[std::size_t(i)].frame - meanFrame;
-                sxy += x * (m_ring[std::size_t(i)].micros - meanMicros);
-                sxx += x * x;
-            }
-            // A rate further off than any sound card's is a reading gone wrong, not the card.
-            *slope = std::clamp(sxy / sxx, kMicrosPerFrame * (1 - kMostRateError), kMicrosPerFrame * (1 + kMostRateError));
-        }
-        *atFrame = meanFrame;
-        *atMicros = meanMicros;
-    };
-    fit(&m_atFrame, &m_atMicros, &m_slope);
-    if (n < 8)
-        return;
-    // A reading taken while the machine was busy (the server's reply late, a stall) lies far off the
-    // others: the line is fitted again without those further off than the readings' usual wobble.
-    std::array<double, kClockReadings> off{};
+    std::array<double, kClockReadings> places{};
+    std::array<double, kClockReadings> frames{};
     for (int i = 0; i < n; ++i) {
         const Reading& r = m_ring[std::size_t(i)];
-        off[std::size_t(i)] = std::abs(r.micros - (m_atMicros + (r.frame - m_atFrame) * m_slope));
+        places[std::size_t(i)] = r.micros - r.frame * kMicrosPerFrame;
+        frames[std::size_t(i)] = r.frame;
     }
-    std::array<double, kClockReadings> sorted = off;
-    std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.begin() + n);
-    const double cut = std::max(4.0 * sorted[std::size_t(n / 2)], kLeastOutlierMicros);
-    int keptCount = 0;
-    for (int i = 0; i < n; ++i) {
-        kept[std::size_t(i)] = off[std::size_t(i)] <= cut;
-        keptCount += kept[std::size_t(i)];
+    const auto median = [n](std::array<double, kClockReadings>& values) {
+        for (int i = 1; i < n; ++i) // a handful: sorted by insertion
+            for (int j = i; j > 0 && values[std::size_t(j - 1)] > values[std::size_t(j)]; --j)
+                std::swap(values[std::size_t(j - 1)], values[std::size_t(j)]);
+        return n % 2 ? values[std::size_t(n / 2)] : (values[std::size_t(n / 2 - 1)] + values[std::size_t(n / 2)]) / 2;
+    };
+    const double place = median(places);
+    const double frame = median(frames);
+    const bool first = m_readings == 1;
+    const double expected = hostTimeOf(frame) - m_offsetMicros;
+    const double atMicros = place + frame * kMicrosPerFrame;
+    if (first || std::abs(atMicros - expected) > kStepMicros) {
+        // The first reading, or a step: the places from here on show the rate again.
+        m_stepFrame = frame;
+        m_stepPlace = place;
+        m_sumCount = m_sumFrame = m_sumPlace = m_sumFrameFrame = m_sumFramePlace = 0;
     }
-    if (keptCount < n && keptCount >= n / 2)
-        fit(&m_atFrame, &m_atMicros, &m_slope);
+    const double x = frame - m_stepFrame;
+    const double y = place - m_stepPlace;
+    m_sumCount += 1;
+    m_sumFrame += x;
+    m_sumPlace += y;
+    m_sumFrameFrame += x * x;
+    m_sumFramePlace += x * y;
+    if (x >= kSlopeSpanFrames) {
+        const double spread = m_sumFrameFrame - m_sumFrame * m_sumFrame / m_sumCount;
+        const double drift = (m_sumFramePlace - m_sumFrame * m_sumPlace / m_sumCount) / spread;
+        m_slope = kMicrosPerFrame + std::clamp(drift, -kMicrosPerFrame * kMostRateError, kMicrosPerFrame * kMostRateError);
+    }
+    m_atFrame = frame;
+    m_atMicros = atMicros;
 }
 
 double LinkTimeline::hostTimeOf(double frame) const { return m_atMicros + (frame - m_atFrame) * m_slope + m_offsetMicros; }

@@ -42,17 +42,22 @@ public:
     // The mixer is told again when its beat is this far from the session's: beyond the wobble left in
     // the clock's readings, well within what an ear or Link's own peers tell apart.
     static constexpr double kMostErrorFrames = kRate * 0.0003;
-    // The sound server's timing wobbles by milliseconds from one reading to the next, and its frames
-    // need not pass at exactly kRate a second of the host clock (PipeWire's graph keeps its own rate):
-    // the clock is the straight line fitted through the last kClockReadings readings since the stream
-    // started; its slope is trusted once they span kSlopeSpanFrames (a slope from a shorter span is
-    // further off than the rate's own difference: over three seconds a busy machine's readings gave
-    // rates 0.4 % off), before that the nominal rate is.
-    // A reading further off the line than four times the readings' median distance (and than
-    // kLeastOutlierMicros) is left out of it; the slope is kept within kMostRateError of the nominal.
-    static constexpr int kClockReadings = 256;
+    // The sound server's readings of its clock (frame f heard at host time t) wobble by a tenth of a
+    // millisecond, a few come late (its reply waited on a busy machine), and now and then they all move
+    // at once and stay there: the server delayed the stream by a graph cycle or more (a reading's
+    // frame is quantised by its reads, and a stream that ran dry is heard later from then on). So the
+    // clock is not a line fitted through many seconds of readings (across such a step its slope is
+    // tenths of a per cent off and its place lags the step by seconds) but:
+    // - its place is the median of the last kClockReadings readings against the rate, so a late
+    //   reading does not move it and a step is followed once more than half of them are past it;
+    // - its rate is the nominal one until the readings since the last step span kSlopeSpanFrames,
+    //   then the one the clock's places since then show, a line fitted through them (a sound card's
+    //   clock need not run at exactly kRate a second of the host clock), kept within kMostRateError
+    //   of the nominal;
+    // - a step is a place more than kStepMicros off where the clock said it would be.
+    static constexpr int kClockReadings = 5;
     static constexpr double kSlopeSpanFrames = 10.0 * kRate;
-    static constexpr double kLeastOutlierMicros = 2000;
+    static constexpr double kStepMicros = 1000;
     static constexpr double kMostRateError = 0.005;
     static constexpr double kNoFirstBeat = std::numeric_limits<double>::lowest();
 
@@ -74,6 +79,7 @@ public:
     {
         m_clockKnown = false;
         m_readings = 0;
+        m_slope = 1e6 / kRate;
     }
     bool clockKnown() const { return m_clockKnown; }
     void setLatencyOffsetMs(int ms) { m_offsetMicros = double(ms) * 1000.0; }
@@ -132,6 +138,12 @@ private:
     double m_atFrame = 0;
     double m_atMicros = 0;
     double m_slope = 1e6 / kRate;
+    // The clock's places (against the nominal rate) since the last step, as sums for the line through
+    // them: their frames counted from m_stepFrame, the places from m_stepPlace (small numbers, so the
+    // sums keep their precision).
+    double m_stepFrame = 0;
+    double m_stepPlace = 0;
+    double m_sumCount = 0, m_sumFrame = 0, m_sumPlace = 0, m_sumFrameFrame = 0, m_sumFramePlace = 0;
     double m_sessionTempo = 0; // the session's tempo the mixer follows
     double m_offsetMicros = 0;
     int m_quantum = 0;

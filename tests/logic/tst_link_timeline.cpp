@@ -143,53 +143,74 @@ private slots:
         QVERIFY(!t.drifted(session, 200000, 4));
     }
 
-    // The sound server's timing wobbles by a millisecond and more from one reading to the next: the
-    // clock is their mean, so no beat moves for that. A new stream's clock is found anew, and its first
-    // firm reading replaces a guess made before the server said its latency.
+    // Readings of the sound server's clock as it gives them: every tenth of a second, wobbling by a
+    // tenth of a millisecond, one in eight a few milliseconds late (its reply waited), and at reading
+    // `stepAt` all of them 21.5 ms later from then on (the server delayed the stream). No beat moves for
+    // the wobble or a late reply; a step is followed within a second, and the clock's rate stays the
+    // nominal one across it (a line fitted across a step is tenths of a per cent off). A new stream's
+    // clock is found anew, and its first firm reading replaces a guess made before the server said its
+    // latency.
     void clockReadings_data()
     {
-        QTest::addColumn<double>("wobbleMicros");
-        QTest::addColumn<bool>("newStream");
+        QTest::addColumn<int>("stepAt");
+        QTest::addColumn<int>("readings");
+        QTest::addColumn<double>("heardAtZero");
         QTest::addColumn<bool>("followed");
-        QTest::newRow("readings 1 ms either side") << 1000.0 << false << false;
-        QTest::newRow("a new stream 5 ms later") << 5000.0 << true << true;
+        QTest::newRow("steady, late replies") << -1 << 300 << 1e6 << false;
+        QTest::newRow("a step, 2 readings into it") << 250 << 251 << 1e6 << false;
+        QTest::newRow("a step, a second on") << 250 << 260 << 1e6 + 21500 << true;
+        QTest::newRow("a step, 5 s on") << 250 << 300 << 1e6 + 21500 << true;
     }
     void clockReadings()
     {
-        QFETCH(double, wobbleMicros);
-        QFETCH(bool, newStream);
+        QFETCH(int, stepAt);
+        QFETCH(int, readings);
+        QFETCH(double, heardAtZero);
         QFETCH(bool, followed);
         FakeSession session(120, 0, true);
         LinkTimeline t = timeline();
         t.start(session, 0, 4);
-        if (newStream) {
-            t.forgetClock();
-            t.observeClock(0, 1e6 + 100000, false); // a guess, before the server's latency is known
-            t.observeClock(0, 1e6 + wobbleMicros);
-        } else {
-            for (int i = 1; i <= 199; ++i)
-                t.observeClock(441.0 * i, 1e6 + 1e4 * i + (i % 4 == 1 || i % 4 == 2 ? wobbleMicros : -wobbleMicros));
-        }
-        QCOMPARE(t.drifted(session, 88200, 4), followed);
-        QVERIFY(std::abs(t.hostTimeOf(0) - (1e6 + (newStream ? wobbleMicros : 0))) < 25);
+        const double wobble[] = {30, -110, 90, -40, 120, -80, 10, -20};
+        for (int i = 1; i <= readings; ++i)
+            t.observeClock(4410.0 * i, 1e6 + 1e5 * i + wobble[i % 8] + (i % 8 == 3 ? 4800 : 0) +
+                                           (stepAt >= 0 && i >= stepAt ? 21500 : 0));
+        QCOMPARE(t.drifted(session, 4410 * readings, 4), followed);
+        QVERIFY2(std::abs(t.hostTimeOf(0) - heardAtZero) < 150, qPrintable(QString::number(t.hostTimeOf(0), 'f', 1)));
+        QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1) < 1e-5);
+    }
+    void newStreamClock()
+    {
+        FakeSession session(120, 0, true);
+        LinkTimeline t = timeline();
+        t.start(session, 0, 4);
+        t.forgetClock();
+        t.observeClock(0, 1e6 + 100000, false); // a guess, before the server's latency is known
+        t.observeClock(0, 1e6 + 5000);
+        QVERIFY(t.drifted(session, 88200, 4));
+        QCOMPARE(t.hostTimeOf(0), 1e6 + 5000);
     }
 
     // The server's frames pass 0.3 % slower than the host clock says they should: the mixer's tempo
     // in its frames is the session's made up for it, so every beat is heard at the session's time.
-    // Readings taken while the machine was busy (their reply a third of a second late) do not move it.
+    // Readings taken while the machine was busy (their reply a third of a second late) do not move it,
+    // nor does a step in them.
     void clockRate_data()
     {
         QTest::addColumn<int>("lateEvery");
-        QTest::newRow("steady readings") << 0;
-        QTest::newRow("every 20th reading late") << 20;
+        QTest::addColumn<int>("stepAt");
+        QTest::newRow("steady readings") << 0 << -1;
+        QTest::newRow("every 20th reading late") << 20 << -1;
+        QTest::newRow("a step on the way") << 20 << 150;
     }
     void clockRate()
     {
         QFETCH(int, lateEvery);
+        QFETCH(int, stepAt);
         LinkTimeline t;
         for (int i = 0; i <= 300; ++i)
-            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.003 * i + (i % 2 ? 800 : -800) +
-                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0));
+            t.observeClock(4410.0 * i, 1e6 + 1e5 * 1.003 * i + (i % 2 ? 100 : -100) +
+                                           (lateEvery && i % lateEvery == 7 ? 300000 : 0) +
+                                           (stepAt >= 0 && i >= stepAt ? 10700 : 0));
         QVERIFY(std::abs(t.microsPerFrame() / (1e6 / kRate) - 1.003) < 1e-4);
         FakeSession session(120, 0.25, true);
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
