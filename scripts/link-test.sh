@@ -221,11 +221,33 @@ case_start_stop() {
   link_stop_recording
 }
 
-case_no_socket
-case_alone
-case_joins_follows_rejoin
-case_leads
-case_start_stop
+# The graph cycles in which PipeWire ran a node late (logged by the server started with
+# scripts/audio-server.sh): a late cycle delays every stream it carries, LinkHut's and Orvanta's, and
+# Orvanta then moves its beat back onto the session's, an interval off by as much as the delay.
+late_cycles() {
+  cat "${ORVANTA_AUDIO_LOG:-/dev/null}" "${ORVANTA_AUDIO_STATE:-/nonexistent}/pipewire.log" 2>/dev/null |
+    grep -cE '\) client too slow!|\) client missed .* wakeups' || true
+}
+# A case that failed while the server ran late is taken again, up to twice; one that failed with the
+# server on time fails.
+run_case() {
+  local earlier=$link_failed before round
+  for round in 1 2 3; do
+    link_failed=0
+    before=$(late_cycles)
+    "$1"
+    [ "$link_failed" -eq 0 ] && break
+    [ "$(late_cycles)" -gt "$before" ] || break
+    [ "$round" -lt 3 ] && echo "link-test: $1 again: the sound server ran its graph late during it"
+  done
+  link_failed=$((link_failed | earlier))
+}
+
+run_case case_no_socket
+run_case case_alone
+run_case case_joins_follows_rejoin
+run_case case_leads
+run_case case_start_stop
 
 if [ "$link_failed" -ne 0 ]; then
   echo "link-test: FAILED (kept nothing; LINK_KEEP=1 keeps the recordings in $link_dir)" >&2
