@@ -444,10 +444,10 @@ bool CommandLine::readMetronome()
     QString linkError;
     if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
         return bad(linkError);
-    // The session gives the tempo and the bar lines; a count-in, a trainer, muted bars and a tempo map
-    // step them on their own.
-    if (request.link.enabled && request.practises())
-        return bad(tr("--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, "
+    // The session gives the tempo and the bar lines; a trainer, muted bars and a tempo map step them on
+    // their own. A count-in fills the wait for the session's bar.
+    if (request.link.enabled && (request.map || request.practice.trainer.on || request.practice.gaps.active()))
+        return bad(tr("--link keeps the session's tempo and bars; it is not used with a speed trainer, "
                       "--gap, --gap-random or --map."));
     if (exports) {
         request.exportPath = m_parser.value(QStringLiteral("export"));

@@ -89,7 +89,7 @@ public:
         mixer.setVolume(request.gain());
         joinSession(request);
         m_request = request;
-        if (request.practises()) {
+        if (request.practises() && !m_link.enabled) {
             m_plan = plan(request);
             m_ringing = std::int64_t(std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
                                                sounds.subdivisionAccent.size()}));
@@ -122,6 +122,10 @@ private:
         if (!m_link.enabled)
             return;
         m_driver.setLinkTempo(request.bpm);
+        const CountIn& countIn = request.practice.countIn;
+        if (countIn.bars > 0)
+            m_driver.mixer().setCountSounds(countSounds());
+        m_driver.setLinkCountIn(countIn);
         m_driver.setLink(m_link);
         m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
     }

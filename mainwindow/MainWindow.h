@@ -32,6 +32,7 @@ class QPushButton;
 class QRadioButton;
 class Rectangle;
 class DeferredRun;
+class SoundDriver;
 class LinkMonitor;
 class BarPlan;
 class MetronomeSounds;
@@ -264,6 +265,9 @@ private:
     QPointer<PracticeMap> m_practice;
     // The plan a Start plays now, or none for the plain train; `countIn` false for a jump.
     std::shared_ptr<const BarPlan> practicePlan(bool countIn) const;
+    // With Link on, the practice count-in (`countIn`: one is wanted) fills a Start's wait for the
+    // session's bar.
+    void countInForSession(SoundDriver& driver, bool countIn) const;
     // Keeps the plan a Start plays (none: the plain train).
     void planStarted(std::shared_ptr<const BarPlan> plan);
     // A beat heard: its flash (a count-in's as an accent; a muted bar's only when the set-up shows them),

@@ -6,6 +6,7 @@
 #include "logic/metronome/PracticeMap.h"
 #include "logic/sound/LinkChoice.h"
 #include "sound/LinkMonitor.h"
+#include "sound/SoundDriver.h"
 
 #include <QCheckBox>
 
@@ -35,10 +36,17 @@ std::shared_ptr<const BarPlan> MainWindow::practicePlan(bool countIn) const
     if (!m_practice)
         return nullptr;
     // With Link on the session gives the tempo and the bar lines: the metronome plays as a plain one, in
-    // the session's time, as `orvanta --metronome --link` does.
+    // the session's time, as `orvanta --metronome --link` does; a count-in fills its wait for the
+    // session's bar (StartL_Action).
     if (m_link && m_link->choice().enabled())
         return nullptr;
     return m_practice->plan(metronome.tempo(), m_playingRhythm, countIn);
+}
+
+void MainWindow::countInForSession(SoundDriver& driver, bool countIn) const
+{
+    if (m_link && m_link->choice().enabled())
+        driver.setLinkCountIn(m_practice && countIn ? m_practice->choice().setup().countIn : CountIn{});
 }
 
 void MainWindow::planStarted(std::shared_ptr<const BarPlan> plan)

@@ -12,6 +12,7 @@
 #   leads          a session Orvanta founded gives LinkHut its tempo when LinkHut joins
 #   follows        a tempo change made in LinkHut is heard within two beats
 #   rejoin         LinkHut leaving and joining again moves no beat
+#   count-in       with --count-in, counts on the session's beats fill the wait for its bar
 #   start/stop     with --link-start-stop, LinkHut's Stop and Start stop and start the metronome
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -194,6 +195,24 @@ case_leads() {
   link_stop_orvanta
 }
 
+case_count_in() {
+  restart_hut || return
+  link_keys a; link_keys ' '
+  hut_shows '^ ?yes' 10 || { link_fail "count-in: LinkHut did not turn Link on: $(link_hut_status)"; return; }
+  link_start_orvanta countin 120 --beats 4 --link --count-in 1 --count-voice click --latency-offset "$link_offset_ms"
+  orvanta_says countin '1 peer' 15 || link_fail "count-in: Orvanta did not join LinkHut's session"
+  feed_lines countin 6 15
+  link_stop_orvanta
+  # Counts on the session's beats up to its bar line, then the bar's first beat.
+  local got
+  got=$(awk -F'\t' '{ printf "%s%s.%s", (NR > 1 ? " " : ""), ($4 == "count" ? "c" : "b"), $3 } NR == 6 { exit }' "$link_dir/countin.out")
+  if [[ "$got" =~ ^(c\.[1-4] )+b\.1( |$) ]]; then
+    echo "link-test: ok: count-in: fills the wait for the session's bar ($got)"
+  else
+    link_fail "count-in: expected counts up to the session's bar line, then its first beat; got [$got]"
+  fi
+}
+
 case_start_stop() {
   restart_hut || return
   link_keys a; link_keys s; link_keys ' '
@@ -247,6 +266,7 @@ run_case case_no_socket
 run_case case_alone
 run_case case_joins_follows_rejoin
 run_case case_leads
+run_case case_count_in
 run_case case_start_stop
 
 if [ "$link_failed" -ne 0 ]; then

@@ -484,6 +484,11 @@ void PulseDriver::freeLeftSessions()
     std::erase_if(m_linkLeft, [seen](const LeftSession& left) { return left.generation <= seen; });
 }
 
+void PulseDriver::setLinkCountIn(int bars, LinkCountVoice voice)
+{
+    m_linkCountIn.store(std::max(bars, 0) * 4 + int(voice), std::memory_order_release);
+}
+
 void PulseDriver::adoptLink()
 {
     // The generation is read first: a session offered after it is at most seen early, never let go
@@ -585,13 +590,16 @@ void PulseDriver::followLink(std::int64_t from, bool changed)
     std::optional<LinkTimeline::Follow> follow;
     if (!m_mixer.trainRunning())
         m_linkTimeline.stopped();
-    else if (m_mixer.trainStarts() != m_linkStarts)
+    else if (m_mixer.trainStarts() != m_linkStarts) {
+        const int countIn = m_linkCountIn.load(std::memory_order_acquire);
+        m_linkTimeline.setCountIn(countIn / 4, LinkCountVoice(countIn % 4));
         follow = m_linkTimeline.start(session, from, quantum);
+    }
     else
         follow = m_linkTimeline.follow(session, from, quantum, changed, m_link->peers() == 0);
     m_linkStarts = m_mixer.trainStarts();
     if (follow)
-        m_mixer.followTimeline(follow->from, follow->beat, follow->bpm, follow->firstBeat);
+        m_mixer.followTimeline(follow->from, follow->beat, follow->bpm, follow->firstBeat, follow->countVoice);
     takeLinkPlaying(session);
     m_link->commit();
     m_linkWaiting.store(m_linkTimeline.waitingForBar(session, freeRunningFrame()), std::memory_order_release);

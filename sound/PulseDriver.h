@@ -60,6 +60,7 @@ public:
     LinkStatus linkStatus() const override;
     void setLinkTempo(double bpm) override;
     void setLinkPlaying(bool playing) override;
+    void setLinkCountIn(int bars, LinkCountVoice voice) override;
 
 private:
     PulseDriver();
@@ -152,6 +153,7 @@ private:
     std::atomic<std::uint64_t> m_linkGeneration{0};
     std::atomic<std::uint64_t> m_linkSeen{0};
     std::atomic<int> m_linkOffsetMs{0};
+    std::atomic<int> m_linkCountIn{0}; // bars × 4 + the voice
     std::atomic<double> m_linkTempoAsked{0}; // 0: none
     std::atomic<int> m_linkPlayingAsked{-1}; // -1: none
     std::atomic<bool> m_linkWaiting{false};

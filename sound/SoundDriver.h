@@ -5,6 +5,7 @@
 //
 // Tests install a driver of their own (one that renders the mixer when the test says so).
 
+#include "logic/metronome/Practice.h"
 #include "logic/sound/LinkState.h"
 #include "logic/sound/Mixer.h"
 
@@ -38,6 +39,20 @@ public:
     // With Start/Stop Sync on, the user's Start and Stop go to the session (the interface follows
     // LinkStatus::sessionPlaying for the session's own).
     virtual void setLinkPlaying(bool playing) { (void)playing; }
+    // A count-in of `bars` bars fills the wait of the next Starts for the session's bar (0: they wait in
+    // silence).
+    virtual void setLinkCountIn(int bars, LinkCountVoice voice)
+    {
+        (void)bars;
+        (void)voice;
+    }
+    // The same for the user's practice count-in (none: the wait is silent).
+    void setLinkCountIn(const CountIn& countIn)
+    {
+        setLinkCountIn(countIn.bars, countIn.bars == 0 ? LinkCountVoice::None
+                                     : countIn.spoken  ? LinkCountVoice::Spoken
+                                                       : LinkCountVoice::Click);
+    }
 
     // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();

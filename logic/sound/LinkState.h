@@ -12,6 +12,10 @@ struct LinkSettings {
     bool operator==(const LinkSettings&) const = default;
 };
 
+// How the wait of a Start for the session's bar sounds: silent, or counted in on the session's beats
+// (the accent click, or the spoken counts of the beats' places in the bar).
+enum class LinkCountVoice { None, Click, Spoken };
+
 struct LinkStatus {
     bool enabled = false;
     int peers = 0;               // other programs in the session

@@ -86,10 +86,12 @@ LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t 
     session.requestBeatAtTime(0, at, quantum);
     const double beat = session.beatAtTime(at, quantum);
     // Alone the session has its beat 0 here; with peers, at its next bar (the beat here is below it).
-    const double firstBeat = std::ceil(beat / quantum - 1e-9) * quantum;
+    // A count-in moves it on to the bar line that leaves room for its bars.
+    const double leastFirst = m_countInBars > 0 ? beat + double(m_countInBars - 1) * quantum + 1 : beat;
+    const double firstBeat = std::ceil(leastFirst / quantum - 1e-9) * quantum;
     m_quantum = quantum;
     m_sessionTempo = session.tempo();
-    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat};
+    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat, m_countVoice};
     return *m_following;
 }
 
@@ -112,17 +114,20 @@ std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& sessio
     }
     const double beat = session.beatAtTime(hostMicrosOf(double(from)), quantum);
     double firstBeat = kNoFirstBeat;
+    LinkCountVoice countVoice = LinkCountVoice::None;
     if (m_following && m_following->firstBeat != kNoFirstBeat) {
         // A Start still waiting keeps waiting for the session's bar, in the new quantum's beats when it
         // changed; once it has played, every beat sounds.
         const double waitedFor = m_following->firstBeat;
         const bool waiting = beatOf(*m_following, double(from)) < waitedFor;
-        if (waiting)
+        if (waiting) {
             firstBeat = quantum == m_quantum ? waitedFor : std::ceil(beat / quantum - 1e-9) * quantum;
+            countVoice = m_following->countVoice;
+        }
     }
     m_quantum = quantum;
     m_sessionTempo = session.tempo();
-    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat};
+    m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat, countVoice};
     return m_following;
 }
 

@@ -15,6 +15,7 @@
 //   session's tempo differs from what it plays, or its beat at the frame about to be written is more
 //   than kMostErrorFrames away, or the quantum changed, or after a change of the user's.
 
+#include "logic/sound/LinkState.h"
 #include "logic/sound/SampleRate.h"
 
 #include <array>
@@ -68,6 +69,7 @@ public:
         double beat = 0;
         double bpm = 0;
         double firstBeat = kNoFirstBeat;
+        LinkCountVoice countVoice = LinkCountVoice::None; // how the beats before firstBeat sound
         bool operator==(const Follow&) const = default;
     };
 
@@ -92,6 +94,14 @@ public:
     // A Start applied at `from`: beat 0 asked for there, and what the mixer follows (waiting for the
     // session's bar when it has peers).
     Follow start(LinkSessionView& session, std::int64_t from, int quantum);
+    // A count-in of `bars` bars (0: none) fills a Start's wait: the first beat is the session's bar
+    // line that leaves at least bars − 1 whole bars and one beat after the Start, and every session beat
+    // before it is counted in `voice` (alone: `bars` whole bars of counts, as without Link).
+    void setCountIn(int bars, LinkCountVoice voice)
+    {
+        m_countInBars = voice == LinkCountVoice::None ? 0 : bars;
+        m_countVoice = bars > 0 ? voice : LinkCountVoice::None;
+    }
     // What the mixer is to follow from `from`, when it must (`force`: the user changed the train there,
     // so it plays its own time from there), or nothing when it keeps the session's time. `alone` (no
     // peers): a beat that moved while the tempo and the quantum did not (the driver's clock moved) moves
@@ -147,5 +157,7 @@ private:
     double m_sessionTempo = 0; // the session's tempo the mixer follows
     double m_offsetMicros = 0;
     int m_quantum = 0;
+    int m_countInBars = 0;
+    LinkCountVoice m_countVoice = LinkCountVoice::None;
     std::optional<Follow> m_following;
 };

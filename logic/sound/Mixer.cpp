@@ -790,7 +790,8 @@ std::int64_t Mixer::longestSound() const
     for (Sound s : {m_beatSounds.normal, m_beatSounds.accent, m_subdivisionSounds.normal, m_subdivisionSounds.accent})
         if (s)
             longest = std::max(longest, s->size());
-    if (m_counts && m_train.plan)
+    const bool countsWait = m_train.timeline && m_train.timeline->countVoice == LinkCountVoice::Spoken;
+    if (m_counts && (m_train.plan || countsWait))
         for (Sound s : *m_counts)
             if (s)
                 longest = std::max(longest, s->size());
@@ -809,11 +810,25 @@ void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
         const std::int64_t start = beatFrame(k);
         if (start >= to)
             break;
-        // A Start waiting for the session's bar: nothing before its first beat.
-        if (m_train.timeline && double(k) < m_train.timeline->firstBeat)
-            continue;
         BeatPlace beat = placeOf(k);
         beat.tempo = tempoOf(k);
+        // A Start waiting for the session's bar: nothing before its first beat, or a count-in.
+        if (m_train.timeline && double(k) < m_train.timeline->firstBeat) {
+            const LinkCountVoice voice = m_train.timeline->countVoice;
+            if (voice == LinkCountVoice::None || start < earliest || k <= m_train.timeline->heardThrough)
+                continue;
+            beat.level = BeatLevel::Accent;
+            beat.countIn = true;
+            Sound sound = nullptr;
+            if (!m_train.silent) {
+                if (voice == LinkCountVoice::Spoken && m_counts)
+                    sound = (*m_counts)[std::size_t(beat.place) % m_counts->size()];
+                if (!sound || sound->empty())
+                    sound = pick(m_beatSounds, BeatLevel::Accent);
+            }
+            each(Click{start, sound, BeatLevels::gain(BeatLevel::Accent)}, true, beat);
+            continue;
+        }
         const bool silent = m_train.silent || beat.level == BeatLevel::Silent;
         // A session's beat heard already before the line moved back is not heard again.
         if (start >= earliest && !(m_train.timeline && k <= m_train.timeline->heardThrough)) {
@@ -977,7 +992,7 @@ std::int64_t Mixer::lastBeatAtOrBefore(std::int64_t frame) const
     return k;
 }
 
-void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double firstBeat)
+void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double firstBeat, LinkCountVoice countVoice)
 {
     if (!m_train.running || !(bpm > 0) || !std::isfinite(beat) || !std::isfinite(bpm) || std::isnan(firstBeat))
         return;
@@ -996,7 +1011,8 @@ void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double fi
     std::int64_t heardThrough = std::numeric_limits<std::int64_t>::min();
     if (const auto& line = m_train.timeline) {
         const std::int64_t heard = lastBeatAtOrBefore(m_position - 1);
-        if (beatFrame(heard) >= line->since && double(heard) >= line->firstBeat)
+        const bool sounded = double(heard) >= line->firstBeat || line->countVoice != LinkCountVoice::None;
+        if (beatFrame(heard) >= line->since && sounded)
             heardThrough = heard;
         else
             heardThrough = line->heardThrough;
@@ -1004,7 +1020,7 @@ void Mixer::followTimeline(std::int64_t from, double beat, double bpm, double fi
     const Rhythm rhythm = m_train.now.rhythm;
     const bool waiting = m_train.next.has_value();
     const Rhythm later = waiting ? m_train.next->rhythm : rhythm;
-    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat, m_position, heardThrough};
+    m_train.timeline = Train::Timeline{from, beat, bpm, firstBeat, countVoice, m_position, heardThrough};
     m_train.firstCount = 0;
     // The session's beat b is place b mod beats of bar floor(b / beats).
     m_train.now = {0, 0, 0, rhythm};

@@ -34,6 +34,7 @@
 
 #include "logic/metronome/BarPlan.h"
 #include "logic/metronome/Rhythm.h"
+#include "logic/sound/LinkState.h"
 #include "logic/sound/SampleRate.h"
 #include "logic/sound/SpscQueue.h"
 
@@ -174,11 +175,14 @@ public:
     // running train follows a shared session's time line: the session's beat `beat` (a real number) falls
     // at `from` and beats come `bpm` a minute. The session's whole beats are the train's beats, beat b's
     // place in the bar is b modulo the rhythm's beats (the session's quantum), and no beat before
-    // `firstBeat` sounds or is published (a Start waiting for the session's next bar). Clicks before
+    // `firstBeat` sounds or is published as a beat of the bar (a Start waiting for the session's next
+    // bar): they are silent, or with `countVoice` counted in (the accent click or the spoken count of
+    // their place in the bar, published as a count-in's beats; subdivisions not heard). Clicks before
     // `from` stay as they were rendered, and a session's beat heard before `from` on the line followed
     // so far is not sounded again should the phase move back. Changes nothing while the train is
     // stopped; ends a plan.
-    void followTimeline(std::int64_t from, double beat, double bpm, double firstBeat);
+    void followTimeline(std::int64_t from, double beat, double bpm, double firstBeat,
+                        LinkCountVoice countVoice = LinkCountVoice::None);
     // The frame of the latest applied command: nothing before it can be rendered again.
     std::int64_t settledFrame() const { return m_settled; }
     // Goes back to render again from `frame` (kept between settledFrame() and position()).
@@ -256,6 +260,7 @@ private:
             double beat = 0;
             double bpm = 120;
             double firstBeat = 0;
+            LinkCountVoice countVoice = LinkCountVoice::None; // how the beats before firstBeat sound
             std::int64_t since = 0; // the frame the train began to follow it
             // The last beat heard on the lines before (not sounded again), or the least count.
             std::int64_t heardThrough = std::numeric_limits<std::int64_t>::min();

@@ -123,6 +123,42 @@ private slots:
         QVERIFY(!t.follow(session, from + 44100, quantum, false));
     }
 
+    // A count-in fills the wait for the session's bar: the first beat is the bar line that leaves its
+    // bars less one and at least one beat of counts; alone it is its whole bars, as without Link.
+    void countInFillsTheWait_data()
+    {
+        QTest::addColumn<bool>("peers");
+        QTest::addColumn<double>("sessionBeat"); // at the Start
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<double>("firstBeat"); // from the Start, in beats
+        QTest::newRow("alone, one bar") << false << 0.0 << 1 << 4.0;
+        QTest::newRow("alone, two bars") << false << 0.0 << 2 << 8.0;
+        QTest::newRow("peers, mid-bar, one bar") << true << 6.5 << 1 << 1.5;
+        QTest::newRow("peers, just before a bar line, one bar") << true << 7.5 << 1 << 4.5;
+        QTest::newRow("peers, mid-bar, two bars") << true << 6.5 << 2 << 5.5;
+        QTest::newRow("peers, on a bar line, one bar") << true << 8.0 << 1 << 4.0;
+    }
+    void countInFillsTheWait()
+    {
+        QFETCH(bool, peers);
+        QFETCH(double, sessionBeat);
+        QFETCH(int, bars);
+        QFETCH(double, firstBeat);
+        FakeSession session(120, sessionBeat - 4.0, peers);
+        LinkTimeline t = timeline();
+        t.setCountIn(bars, LinkCountVoice::Spoken);
+        const LinkTimeline::Follow f = t.start(session, 44100, 4);
+        QCOMPARE(f.countVoice, LinkCountVoice::Spoken);
+        QVERIFY2(std::abs(f.firstBeat - f.beat - firstBeat) < 1e-6, qPrintable(QString::number(f.firstBeat - f.beat)));
+        QCOMPARE(std::fmod(f.firstBeat, 4.0), 0.0);
+        // The clock moving while it waits keeps the wait and its counts.
+        t.observeClock(0, 1e6 + 5000);
+        const std::optional<LinkTimeline::Follow> again = t.follow(session, 44100 + 4410, 4, false);
+        QVERIFY(again);
+        QCOMPARE(again->firstBeat, f.firstBeat);
+        QCOMPARE(again->countVoice, LinkCountVoice::Spoken);
+    }
+
     // A tempo change made by a peer is followed from the frame asked for, continuing the beat.
     void followsTheSessionsTempo()
     {

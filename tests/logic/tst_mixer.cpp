@@ -151,8 +151,9 @@ void send(Mixer& mixer, const QString& step)
         mixer.startPlan(g_plan, number(1) != 0);
     else if (what == u"counts") // "counts <n>": the first n spoken counts
         mixer.setCountSounds(countSounds(number(1)));
-    else if (what == u"timeline") // "timeline <beat> <bpm> <first beat>": a session's beat at this frame
-        mixer.followTimeline(mixer.position(), words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble());
+    else if (what == u"timeline") // "timeline <beat> <bpm> <first beat> [click]": a session's beat at this frame
+        mixer.followTimeline(mixer.position(), words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble(),
+                             words.size() > 4 ? LinkCountVoice::Click : LinkCountVoice::None);
     else if (what == u"note") // "note <frames> <value × 100>"
         mixer.playNote(std::vector<float>(std::size_t(number(1)), float(number(2)) / 100.0f), 44100);
     else
@@ -860,8 +861,8 @@ private slots:
 
     // A shared session's time line: from the frame it is given at, the session's beat b falls at
     // from + (b - beat) × 60/bpm s (rounded half up), is place b mod beats of bar floor(b / beats), and
-    // nothing sounds before the first beat asked for; what was heard before stays. Rows written ahead
-    // and gone back over, in odd blocks.
+    // nothing sounds before the first beat asked for, unless it is counted in; what was heard before
+    // stays. Rows written ahead and gone back over, in odd blocks.
     void followsATimeline_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -881,6 +882,11 @@ private slots:
         QTest::newRow("a Start waits for the session's next bar")
             << QStringList{"0 start 120 4", "0 timeline 1.5 120 4"}
             << QStringList{"55125 1.0 accent @120", "77175 1.1 normal @120", "99225 1.2 normal @120"} << Frames{};
+        QTest::newRow("a count-in fills the wait, counted once when the phase moves back")
+            << QStringList{"0 start 120 4:-:2", "0 timeline 1.5 120 4 click", "12000 timeline 2.1 120 4 click"}
+            << QStringList{"11025 0.2 accent @120 count", "31845 0.3 accent @120 count", "53895 1.0 accent @120",
+                           "75945 1.1 normal @120", "97995 1.2 normal @120"}
+            << Frames{64920, 86970, 109020};
         QTest::newRow("session beats before zero")
             << QStringList{"0 start 120 3", "0 timeline -4.5 120 -100"}
             << QStringList{"11025 -2.2 normal @120", "33075 -1.0 accent @120", "55125 -1.1 normal @120",
@@ -918,7 +924,7 @@ private slots:
         Mixer mixer;
         sounds.setOn(mixer);
         std::vector<float> out;
-        QCOMPARE(play(mixer, steps, 3000, {37, 146, 511, 1000, 3, 4097}, kLength, out, beatWithTempo), beats);
+        QCOMPARE(play(mixer, steps, 3000, {37, 146, 511, 1000, 3, 4097}, kLength, out, planBeatText), beats);
 
         Expected expected{std::vector<float>(out.size(), 0.0f), {}, &sounds};
         for (const QString& beat : beats) {

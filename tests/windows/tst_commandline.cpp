@@ -435,9 +435,11 @@ void TestCommandLine::link_data()
         "--link plays with a session; it is not used with --export.");
     row("link without metronome", {"--link"}, 2, "--link is used only with --metronome.");
     row("offset without metronome", {"--latency-offset", "5"}, 2, "--latency-offset is used only with --metronome.");
-    row("link with a count-in", {"--metronome", "--link", "--count-in", "1"}, 2,
-        "--link keeps the session's tempo and bars; it is not used with --count-in, a speed trainer, --gap, "
-        "--gap-random or --map.");
+    row("link with a count-in", {"--metronome", "--link", "--count-in", "1", "--count-voice", "click"}, 0,
+        "link on, sync off, 0 ms");
+    row("link with gaps", {"--metronome", "--link", "--gap", "2/1"}, 2,
+        "--link keeps the session's tempo and bars; it is not used with a speed trainer, --gap, --gap-random or "
+        "--map.");
     row("link with a trainer", {"--metronome", "100-120/2", "--link"}, 2, "--gap-random or --map.");
     // A practice exported is read to its end too.
     row("link with a count-in exported", {"--metronome", "--count-in", "1", "--link", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"},

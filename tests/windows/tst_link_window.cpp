@@ -48,6 +48,8 @@ public:
         (!settingsTold.isEmpty() && settingsTold.last().enabled ? temposSent : startTempos) << bpm;
     }
     void setLinkPlaying(bool playing) override { playingSent << playing; }
+    void setLinkCountIn(int bars, LinkCountVoice voice) override { countIns << qMakePair(bars, voice); }
+    QList<QPair<int, LinkCountVoice>> countIns;
 };
 } // namespace
 
@@ -419,18 +421,24 @@ private slots:
 
     // Link never turned on: the window opens as it always has.
     // With Link on the session gives the tempo and the bars: a speed trainer set up to practise with is
-    // left aside, and the metronome plays its plain beat at the session's tempo.
+    // left aside, and the metronome plays its plain beat at the session's tempo. Its count-in goes to the
+    // driver, to fill the wait for the session's bar; with Link off the driver is told none.
     void practiceLeftToTheSession()
     {
-        MainWindow& w = linkedTo(session(120));
         PracticeSetup setup;
         setup.trainer = {true, 60, 70, 1, 4};
+        setup.countIn = {2, false};
         App::instance().practiceChoice().setSetup(setup);
+        started().StartL_Action();
+        started().StopL_Action();
+        QVERIFY(m_driver->countIns.isEmpty());
+        MainWindow& w = linkedTo(session(120));
         w.StartL_Action();
         m_driver->advance(600);
         QVERIFY(m_driver->rendered.size() >= 2);
         QCOMPARE(m_driver->rendered[1] - m_driver->rendered[0], 22050);
         w.StopL_Action();
+        QCOMPARE(m_driver->countIns, (QList<QPair<int, LinkCountVoice>>{{2, LinkCountVoice::Click}}));
     }
 
     void offLooksAsBefore()
