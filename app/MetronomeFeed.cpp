@@ -125,7 +125,7 @@ private:
         const CountIn& countIn = request.practice.countIn;
         if (countIn.bars > 0)
             m_driver.mixer().setCountSounds(countSounds());
-        m_driver.setLinkCountIn(countIn);
+        m_driver.setLinkPracticeCountIn(countIn);
         m_driver.setLink(m_link);
         m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
     }

@@ -46,7 +46,7 @@ std::shared_ptr<const BarPlan> MainWindow::practicePlan(bool countIn) const
 void MainWindow::countInForSession(SoundDriver& driver, bool countIn) const
 {
     if (m_link && m_link->choice().enabled())
-        driver.setLinkCountIn(m_practice && countIn ? m_practice->choice().setup().countIn : CountIn{});
+        driver.setLinkPracticeCountIn(m_practice && countIn ? m_practice->choice().setup().countIn : CountIn{});
 }
 
 void MainWindow::planStarted(std::shared_ptr<const BarPlan> plan)

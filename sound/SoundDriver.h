@@ -47,7 +47,7 @@ public:
         (void)voice;
     }
     // The same for the user's practice count-in (none: the wait is silent).
-    void setLinkCountIn(const CountIn& countIn)
+    void setLinkPracticeCountIn(const CountIn& countIn)
     {
         setLinkCountIn(countIn.bars, countIn.bars == 0 ? LinkCountVoice::None
                                      : countIn.spoken  ? LinkCountVoice::Spoken
