@@ -166,7 +166,8 @@ void MainWindow::showLinkNotice()
         linkNotice->clear();
         return;
     }
-    const QString text = m_linkStatus.waitingForBar && metronome.sounding()
+    // Alone in the session a Start waits only through its own count-in, as without Link: no notice.
+    const QString text = m_linkStatus.waitingForBar && m_linkStatus.peers > 0 && metronome.sounding()
                              ? QStringLiteral("Link: waiting for the session\u2019s bar\u2026")
                              : QStringLiteral("Link: %1").arg(LinkMonitor::peersText(m_linkStatus.peers));
     if (linkNotice->text() != text)

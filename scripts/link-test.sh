@@ -195,21 +195,39 @@ case_leads() {
   link_stop_orvanta
 }
 
+# Orvanta started by the session (Start/Stop Sync) once it knows LinkHut: its count-in fills the wait for
+# the session's bar, counts on consecutive beats up to the bar line, then the bar's first beat.
 case_count_in() {
   restart_hut || return
-  link_keys a; link_keys ' '
-  hut_shows '^ ?yes' 10 || { link_fail "count-in: LinkHut did not turn Link on: $(link_hut_status)"; return; }
-  link_start_orvanta countin 120 --beats 4 --link --count-in 1 --count-voice click --latency-offset "$link_offset_ms"
-  orvanta_says countin '1 peer' 15 || link_fail "count-in: Orvanta did not join LinkHut's session"
-  feed_lines countin 6 15
+  link_keys a; link_keys s; link_keys ' '
+  hut_shows 'yes +\[playing\]' 10 || { link_fail "count-in: LinkHut did not play with sync: $(link_hut_status)"; return; }
+  link_start_orvanta countin 120 --beats 4 --link --link-start-stop --count-in 1 --count-voice click \
+    --latency-offset "$link_offset_ms"
+  orvanta_says countin '1 peer' 15 || { link_fail "count-in: Orvanta did not join LinkHut's session"; return; }
+  sleep 2
+  link_keys ' '
+  orvanta_says countin 'the session stops' 10 || link_fail "count-in: Orvanta did not stop with the session"
+  sleep 1
+  local before
+  before=$(wc -l <"$link_dir/countin.out")
+  link_keys ' '
+  orvanta_says countin 'the session starts' 10 || link_fail "count-in: Orvanta did not start with the session"
+  feed_lines countin $((before + 8)) 15
   link_stop_orvanta
-  # Counts on the session's beats up to its bar line, then the bar's first beat.
+  # The lines since the session started again: the counts' places, then the first beat's.
   local got
-  got=$(awk -F'\t' '{ printf "%s%s.%s", (NR > 1 ? " " : ""), ($4 == "count" ? "c" : "b"), $3 } NR == 6 { exit }' "$link_dir/countin.out")
-  if [[ "$got" =~ ^(c\.[1-4] )+b\.1( |$) ]]; then
+  got=$(tail -n +$((before + 1)) "$link_dir/countin.out" |
+    awk -F'\t' '{ printf "%s%s.%s", (NR > 1 ? " " : ""), ($4 == "count" ? "c" : "b"), $3 } NR == 6 { exit }')
+  if python3 -c "
+import sys
+words = '$got'.split()
+counts = [int(w[2:]) for w in words if w.startswith('c.')]
+n = len(counts)
+ok = 1 <= n <= 4 and counts == list(range(5 - n, 5)) and words[:n] == ['c.%d' % c for c in counts] and words[n] == 'b.1'
+sys.exit(0 if ok else 1)" 2>/dev/null; then
     echo "link-test: ok: count-in: fills the wait for the session's bar ($got)"
   else
-    link_fail "count-in: expected counts up to the session's bar line, then its first beat; got [$got]"
+    link_fail "count-in: expected counts on consecutive beats up to the session's bar line, then its first beat; got [$got]"
   fi
 }
 

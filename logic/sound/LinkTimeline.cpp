@@ -43,7 +43,8 @@ void LinkTimeline::fitClock()
         for (int i = 1; i < n; ++i) // a handful: sorted by insertion
             for (int j = i; j > 0 && values[std::size_t(j - 1)] > values[std::size_t(j)]; --j)
                 std::swap(values[std::size_t(j - 1)], values[std::size_t(j)]);
-        return n % 2 ? values[std::size_t(n / 2)] : (values[std::size_t(n / 2 - 1)] + values[std::size_t(n / 2)]) / 2;
+        // Of an even number, the lower middle: a late reply among the first two does not move it.
+        return values[std::size_t((n - 1) / 2)];
     };
     const double place = median(places);
     const double frame = median(frames);
@@ -84,11 +85,21 @@ LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t 
 {
     const std::int64_t at = hostMicrosOf(double(from));
     session.requestBeatAtTime(0, at, quantum);
-    const double beat = session.beatAtTime(at, quantum);
     // Alone the session has its beat 0 here; with peers, at its next bar (the beat here is below it).
     // A count-in moves it on to the bar line that leaves room for its bars.
+    double beat = session.beatAtTime(at, quantum);
     const double leastFirst = m_countInBars > 0 ? beat + double(m_countInBars - 1) * quantum + 1 : beat;
-    const double firstBeat = std::ceil(leastFirst / quantum - 1e-9) * quantum;
+    double firstBeat = std::ceil(leastFirst / quantum - 1e-9) * quantum;
+    if (m_countInBars > 0 && firstBeat != double(m_countInBars) * quantum) {
+        // The counts' bars numbered from the first, as without Link: the bar line found becomes beat
+        // bars × quantum (whole bars moved, the phase kept). Asked for half a beat early, as a session
+        // with peers takes the next time with the beat's phase.
+        const double microsPerBeat = 60e6 / session.tempo();
+        const double firstAt = double(at) + (firstBeat - beat - 0.5) * microsPerBeat;
+        session.requestBeatAtTime(double(m_countInBars) * quantum, std::int64_t(std::llround(firstAt)), quantum);
+        beat = session.beatAtTime(at, quantum);
+        firstBeat = double(m_countInBars) * quantum;
+    }
     m_quantum = quantum;
     m_sessionTempo = session.tempo();
     m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat, m_countVoice};

@@ -51,10 +51,10 @@ public:
     // tenths of a per cent off and its place lags the step by seconds) but:
     // - its place is the median of the last kClockReadings readings against the rate, so a late
     //   reading does not move it and a step is followed once more than half of them are past it;
-    // - its rate is the nominal one until the readings since the last step span kSlopeSpanFrames,
-    //   then the one the clock's places since then show, a line fitted through them (a sound card's
-    //   clock need not run at exactly kRate a second of the host clock), kept within kMostRateError
-    //   of the nominal;
+    // - its rate is the nominal one at first, and the one found before after a step, until the
+    //   readings since the last step span kSlopeSpanFrames; then the one the clock's places since then
+    //   show, a line fitted through them (a sound card's clock need not run at exactly kRate a second
+    //   of the host clock), kept within kMostRateError of the nominal;
     // - a step is a place more than kStepMicros off where the clock said it would be.
     static constexpr int kClockReadings = 5;
     static constexpr double kSlopeSpanFrames = 10.0 * kRate;
@@ -95,8 +95,9 @@ public:
     // session's bar when it has peers).
     Follow start(LinkSessionView& session, std::int64_t from, int quantum);
     // A count-in of `bars` bars (0: none) fills a Start's wait: the first beat is the session's bar
-    // line that leaves at least bars − 1 whole bars and one beat after the Start, and every session beat
-    // before it is counted in `voice` (alone: `bars` whole bars of counts, as without Link).
+    // line that leaves at least bars − 1 whole bars and one beat after the Start, numbered beat
+    // bars × quantum (so the count's bars are numbered as without Link), and every session beat before
+    // it is counted in `voice` (alone: `bars` whole bars of counts, as without Link).
     void setCountIn(int bars, LinkCountVoice voice)
     {
         m_countInBars = voice == LinkCountVoice::None ? 0 : bars;

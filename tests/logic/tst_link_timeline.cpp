@@ -150,9 +150,15 @@ private slots:
         const LinkTimeline::Follow f = t.start(session, 44100, 4);
         QCOMPARE(f.countVoice, LinkCountVoice::Spoken);
         QVERIFY2(std::abs(f.firstBeat - f.beat - firstBeat) < 1e-6, qPrintable(QString::number(f.firstBeat - f.beat)));
-        QCOMPARE(std::fmod(f.firstBeat, 4.0), 0.0);
-        // The clock moving while it waits keeps the wait and its counts.
-        t.observeClock(0, 1e6 + 5000);
+        // The counts' bars are numbered as without Link: the first beat is beat bars × 4, on the
+        // session's bar line.
+        QCOMPARE(f.firstBeat, 4.0 * bars);
+        const double firstAt = 2e6 + firstBeat * 0.5e6; // 120 bpm, the Start at host time 2 s
+        QVERIFY(std::abs(session.beatAtTime(std::int64_t(firstAt), 4) - 4.0 * bars) < 1e-6);
+        // The clock moving while it waits (the server delayed the stream by 5 ms) keeps the wait and its
+        // counts.
+        t.observeClock(4410, 1.1e6 + 5000);
+        t.observeClock(8820, 1.2e6 + 5000);
         const std::optional<LinkTimeline::Follow> again = t.follow(session, 44100 + 4410, 4, false);
         QVERIFY(again);
         QCOMPARE(again->firstBeat, f.firstBeat);

@@ -883,10 +883,10 @@ private slots:
             << QStringList{"0 start 120 4", "0 timeline 1.5 120 4"}
             << QStringList{"55125 1.0 accent @120", "77175 1.1 normal @120", "99225 1.2 normal @120"} << Frames{};
         QTest::newRow("a count-in fills the wait, counted once when the phase moves back")
-            << QStringList{"0 start 120 4:-:2", "0 timeline 1.5 120 4 click", "12000 timeline 2.1 120 4 click"}
-            << QStringList{"11025 0.2 accent @120 count", "31845 0.3 accent @120 count", "53895 1.0 accent @120",
-                           "75945 1.1 normal @120", "97995 1.2 normal @120"}
-            << Frames{64920, 86970, 109020};
+            << QStringList{"0 start 120 4:-:2", "0 timeline 1.5 120 4 click", "12000 timeline 1.9 120 4 click"}
+            << QStringList{"11025 0.2 accent @120 count", "36255 0.3 accent @120 count", "58305 1.0 accent @120",
+                           "80355 1.1 normal @120", "102405 1.2 normal @120"}
+            << Frames{69330, 91380};
         QTest::newRow("session beats before zero")
             << QStringList{"0 start 120 3", "0 timeline -4.5 120 -100"}
             << QStringList{"11025 -2.2 normal @120", "33075 -1.0 accent @120", "55125 -1.1 normal @120",

@@ -381,6 +381,11 @@ private slots:
                  "the notice is cut off");
         sessionNow(session(120, 1));
         QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: 1 peer"));
+        // Alone, a count-in is the only wait, as without Link: the notice stays.
+        LinkStatus counting = session(120, 0);
+        counting.waitingForBar = true;
+        sessionNow(counting);
+        QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: No peers"));
     }
 
     // Link off keeps the session's last tempo, rounded into 40 … 210, and the window is as before.
