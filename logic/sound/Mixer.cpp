@@ -784,6 +784,14 @@ Mixer::Sound Mixer::subdivisionSound(BeatLevel level) const
     return level == BeatLevel::Silent ? nullptr : m_subdivisionSounds.accent;
 }
 
+Mixer::Sound Mixer::beatSound(bool spoken, int place, BeatLevel level) const
+{
+    if (spoken && m_counts && place >= 0 && std::size_t(place) < m_counts->size())
+        if (const Sound count = (*m_counts)[std::size_t(place)]; count && !count->empty())
+            return count;
+    return pick(m_beatSounds, level);
+}
+
 std::int64_t Mixer::longestSound() const
 {
     std::size_t longest = 0;
@@ -819,13 +827,7 @@ void Mixer::forEachClick(std::int64_t from, std::int64_t to, Each&& each) const
                 continue;
             beat.level = BeatLevel::Accent;
             beat.countIn = true;
-            Sound sound = nullptr;
-            if (!m_train.silent) {
-                if (voice == LinkCountVoice::Spoken && m_counts)
-                    sound = (*m_counts)[std::size_t(beat.place) % m_counts->size()];
-                if (!sound || sound->empty())
-                    sound = pick(m_beatSounds, BeatLevel::Accent);
-            }
+            const Sound sound = m_train.silent ? nullptr : beatSound(voice == LinkCountVoice::Spoken, beat.place, beat.level);
             each(Click{start, sound, BeatLevels::gain(BeatLevel::Accent)}, true, beat);
             continue;
         }
@@ -882,13 +884,7 @@ void Mixer::forEachPlanClick(std::int64_t from, std::int64_t to, Each&& each) co
             beat.section = planned.section;
             beat.barInSection = planned.barInSection;
             const bool heard = !m_train.silent && !planned.muted && beat.level != BeatLevel::Silent;
-            Sound sound = nullptr;
-            if (heard) {
-                if (planned.voice == PlannedBar::Voice::CountSpoken && m_counts)
-                    sound = (*m_counts)[std::size_t(i)];
-                if (!sound || sound->empty())
-                    sound = pick(m_beatSounds, beat.level);
-            }
+            const Sound sound = heard ? beatSound(planned.voice == PlannedBar::Voice::CountSpoken, i, beat.level) : nullptr;
             if (start >= earliest)
                 each(Click{start, sound, BeatLevels::gain(beat.level) * planned.gain}, true, beat);
             if (!heard || planned.countIn())

@@ -346,6 +346,9 @@ private:
     // The sound for a click of `level`: the accent variant or the click of `pair`.
     static Sound pick(const SoundPair& pair, BeatLevel level);
     Sound subdivisionSound(BeatLevel level) const;
+    // A beat's sound: the spoken count of its place in the bar when `spoken` (and the counts have it),
+    // otherwise the beat sound of its level.
+    Sound beatSound(bool spoken, int place, BeatLevel level) const;
     // Calls `each(click, isBeat, place)` for every click of the train that starts in [from, to) and
     // sounds (or, for beats, is published), with `startFrom` the earliest frame a click may start at.
     template <typename Each>
