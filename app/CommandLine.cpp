@@ -444,11 +444,10 @@ bool CommandLine::readMetronome()
     QString linkError;
     if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
         return bad(linkError);
-    // The session gives the tempo and the bar lines; a trainer, muted bars and a tempo map step them on
-    // their own. A count-in fills the wait for the session's bar.
-    if (request.link.enabled && (request.map || request.practice.trainer.on || request.practice.gaps.active()))
-        return bad(tr("--link keeps the session's tempo and bars; it is not used with a speed trainer, "
-                      "--gap, --gap-random or --map."));
+    // The session gives the bar lines; muted bars and a tempo map would step them on their own. A
+    // count-in fills the wait for the session's bar, and a speed trainer steps the session's tempo.
+    if (request.link.enabled && (request.map || request.practice.gaps.active()))
+        return bad(tr("--link keeps the session's bars; it is not used with --gap, --gap-random or --map."));
     if (exports) {
         request.exportPath = m_parser.value(QStringLiteral("export"));
         if (!SoundFiles::isTrackExtension(request.exportPath))

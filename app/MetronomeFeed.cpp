@@ -115,7 +115,8 @@ public:
 
 private:
     // With --link: the tempo asked for is the session's when no peer is there; with peers the train
-    // takes theirs, and its beats and bars are the session's.
+    // takes theirs, and its beats and bars are the session's. A speed trainer steps the session's
+    // tempo.
     void joinSession(const CommandLine::Metronome& request)
     {
         m_link = request.link;
@@ -126,6 +127,7 @@ private:
         if (countIn.bars > 0)
             m_driver.mixer().setCountSounds(countSounds());
         m_driver.setLinkPracticeCountIn(countIn);
+        m_driver.setLinkTrainer(request.practice.trainer);
         m_driver.setLink(m_link);
         m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
     }

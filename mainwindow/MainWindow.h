@@ -266,8 +266,8 @@ private:
     // The plan a Start plays now, or none for the plain train; `countIn` false for a jump.
     std::shared_ptr<const BarPlan> practicePlan(bool countIn) const;
     // With Link on, the practice count-in (`countIn`: one is wanted) fills a Start's wait for the
-    // session's bar.
-    void countInForSession(SoundDriver& driver, bool countIn) const;
+    // session's bar, and the speed trainer steps the session's tempo.
+    void practiceForSession(SoundDriver& driver, bool countIn) const;
     // Keeps the plan a Start plays (none: the plain train).
     void planStarted(std::shared_ptr<const BarPlan> plan);
     // A beat heard: its flash (a count-in's as an accent; a muted bar's only when the set-up shows them),

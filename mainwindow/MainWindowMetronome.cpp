@@ -220,7 +220,7 @@ void MainWindow::StartL_Action()
     m_nextRhythm.reset();
     metronome.setBeatsPerBar(m_playingRhythm.beats);
     std::shared_ptr<const BarPlan> plan = practicePlan(!m_jumping);
-    countInForSession(driver, !m_jumping);
+    practiceForSession(driver, !m_jumping);
     planStarted(plan);
     if (plan)
         driver.mixer().startPlan(std::move(plan), FlashCk->isChecked());

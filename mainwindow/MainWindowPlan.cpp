@@ -35,18 +35,22 @@ std::shared_ptr<const BarPlan> MainWindow::practicePlan(bool countIn) const
 {
     if (!m_practice)
         return nullptr;
-    // With Link on the session gives the tempo and the bar lines: the metronome plays as a plain one, in
-    // the session's time, as `orvanta --metronome --link` does; a count-in fills its wait for the
-    // session's bar (StartL_Action).
+    // With Link on the session gives the tempo and the bar lines: the metronome plays in the session's
+    // time, as `orvanta --metronome --link` does; a count-in fills its wait for the session's bar and
+    // the speed trainer steps the session's tempo (practiceForSession); muted bars and a tempo map are
+    // not played.
     if (m_link && m_link->choice().enabled())
         return nullptr;
     return m_practice->plan(metronome.tempo(), m_playingRhythm, countIn);
 }
 
-void MainWindow::countInForSession(SoundDriver& driver, bool countIn) const
+void MainWindow::practiceForSession(SoundDriver& driver, bool countIn) const
 {
-    if (m_link && m_link->choice().enabled())
-        driver.setLinkPracticeCountIn(m_practice && countIn ? m_practice->choice().setup().countIn : CountIn{});
+    if (!m_link || !m_link->choice().enabled())
+        return;
+    driver.setLinkPracticeCountIn(m_practice && countIn ? m_practice->choice().setup().countIn : CountIn{});
+    // As without Link, a tempo map in use leaves the trainer aside.
+    driver.setLinkTrainer(m_practice && !m_practice->map() ? m_practice->choice().setup().trainer : SpeedTrainer{});
 }
 
 void MainWindow::planStarted(std::shared_ptr<const BarPlan> plan)

@@ -13,6 +13,7 @@
 #   follows        a tempo change made in LinkHut is heard within two beats
 #   rejoin         LinkHut leaving and joining again moves no beat
 #   count-in       with --count-in, counts on the session's beats fill the wait for its bar
+#   trainer        a speed trainer steps the session's tempo on its bar lines, and LinkHut follows
 #   start/stop     with --link-start-stop, LinkHut's Stop and Start stop and start the metronome
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -231,6 +232,42 @@ sys.exit(0 if ok else 1)" 2>/dev/null; then
   fi
 }
 
+# Orvanta joins LinkHut's session at 120 with a speed trainer from 100 to 104, 2 bpm a bar: the session
+# goes to 100 at the Start, 102 and 104 on the next bar lines, LinkHut with it; every beat of Orvanta's
+# feed lasts as long as its bar's tempo says, within 3 ms (a bar's last beat at that bar's tempo).
+case_trainer() {
+  restart_hut || return
+  link_keys a; link_keys ' '
+  hut_shows '\| 120\.00' 10 || { link_fail "trainer: LinkHut did not start at 120: $(link_hut_status)"; return; }
+  link_start_orvanta trainer 100-104/1 --step 2 --beats 4 --link --latency-offset "$link_offset_ms"
+  orvanta_says trainer '1 peer' 15 || { link_fail "trainer: Orvanta did not join LinkHut's session"; return; }
+  hut_shows '\| 104\.00' 20 || link_fail "trainer: LinkHut did not follow the trainer to 104: $(link_hut_status)"
+  feed_lines trainer 18 10
+  link_stop_orvanta
+  local got
+  if got=$(python3 - "$link_dir/trainer.out" <<'PY'
+import sys
+lines = [l.split('\t') for l in open(sys.argv[1]) if l.count('\t') == 3 and 'count' not in l]
+beats = [(float(t), int(bar), int(beat)) for t, bar, beat, _ in lines]
+first = beats[0][1]
+tempo = lambda bar: 100 + min(2 * (bar - first), 4)
+faults = []
+for (t0, _, _), (t1, bar, beat) in zip(beats, beats[1:]):
+    expected = tempo(bar - 1 if beat == 1 else bar)
+    heard = 60 / (t1 - t0)
+    # Within Link's own 3 ms: a step of 2 bpm moves a beat by 12 ms.
+    if abs((t1 - t0) - 60 / expected) > 0.003:
+        faults.append(f"bar {bar} beat {beat} at {heard:.2f} bpm, not {expected}")
+print('; '.join(faults) if faults else f"{len(beats)} beats from bar {first}")
+sys.exit(1 if faults or len(beats) < 14 else 0)
+PY
+  ); then
+    echo "link-test: ok: trainer: the session's tempo stepped on Orvanta's bar lines, LinkHut with it ($got)"
+  else
+    link_fail "trainer: beats not at the trainer's tempos: $got"
+  fi
+}
+
 case_start_stop() {
   restart_hut || return
   link_keys a; link_keys s; link_keys ' '
@@ -285,6 +322,7 @@ run_case case_alone
 run_case case_joins_follows_rejoin
 run_case case_leads
 run_case case_count_in
+run_case case_trainer
 run_case case_start_stop
 
 if [ "$link_failed" -ne 0 ]; then

@@ -489,6 +489,37 @@ void PulseDriver::setLinkCountIn(int bars, LinkCountVoice voice)
     m_linkCountIn.store(std::max(bars, 0) * 4 + int(voice), std::memory_order_release);
 }
 
+// The trainer as one word: on, from, to (16 bits each), step and bars (8 bits each).
+std::uint64_t PulseDriver::packTrainer(const SpeedTrainer& t)
+{
+    const auto bits = [](int value, int width) { return std::uint64_t(std::clamp(value, 0, (1 << width) - 1)); };
+    return (t.on ? 1u : 0u) | bits(t.from, 16) << 1 | bits(t.to, 16) << 17 | bits(t.step, 8) << 33 |
+           bits(t.everyBars, 8) << 41;
+}
+
+SpeedTrainer PulseDriver::unpackTrainer(std::uint64_t word)
+{
+    SpeedTrainer t;
+    t.on = (word & 1u) != 0;
+    t.from = int(word >> 1 & 0xffff);
+    t.to = int(word >> 17 & 0xffff);
+    t.step = int(word >> 33 & 0xff);
+    t.everyBars = int(word >> 41 & 0xff);
+    return t;
+}
+
+void PulseDriver::setLinkTrainer(const SpeedTrainer& trainer)
+{
+    m_linkTrainer.store(packTrainer(trainer), std::memory_order_release);
+}
+
+std::int64_t PulseDriver::trainerLeadFrames() const
+{
+    // The server asks for more every landingFrames(): a step twice that far off is set at the next
+    // request at the latest, and lands no sooner than needed.
+    return 2 * m_decide.landingFrames();
+}
+
 void PulseDriver::adoptLink()
 {
     // The generation is read first: a session offered after it is at most seen early, never let go
@@ -570,6 +601,10 @@ bool PulseDriver::linkMoved()
     m_linkWaiting.store(m_linkTimeline.waitingForBar(session, heard), std::memory_order_release);
     if (m_mixer.trainStarts() != m_linkStarts)
         return true;
+    std::int64_t heardNow = 0, read = 0;
+    streamClock(&heardNow, &read);
+    if (m_linkTimeline.trainerStepDue(m_decide.rewrite(read, m_mixer.position()).from, trainerLeadFrames()))
+        return true;
     const int quantum = std::max(m_mixer.trainBeatsPerBar(), 1);
     if (m_link->peers() == 0 && m_linkTimeline.keepSessionWithTrain(session, heard, quantum)) {
         m_link->commit();
@@ -593,8 +628,11 @@ void PulseDriver::followLink(std::int64_t from, bool changed)
     else if (m_mixer.trainStarts() != m_linkStarts) {
         const int countIn = m_linkCountIn.load(std::memory_order_acquire);
         m_linkTimeline.setCountIn(countIn / 4, LinkCountVoice(countIn % 4));
+        m_linkTimeline.setTrainer(unpackTrainer(m_linkTrainer.load(std::memory_order_acquire)));
         follow = m_linkTimeline.start(session, from, quantum);
     }
+    else if (m_linkTimeline.stepTrainer(session, from, trainerLeadFrames()))
+        follow = m_linkTimeline.follow(session, from, quantum, true);
     else
         follow = m_linkTimeline.follow(session, from, quantum, changed, m_link->peers() == 0);
     m_linkStarts = m_mixer.trainStarts();

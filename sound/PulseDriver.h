@@ -61,6 +61,7 @@ public:
     void setLinkTempo(double bpm) override;
     void setLinkPlaying(bool playing) override;
     void setLinkCountIn(int bars, LinkCountVoice voice) override;
+    void setLinkTrainer(const SpeedTrainer& trainer) override;
 
 private:
     PulseDriver();
@@ -154,6 +155,10 @@ private:
     std::atomic<std::uint64_t> m_linkSeen{0};
     std::atomic<int> m_linkOffsetMs{0};
     std::atomic<int> m_linkCountIn{0}; // bars × 4 + the voice
+    std::atomic<std::uint64_t> m_linkTrainer{0}; // packTrainer()
+    static std::uint64_t packTrainer(const SpeedTrainer& trainer);
+    static SpeedTrainer unpackTrainer(std::uint64_t word);
+    std::int64_t trainerLeadFrames() const;
     std::atomic<double> m_linkTempoAsked{0}; // 0: none
     std::atomic<int> m_linkPlayingAsked{-1}; // -1: none
     std::atomic<bool> m_linkWaiting{false};

@@ -46,6 +46,8 @@ public:
         (void)bars;
         (void)voice;
     }
+    // A speed trainer steps the session's tempo from the next Starts on (off: none).
+    virtual void setLinkTrainer(const SpeedTrainer& trainer) { (void)trainer; }
     // The same for the user's practice count-in (none: the wait is silent).
     void setLinkPracticeCountIn(const CountIn& countIn)
     {

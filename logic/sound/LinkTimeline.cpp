@@ -84,6 +84,9 @@ double LinkTimeline::beatOf(const Follow& f, double frame) { return f.beat + (fr
 LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t from, int quantum)
 {
     const std::int64_t at = hostMicrosOf(double(from));
+    // A trainer's first tempo is the user's: it goes to the session before the wait is reckoned.
+    if (m_trainer.on)
+        session.setTempo(m_trainer.tempoOfBar(0), at);
     session.requestBeatAtTime(0, at, quantum);
     // Alone the session has its beat 0 here; with peers, at its next bar (the beat here is below it).
     // A count-in moves it on to the bar line that leaves room for its bars.
@@ -103,7 +106,38 @@ LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t 
     m_quantum = quantum;
     m_sessionTempo = session.tempo();
     m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat, m_countVoice};
+    m_stepBar = m_trainer.nextStepBar(0);
+    if (m_stepBar)
+        m_stepBeat = firstBeat + double(*m_stepBar) * quantum;
     return *m_following;
+}
+
+bool LinkTimeline::trainerStepDue(std::int64_t from, std::int64_t leadFrames) const
+{
+    return m_following && m_stepBar && beatOf(*m_following, double(from + leadFrames)) >= m_stepBeat - 1e-9;
+}
+
+bool LinkTimeline::stepTrainer(LinkSessionView& session, std::int64_t from, std::int64_t leadFrames)
+{
+    if (!trainerStepDue(from, leadFrames))
+        return false;
+    // After a stall several may be due: the last one's tempo is set, at its bar line.
+    std::int64_t bar = *m_stepBar;
+    double barBeat = m_stepBeat;
+    for (;;) {
+        m_stepBar = m_trainer.nextStepBar(bar);
+        if (!m_stepBar)
+            break;
+        m_stepBeat = barBeat + double(*m_stepBar - bar) * m_quantum;
+        if (!trainerStepDue(from, leadFrames))
+            break;
+        bar = *m_stepBar;
+        barBeat = m_stepBeat;
+    }
+    const Follow& f = *m_following;
+    const double barFrame = double(f.from) + (barBeat - f.beat) * framesPerBeat(f.bpm);
+    session.setTempo(m_trainer.tempoOfBar(bar), hostMicrosOf(std::max(barFrame, double(from))));
+    return true;
 }
 
 bool LinkTimeline::drifted(const LinkSessionView& session, std::int64_t at, int quantum) const

@@ -14,7 +14,12 @@
 // - The mixer follows the session from a frame on (Mixer::followTimeline); it is told again when the
 //   session's tempo differs from what it plays, or its beat at the frame about to be written is more
 //   than kMostErrorFrames away, or the quantum changed, or after a change of the user's.
+// - A speed trainer steps the session's tempo: at a Start it sets the session to its first tempo, and
+//   each step is set at the host time of its bar line, just before the mixer's rewrite reaches it (a
+//   tempo change in Link keeps the beat at the time it is made for, so the bar line stays where it
+//   was, and the beats after it come at the new tempo for every peer).
 
+#include "logic/metronome/Practice.h"
 #include "logic/sound/LinkState.h"
 #include "logic/sound/SampleRate.h"
 
@@ -103,6 +108,15 @@ public:
         m_countInBars = voice == LinkCountVoice::None ? 0 : bars;
         m_countVoice = bars > 0 ? voice : LinkCountVoice::None;
     }
+    // A speed trainer (off: none) steps the session's tempo from the next Start on: its bar 0 is the
+    // first beat's bar (after a count-in).
+    void setTrainer(const SpeedTrainer& trainer) { m_trainer = trainer; }
+    // A trainer's step is due: its bar line comes before frame `from` + `leadFrames` (`from`: where a
+    // rewrite starts now; `leadFrames`: more than the time to the next chance of one).
+    bool trainerStepDue(std::int64_t from, std::int64_t leadFrames) const;
+    // Sets the session's tempo for the steps due (as trainerStepDue says) at their bar line's host time
+    // (at `from`'s when the bar line was missed); true when it did. The next follow() takes it.
+    bool stepTrainer(LinkSessionView& session, std::int64_t from, std::int64_t leadFrames);
     // What the mixer is to follow from `from`, when it must (`force`: the user changed the train there,
     // so it plays its own time from there), or nothing when it keeps the session's time. `alone` (no
     // peers): a beat that moved while the tempo and the quantum did not (the driver's clock moved) moves
@@ -161,4 +175,8 @@ private:
     int m_countInBars = 0;
     LinkCountVoice m_countVoice = LinkCountVoice::None;
     std::optional<Follow> m_following;
+    SpeedTrainer m_trainer;
+    // The trainer's next step since the last Start: its bar, and its bar line's session beat.
+    std::optional<std::int64_t> m_stepBar;
+    double m_stepBeat = 0;
 };

@@ -1,12 +1,15 @@
 // The metronome keeping a shared session's time, against a made-up session: the tempo it takes when it
 // joins, where a Start's first beat falls (at once alone, on the session's next bar with peers), a
 // tempo change in the session followed, small clock wobbles not followed, the user's latency offset,
-// the quantum changed while a Start waits, and the user's tempo, Start and Stop sent to the session.
+// the quantum changed while a Start waits, the user's tempo, Start and Stop sent to the session, and a
+// speed trainer's steps set on the session's bar lines.
 #include "logic/sound/LinkTimeline.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -22,15 +25,20 @@ public:
         double fromMicros;
         double beat;
         double bpm;
+        double anchorMicros; // the beat's time: a change made for a later time holds from when it is made
     };
-    FakeSession(double bpm, double beatAtZero, bool peers) : m_peers(peers) { m_pieces.push_back({0, beatAtZero, bpm}); }
+    FakeSession(double bpm, double beatAtZero, bool peers) : m_peers(peers) { m_pieces.push_back({0, beatAtZero, bpm, 0}); }
 
     double tempo() const override { return m_pieces.back().bpm; }
     double beatAtTime(std::int64_t micros, double) const override { return sessionBeat(double(micros)) + m_shift; }
     bool isPlaying() const override { return m_playing; }
+    // Like Link's own session, a tempo set for a later time than `now` holds from now: the line through
+    // the beat at that time, at the new tempo.
     void setTempo(double bpm, std::int64_t micros) override
     {
-        m_pieces.push_back({double(micros), sessionBeat(double(micros)), bpm});
+        const double from = std::min(double(micros), now);
+        std::erase_if(m_pieces, [from](const Piece& p) { return p.fromMicros > from && p.fromMicros > 0; });
+        m_pieces.push_back({from, sessionBeat(double(micros)), bpm, double(micros)});
         tempoSetAt = micros;
     }
     void requestBeatAtTime(double beat, std::int64_t micros, double quantum) override
@@ -49,6 +57,7 @@ public:
 
     std::int64_t tempoSetAt = -1;
     std::int64_t playingSetAt = -1;
+    double now = std::numeric_limits<double>::max(); // host time now, for a change made for later
 
 private:
     double sessionBeat(double micros) const
@@ -57,7 +66,7 @@ private:
         for (const Piece& p : m_pieces)
             if (p.fromMicros <= micros)
                 piece = &p;
-        return piece->beat + (micros - piece->fromMicros) * piece->bpm / 60e6;
+        return piece->beat + (micros - piece->anchorMicros) * piece->bpm / 60e6;
     }
     std::vector<Piece> m_pieces;
     double m_shift = 0;
@@ -327,6 +336,99 @@ private slots:
         const std::optional<LinkTimeline::Follow> later = p.follow(playing, 5 * 44100, 3, false);
         QVERIFY(later);
         QCOMPARE(later->firstBeat, LinkTimeline::kNoFirstBeat);
+    }
+
+    // A speed trainer sets the session's tempo to its first at the Start, and each step at its bar
+    // line's host time once a rewrite can still reach it: the bar line stays where it was (for peers
+    // too), the beats after it come at the new tempo, and once the last tempo holds nothing is set.
+    // A rewrite late for a bar line (the server stalled) sets the latest step due, where it starts.
+    void trainerStepsTheSession_data()
+    {
+        QTest::addColumn<bool>("peers");
+        QTest::addColumn<int>("countIn");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("everyBars");
+        QTest::newRow("alone, up") << false << 0 << 100 << 104 << 2 << 1;
+        QTest::newRow("peers, up, every two bars") << true << 0 << 100 << 104 << 2 << 2;
+        QTest::newRow("peers, a count-in, down") << true << 1 << 120 << 110 << 5 << 1;
+        QTest::newRow("alone, a count-in, a step beyond the target") << false << 2 << 60 << 63 << 2 << 3;
+    }
+    void trainerStepsTheSession()
+    {
+        QFETCH(bool, peers);
+        QFETCH(int, countIn);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, step);
+        QFETCH(int, everyBars);
+        SpeedTrainer trainer;
+        trainer.on = true;
+        trainer.from = from;
+        trainer.to = to;
+        trainer.step = step;
+        trainer.everyBars = everyBars;
+        const std::int64_t lead = 882; // 20 ms
+        FakeSession session(97.5, 6.5 - 2.0 * 97.5 / 60.0, peers);
+        LinkTimeline t = timeline();
+        t.setCountIn(countIn, LinkCountVoice::Click);
+        t.setTrainer(trainer);
+        LinkTimeline::Follow f = t.start(session, 44100, 4);
+        QCOMPARE(session.tempo(), double(from));
+        QCOMPARE(f.bpm, double(from));
+        const double firstBeat = f.firstBeat;
+        for (std::int64_t bar = everyBars;; bar += everyBars) {
+            const double lineBeat = firstBeat + double(bar) * 4;
+            const double lineFrame = frameOfBeat(f, lineBeat);
+            const std::int64_t early = std::int64_t(std::floor(lineFrame)) - lead - 10;
+            if (trainer.tempoOfBar(bar - 1) == to) {
+                // The last tempo holds: no step, however far on.
+                QVERIFY(!t.trainerStepDue(early + 100 * 44100, lead));
+                QVERIFY(!t.stepTrainer(session, early + 100 * 44100, lead));
+                break;
+            }
+            QVERIFY2(!t.trainerStepDue(early, lead), qPrintable(QStringLiteral("bar %1").arg(bar)));
+            const std::int64_t rewriteFrom = early + 20;
+            QVERIFY(t.trainerStepDue(rewriteFrom, lead));
+            session.now = double(t.hostMicrosOf(double(rewriteFrom)));
+            QVERIFY(t.stepTrainer(session, rewriteFrom, lead));
+            QCOMPARE(session.tempo(), double(trainer.tempoOfBar(bar)));
+            QVERIFY(std::abs(double(session.tempoSetAt) - t.hostTimeOf(lineFrame)) <= 1.0);
+            const std::optional<LinkTimeline::Follow> next = t.follow(session, rewriteFrom, 4, true, !peers);
+            QVERIFY(next);
+            QCOMPARE(next->bpm, double(trainer.tempoOfBar(bar)));
+            QVERIFY2(std::abs(frameOfBeat(*next, lineBeat) - lineFrame) < 0.05,
+                     qPrintable(QStringLiteral("bar %1: the bar line moved by %2 frames").arg(bar).arg(frameOfBeat(*next, lineBeat) - lineFrame)));
+            QVERIFY(!t.trainerStepDue(rewriteFrom, lead));
+            f = *next;
+        }
+    }
+
+    void trainerStepLateForItsBarLine()
+    {
+        SpeedTrainer trainer;
+        trainer.on = true;
+        trainer.from = 100;
+        trainer.to = 130;
+        trainer.step = 10;
+        trainer.everyBars = 1;
+        FakeSession session(100, 0, false);
+        LinkTimeline t = timeline();
+        t.setTrainer(trainer);
+        const LinkTimeline::Follow f = t.start(session, 0, 4);
+        // Two bar lines passed before the rewrite (bars 1 and 2, at 100 bpm each bar 2.4 s).
+        const std::int64_t rewriteFrom = std::int64_t(frameOfBeat(f, 8.5));
+        session.now = double(t.hostMicrosOf(double(rewriteFrom)));
+        QVERIFY(t.stepTrainer(session, rewriteFrom, 882));
+        QCOMPARE(session.tempo(), 120.0);
+        QCOMPARE(session.tempoSetAt, t.hostMicrosOf(double(rewriteFrom)));
+        const std::optional<LinkTimeline::Follow> next = t.follow(session, rewriteFrom, 4, true, true);
+        QVERIFY(next);
+        QVERIFY(std::abs(next->beat - 8.5) < 1e-6); // no beat moved
+        // Bar 3 is the next step.
+        QVERIFY(!t.trainerStepDue(std::int64_t(frameOfBeat(*next, 11.9)), 882));
+        QVERIFY(t.trainerStepDue(std::int64_t(frameOfBeat(*next, 11.99)), 882));
     }
 
     // The user's tempo reaches the session at the frame heard now; a Start with Start/Stop Sync at the

@@ -438,9 +438,9 @@ void TestCommandLine::link_data()
     row("link with a count-in", {"--metronome", "--link", "--count-in", "1", "--count-voice", "click"}, 0,
         "link on, sync off, 0 ms");
     row("link with gaps", {"--metronome", "--link", "--gap", "2/1"}, 2,
-        "--link keeps the session's tempo and bars; it is not used with a speed trainer, --gap, --gap-random or "
-        "--map.");
-    row("link with a trainer", {"--metronome", "100-120/2", "--link"}, 2, "--gap-random or --map.");
+        "--link keeps the session's bars; it is not used with --gap, --gap-random or --map.");
+    row("link with random gaps", {"--metronome", "--link", "--gap-random", "20"}, 2, "--gap-random or --map.");
+    row("link with a trainer", {"--metronome", "100-120/2", "--step", "5", "--link"}, 0, "link on, sync off, 0 ms");
     // A practice exported is read to its end too.
     row("link with a count-in exported", {"--metronome", "--count-in", "1", "--link", "--export", QDir::tempPath() + "/t.wav", "--bars", "2"},
         2, "--link plays with a session; it is not used with --export.");

@@ -50,6 +50,8 @@ public:
     void setLinkPlaying(bool playing) override { playingSent << playing; }
     void setLinkCountIn(int bars, LinkCountVoice voice) override { countIns << qMakePair(bars, voice); }
     QList<QPair<int, LinkCountVoice>> countIns;
+    void setLinkTrainer(const SpeedTrainer& trainer) override { trainers << trainer; }
+    QList<SpeedTrainer> trainers;
 };
 } // namespace
 
@@ -425,25 +427,30 @@ private slots:
     }
 
     // Link never turned on: the window opens as it always has.
-    // With Link on the session gives the tempo and the bars: a speed trainer set up to practise with is
-    // left aside, and the metronome plays its plain beat at the session's tempo. Its count-in goes to the
-    // driver, to fill the wait for the session's bar; with Link off the driver is told none.
-    void practiceLeftToTheSession()
+    // With Link on the session gives the tempo and the bars: the metronome plays the session's beat, no
+    // plan of its own (muted bars are left aside). Its count-in and speed trainer go to the driver, to
+    // fill the wait for the session's bar and to step the session's tempo; with Link off the driver is
+    // told neither.
+    void practiceGoesToTheSession()
     {
         PracticeSetup setup;
         setup.trainer = {true, 60, 70, 1, 4};
         setup.countIn = {2, false};
+        setup.gaps.play = 1;
+        setup.gaps.mute = 1;
         App::instance().practiceChoice().setSetup(setup);
         started().StartL_Action();
         started().StopL_Action();
-        QVERIFY(m_driver->countIns.isEmpty());
+        QVERIFY(m_driver->countIns.isEmpty() && m_driver->trainers.isEmpty());
         MainWindow& w = linkedTo(session(120));
         w.StartL_Action();
-        m_driver->advance(600);
-        QVERIFY(m_driver->rendered.size() >= 2);
+        m_driver->advance(1100);
+        QVERIFY(m_driver->rendered.size() >= 3);
         QCOMPARE(m_driver->rendered[1] - m_driver->rendered[0], 22050);
+        QCOMPARE(m_driver->rendered[2] - m_driver->rendered[1], 22050); // not muted
         w.StopL_Action();
         QCOMPARE(m_driver->countIns, (QList<QPair<int, LinkCountVoice>>{{2, LinkCountVoice::Click}}));
+        QCOMPARE(m_driver->trainers, QList<SpeedTrainer>{setup.trainer});
     }
 
     void offLooksAsBefore()
