@@ -87,13 +87,15 @@ public:
         mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
         mixer.setSubdivisionSounds(sounds.subdivision, sounds.subdivisionAccent);
         mixer.setVolume(request.gain());
+        // The spoken counts of a count-in, whether a plan plays it or it fills a session's wait.
+        if (request.practice.countIn.bars > 0)
+            mixer.setCountSounds(countSounds());
         joinSession(request);
         m_request = request;
         if (request.practises() && !m_link.enabled) {
             m_plan = plan(request);
             m_ringing = std::int64_t(std::max({sounds.beat.size(), sounds.beatAccent.size(), sounds.subdivision.size(),
                                                sounds.subdivisionAccent.size()}));
-            mixer.setCountSounds(countSounds());
             mixer.startPlan(m_plan);
         } else {
             mixer.startTrain(request.bpm, request.rhythm);
@@ -123,10 +125,7 @@ private:
         if (!m_link.enabled)
             return;
         m_driver.setLinkTempo(request.bpm);
-        const CountIn& countIn = request.practice.countIn;
-        if (countIn.bars > 0)
-            m_driver.mixer().setCountSounds(countSounds());
-        m_driver.setLinkPracticeCountIn(countIn);
+        m_driver.setLinkPracticeCountIn(request.practice.countIn);
         m_driver.setLinkTrainer(request.practice.trainer);
         m_driver.setLink(m_link);
         m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
