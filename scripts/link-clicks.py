@@ -16,9 +16,13 @@ scripts/link-test.sh and scripts/measure-link.sh.
     link-clicks.py accents REC.wav FROM TO      LinkHut's bar lines (its higher click) and whether
                                                  Orvanta's click there is its accent (the sound
                                                  heard on one click in BEATS, told by its shape)
-    link-clicks.py compare REC.wav FROM TO      Orvanta's clicks against LinkHut's nearest, in ms:
+    link-clicks.py compare REC.wav FROM TO [LATE]
+                                                Orvanta's clicks against LinkHut's nearest, in ms:
                                                  count, median and worst distance, median interval of
-                                                 each, and how many of Orvanta's clicks had no partner
+                                                 each, and how many of Orvanta's clicks had no partner;
+                                                 with LATE (the seconds, comma-separated, at which the
+                                                 sound server ran its graph late) also the worst of
+                                                 the clicks outside the 3 s after each
 A click starts where the channel first rises above a tenth of its loudest after 40 ms of quiet.
 """
 import statistics
@@ -149,17 +153,23 @@ def main():
         if nearest is None or abs(nearest - t) > 0.1:
             alone += 1
             continue
-        distances.append((t - nearest) * 1000)
+        distances.append(((t - nearest) * 1000, t))
 
     def interval(times):
         gaps = [b - a for a, b in zip(times, times[1:])]
         return statistics.median(gaps) * 1000 if gaps else 0.0
 
     if distances:
-        absolute = [abs(d) for d in distances]
-        print(f"count {len(distances)} median {statistics.median(absolute):.3f} worst {max(absolute):.3f} "
-              f"mean {statistics.mean(distances):+.3f} ours {interval(ours):.3f} theirs {interval(theirs):.3f} "
-              f"unmatched {alone} clicks {len(ours)} {len(theirs)}")
+        absolute = [abs(d) for d, _ in distances]
+        line = (f"count {len(distances)} median {statistics.median(absolute):.3f} worst {max(absolute):.3f} "
+                f"mean {statistics.mean(d for d, _ in distances):+.3f} ours {interval(ours):.3f} "
+                f"theirs {interval(theirs):.3f} unmatched {alone} clicks {len(ours)} {len(theirs)}")
+        if len(sys.argv) > 5:
+            late = [float(x) for x in sys.argv[5].split(",") if x]
+            calm = [abs(d) for d, t in distances if not any(0 <= t - u <= 3.0 for u in late)]
+            line += (f" late-cycles {len(late)} outside-them count {len(calm)} worst "
+                     f"{max(calm) if calm else float('nan'):.3f}")
+        print(line)
     else:
         print(f"count 0 median nan worst nan mean nan ours {interval(ours):.3f} theirs {interval(theirs):.3f} "
               f"unmatched {alone} clicks {len(ours)} {len(theirs)}")

@@ -2,7 +2,9 @@
 # Figures of Orvanta in a Link session with LinkHut (the machinery of scripts/link-session.sh: two
 # network namespaces over a veth pair, one private PipeWire, one stereo recording):
 #   - every click of Orvanta's against LinkHut's on the same beat, median and worst, over SECONDS
-#     (default 120) with a tempo change made in LinkHut half way (120 → 125 bpm);
+#     (default 120) with a tempo change made in LinkHut half way (120 → 125 bpm); and the worst outside
+#     the 3 s after each graph cycle the sound server ran late (which delays both programs, and each
+#     finds its way back on its own);
 #   - how many beats after LinkHut Orvanta plays the new tempo;
 #   - LinkHut's bar lines and Orvanta's accent on them;
 #   - with Link off: resident memory of `orvanta --metronome` after 3 s beside OLD (another build's
@@ -33,6 +35,15 @@ link_failed=0
 link_setup || exit $(( $? == 2 ? 0 : 1 ))
 
 now() { date +%s.%N; }
+monotonic() { python3 -c 'import time; print(time.clock_gettime(time.CLOCK_MONOTONIC))'; }
+# The recording's seconds at which the sound server logged a graph cycle run late (its log lines carry
+# the monotonic clock's seconds), comma-separated: $1 is the monotonic time the recording started.
+late_cycles_at() {
+  cat "${ORVANTA_AUDIO_LOG:-/dev/null}" "${ORVANTA_AUDIO_STATE:-/nonexistent}/pipewire.log" 2>/dev/null |
+    grep -E '\) client too slow!|\) client missed .* wakeups' |
+    sed -nE 's/^\[[A-Z]\]\[ *([0-9.]+)\].*/\1/p' |
+    awk -v from="$1" '$1 >= from { printf "%s%.3f", (n++ ? "," : ""), $1 - from }'
+}
 for round in $(seq 1 "$rounds"); do
   link_start_hut || exit 1
   link_keys a
@@ -40,6 +51,7 @@ for round in $(seq 1 "$rounds"); do
   sleep 1
   link_start_recording "round$round"
   started=$(now)
+  started_monotonic=$(monotonic)
   link_start_orvanta "round$round" 100 --beats 4 --link --latency-offset "$link_offset_ms"
   sleep "$((seconds / 2))"
   key=$(python3 -c "print(f'{$(now) - $started:.3f}')")
@@ -50,7 +62,7 @@ for round in $(seq 1 "$rounds"); do
   link_stop_recording
   link_stop_hut
   wav="$link_dir/round$round.wav"
-  echo "round $round: all clicks from 3 s:  $(link_clicks compare "$wav" 3 1e9)"
+  echo "round $round: all clicks from 3 s:  $(link_clicks compare "$wav" 3 1e9 "$(late_cycles_at "$started_monotonic")")"
   echo "round $round: before the change:    $(link_clicks compare "$wav" 3 "$key")"
   echo "round $round: after the change:     $(link_clicks compare "$wav" "$(python3 -c "print($key + 3)")" 1e9)"
   echo "round $round: tempo change heard:   $(link_clicks followed "$wav" "$key" 480)"
