@@ -81,7 +81,8 @@ public:
         connect(&m_tick, &QTimer::timeout, this, &Feed::tick);
     }
 
-    void start(const CommandLine::Metronome& request, const ClickTrack::Sounds& sounds)
+    // False, said on stderr, when --link asks for a session that cannot be joined: nothing plays then.
+    bool start(const CommandLine::Metronome& request, const ClickTrack::Sounds& sounds)
     {
         Mixer& mixer = m_driver.mixer();
         mixer.setBeatSounds(sounds.beat, sounds.beatAccent);
@@ -90,7 +91,8 @@ public:
         // The spoken counts of a count-in, whether a plan plays it or it fills a session's wait.
         if (request.practice.countIn.bars > 0)
             mixer.setCountSounds(countSounds());
-        joinSession(request);
+        if (!joinSession(request))
+            return false;
         m_request = request;
         if (request.practises() && !m_link.enabled) {
             m_plan = plan(request);
@@ -106,6 +108,7 @@ public:
         m_driver.wake();
         m_waiting.start();
         m_tick.start(0); // once the event loop runs, which it may then end
+        return true;
     }
 
     void stop()
@@ -119,16 +122,28 @@ private:
     // With --link: the tempo asked for is the session's when no peer is there; with peers the train
     // takes theirs, and its beats and bars are the session's. A speed trainer steps the session's
     // tempo.
-    void joinSession(const CommandLine::Metronome& request)
+    bool joinSession(const CommandLine::Metronome& request)
     {
         m_link = request.link;
         if (!m_link.enabled)
-            return;
+            return true;
         m_driver.setLinkTempo(request.bpm);
         m_driver.setLinkPracticeCountIn(request.practice.countIn);
         m_driver.setLinkTrainer(request.practice.trainer);
         m_driver.setLink(m_link);
-        m_sessionPlaying = m_driver.linkStatus().sessionPlaying;
+        const LinkStatus status = m_driver.linkStatus();
+        if (!status.error.isEmpty()) {
+            // Playing alone when the musician asked to play with the others would be out of their time.
+            QString why = status.error;
+            if (why.endsWith(u'.'))
+                why.chop(1);
+            say(QStringLiteral("--link: %1; nothing was played").arg(why));
+            m_link = {};
+            m_driver.setLink(m_link);
+            return false;
+        }
+        m_sessionPlaying = status.sessionPlaying;
+        return true;
     }
 
     // Says on stderr how many peers the session has and its tempo when either changes, and with
@@ -284,7 +299,8 @@ int play(int argc, char** argv, const CommandLine::Metronome& request)
         feed.stop();
         QCoreApplication::exit(0);
     });
-    feed.start(request, *clicks);
+    if (!feed.start(request, *clicks))
+        return CommandLine::kMetronomeFailedStatus;
     return QCoreApplication::exec();
 }
 

@@ -16,7 +16,7 @@ add_custom_target(orvanta_manual ALL DEPENDS ${generated}/orvanta.1.gz ${generat
 
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The feature modules, where the program looks for them (ORVANTA_MODULE_FOLDER).
-install(TARGETS orvanta-network orvanta-printing orvanta-sound LIBRARY DESTINATION ${ORVANTA_MODULE_INSTALL_DIR})
+install(TARGETS orvanta-network orvanta-printing orvanta-sound orvanta-link LIBRARY DESTINATION ${ORVANTA_MODULE_INSTALL_DIR})
 install(FILES resources/orvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${generated}/${ORVANTA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${generated}/orvanta.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

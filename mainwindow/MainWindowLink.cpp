@@ -164,13 +164,17 @@ void MainWindow::showLinkNotice()
     if (!m_link || !m_linkStatus.enabled) {
         linkNotice->hide();
         linkNotice->clear();
+        linkNotice->setToolTip({});
         return;
     }
     // Alone in the session a Start waits only through its own count-in, as without Link: no notice.
-    const QString text = m_linkStatus.waitingForBar && m_linkStatus.peers > 0 && metronome.sounding()
+    const QString text = !m_linkStatus.error.isEmpty() ? QStringLiteral("Link: %1").arg(LinkMonitor::kUnavailableText)
+                         : m_linkStatus.waitingForBar && m_linkStatus.peers > 0 && metronome.sounding()
                              ? QStringLiteral("Link: waiting for the session\u2019s bar\u2026")
                              : QStringLiteral("Link: %1").arg(LinkMonitor::peersText(m_linkStatus.peers));
     if (linkNotice->text() != text)
         linkNotice->setText(text);
+    if (linkNotice->toolTip() != m_linkStatus.error)
+        linkNotice->setToolTip(m_linkStatus.error);
     linkNotice->show();
 }

@@ -73,8 +73,16 @@ void RhythmWindow::showLink()
     // The second switch and the offset mean something only while the session is on.
     linkStartStopSync->setEnabled(s.enabled);
     linkLatencyOffset->setEnabled(s.enabled);
-    const QString peers = s.enabled ? LinkMonitor::peersText(m_link->status().peers) : QString();
+    // On without a session (the program's Link module could not be loaded): said here, the reason in
+    // the tip and the accessible description.
+    const LinkStatus& status = m_link->status();
+    const bool unavailable = s.enabled && !status.error.isEmpty();
+    const QString peers = !s.enabled    ? QString()
+                          : unavailable ? LinkMonitor::kUnavailableText
+                                        : LinkMonitor::peersText(status.peers);
     if (linkPeers->text() != peers)
         linkPeers->setText(peers);
     linkPeers->setAccessibleName(s.enabled ? QStringLiteral("Link peers: %1").arg(peers) : QString());
+    linkPeers->setToolTip(unavailable ? status.error : QString());
+    linkPeers->setAccessibleDescription(unavailable ? status.error : QString());
 }

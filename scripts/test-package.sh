@@ -57,11 +57,11 @@ ls /usr/share/metainfo/*.metainfo.xml | xargs grep -l '<binary>orvanta</binary>'
 [ "$(orvanta --version)" = "Orvanta $(sed -n 's/^project(Orvanta VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] \
   || fail "orvanta --version says: $(orvanta --version)"
 man -w orvanta >/dev/null || fail "man orvanta finds no page"
-# Printing, the update check and the sound are modules the program loads (the sound once its window
-# shows, the others when first used) from this folder beside its own: each must be there, with its
-# entry point and every library it needs.
+# Printing, the update check, the sound and Link are modules the program loads (the sound once its
+# window shows, Link when it is turned on, the others when first used) from this folder beside its own:
+# each must be there, with its entry point and every library it needs.
 modules="/usr/bin/$(sed -n 's/^#define ORVANTA_MODULE_FOLDER "\(.*\)"$/\1/p' "$build/generated/orvanta_config.h")"
-for module in network printing sound; do
+for module in network printing sound link; do
   file="$modules/orvanta-$module.so"
   [ -f "$file" ] || fail "$file is not installed"
   nm -D --defined-only "$file" | grep -qw "orvanta_${module}_module" || fail "$file has no entry point"
@@ -87,12 +87,16 @@ for _ in $(seq 1 100); do
   if grep -q '/orvanta-sound\.so$' "/proc/$program/maps" 2>/dev/null; then sound=yes; break; fi
   sleep 0.02
 done
+# With Link off (a new user's settings) its module is not loaded.
+link=""
+grep -q '/orvanta-link\.so$' "/proc/$program/maps" 2>/dev/null && link=yes
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 [ -n "$shown" ] || { cat "$home/log" >&2; fail "the installed orvanta showed no window"; }
 [ -n "$sound" ] || { cat "$home/log" >&2; fail "the installed orvanta did not load its sound module"; }
+[ -z "$link" ] || { cat "$home/log" >&2; fail "the installed orvanta loaded its Link module with Link off"; }
 rm -rf "$home"
-echo "the installed orvanta showed its window and loaded its sound module"
+echo "the installed orvanta showed its window, loaded its sound module and, with Link off, not its Link module"
 
 echo "== remove"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvanta >/dev/null

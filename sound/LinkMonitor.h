@@ -44,6 +44,8 @@ public:
 
     // "No peers", "1 peer", "3 peers".
     static QString peersText(int peers);
+    // Shown in their place when Link is on but no session could be joined (LinkStatus::error says why).
+    static inline const QString kUnavailableText = QStringLiteral("Not available");
 
 signals:
     void statusChanged(const LinkStatus& status);

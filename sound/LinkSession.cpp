@@ -2,14 +2,15 @@
 
 #include <ableton/Link.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
 namespace {
+// The clock LinkSession::hostMicrosNow() reads: std::chrono::steady_clock is CLOCK_MONOTONIC on Linux.
 using Clock = ableton::platforms::linux::ClockMonotonic;
 using Link = ableton::BasicLink<Clock>;
 using std::chrono::microseconds;
-} // namespace
 
 // The captured state as the timeline reads it.
 class CapturedSession final : public LinkSessionView {
@@ -40,13 +41,31 @@ public:
     bool changed = false;
 };
 
-struct LinkSession::Parts {
-    explicit Parts(double bpm) : link(bpm) {}
-    Link link;
-    CapturedSession captured;
+class AbletonLinkSession final : public LinkSession {
+public:
+    AbletonLinkSession(double bpm, bool startStopSync);
+    ~AbletonLinkSession() override;
+
+    void setStartStopSync(bool on) override;
+    void leave() override;
+    int peers() const override;
+    double tempo() const override { return m_tempo.load(std::memory_order_acquire); }
+    bool sessionPlaying() const override { return m_playing.load(std::memory_order_acquire); }
+    LinkSessionView& capture() override;
+    void commit() override;
+
+private:
+    struct Parts {
+        explicit Parts(double bpm) : link(bpm) {}
+        Link link;
+        CapturedSession captured;
+    };
+    std::unique_ptr<Parts> m_parts;
+    std::atomic<double> m_tempo;
+    std::atomic<bool> m_playing{false};
 };
 
-LinkSession::LinkSession(double bpm, bool startStopSync) : m_parts(std::make_unique<Parts>(bpm)), m_tempo(bpm)
+AbletonLinkSession::AbletonLinkSession(double bpm, bool startStopSync) : m_parts(std::make_unique<Parts>(bpm)), m_tempo(bpm)
 {
     Link& link = m_parts->link;
     link.setTempoCallback([this](double tempo) { m_tempo.store(tempo, std::memory_order_release); });
@@ -55,7 +74,7 @@ LinkSession::LinkSession(double bpm, bool startStopSync) : m_parts(std::make_uni
     link.enable(true);
 }
 
-LinkSession::~LinkSession()
+AbletonLinkSession::~AbletonLinkSession()
 {
     m_parts->link.enable(false);
     // The callbacks may run until the library's thread ends, with the parts.
@@ -64,15 +83,13 @@ LinkSession::~LinkSession()
     m_parts.reset();
 }
 
-void LinkSession::leave() { m_parts->link.enable(false); }
+void AbletonLinkSession::leave() { m_parts->link.enable(false); }
 
-void LinkSession::setStartStopSync(bool on) { m_parts->link.enableStartStopSync(on); }
+void AbletonLinkSession::setStartStopSync(bool on) { m_parts->link.enableStartStopSync(on); }
 
-int LinkSession::peers() const { return int(m_parts->link.numPeers()); }
+int AbletonLinkSession::peers() const { return int(m_parts->link.numPeers()); }
 
-std::int64_t LinkSession::hostMicrosNow() { return Clock().micros().count(); }
-
-LinkSessionView& LinkSession::capture()
+LinkSessionView& AbletonLinkSession::capture()
 {
     CapturedSession& c = m_parts->captured;
     c.state.emplace(m_parts->link.captureAudioSessionState());
@@ -80,7 +97,7 @@ LinkSessionView& LinkSession::capture()
     return c;
 }
 
-void LinkSession::commit()
+void AbletonLinkSession::commit()
 {
     CapturedSession& c = m_parts->captured;
     if (c.state && c.changed) {
@@ -90,3 +107,6 @@ void LinkSession::commit()
         c.changed = false;
     }
 }
+} // namespace
+
+LinkSession* LinkModule::joinHere(double bpm, bool startStopSync) { return new AbletonLinkSession(bpm, startStopSync); }

@@ -427,10 +427,17 @@ void PulseDriver::setLink(const LinkSettings& settings)
     m_linkSettings = settings;
     m_linkOffsetMs.store(std::clamp(settings.latencyOffsetMs, LinkSettings::kLeastOffsetMs, LinkSettings::kMostOffsetMs),
                          std::memory_order_release);
+    if (!settings.enabled)
+        m_linkError.clear();
     if (settings.enabled && !m_linkOwned) {
-        m_linkOwned = std::make_unique<LinkSession>(m_linkStartTempo, settings.startStopSync);
-        m_linkOffered.store(m_linkOwned.get(), std::memory_order_release);
-        m_linkGeneration.fetch_add(1, std::memory_order_acq_rel);
+        // The library is loaded now, the first time (its module). Without it Link stays off in effect,
+        // and the status says why; the next time the user turns Link on it is looked for again.
+        if (m_linkError.isEmpty())
+            m_linkOwned = LinkModule::join(m_linkStartTempo, settings.startStopSync, &m_linkError);
+        if (m_linkOwned) {
+            m_linkOffered.store(m_linkOwned.get(), std::memory_order_release);
+            m_linkGeneration.fetch_add(1, std::memory_order_acq_rel);
+        }
     } else if (!settings.enabled && m_linkOwned) {
         m_linkOffered.store(nullptr, std::memory_order_release);
         const std::uint64_t generation = m_linkGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -449,6 +456,7 @@ LinkStatus PulseDriver::linkStatus() const
 {
     LinkStatus status;
     status.enabled = m_linkSettings.enabled;
+    status.error = m_linkError;
     if (m_linkOwned) {
         status.peers = m_linkOwned->peers();
         status.tempo = m_linkOwned->tempo();

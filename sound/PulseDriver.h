@@ -18,8 +18,8 @@
 //   is decided by StreamDecisions, from the numbers this driver reads off libpulse.
 // - Without a server the program runs on silent; why is said once on stderr. While something is to
 //   sound the driver tries again every second, and sounds once a server is there.
-// - With Link on, the shared session (sound/LinkSession) is made and let go on the user-interface
-//   thread and handed to the driver's thread, which keeps the train on the session's time
+// - With Link on, the shared session (sound/LinkSession, through its module, loaded then) is made and
+//   let go on the user-interface thread and handed to the driver's thread, which keeps the train on the session's time
 //   (LinkTimeline): at a Start, at every change, and whenever the session's tempo or beat moves, it
 //   goes back to the frame about to be heard and has the mixer follow the session from there, as a
 //   change of the user's is written. With Link off no session exists: nothing is sent or opened.
@@ -148,6 +148,7 @@ private:
     };
     LinkSettings m_linkSettings;
     std::unique_ptr<LinkSession> m_linkOwned;
+    QString m_linkError; // why Link is on without a session (its module could not be loaded)
     std::vector<LeftSession> m_linkLeft;
     double m_linkStartTempo = 120;
     std::atomic<LinkSession*> m_linkOffered{nullptr};

@@ -18,7 +18,7 @@
 class SoundDriver;
 
 struct SoundModuleApi {
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
     int version;
     // The sound system's driver (one for the run).
     SoundDriver& (*driver)();

@@ -3,6 +3,8 @@
 // asks of the shared session, and what the interface shows of it. The session itself lives with the
 // sound system's driver, on its thread; the interface thread only sets these and reads the status.
 
+#include <QString>
+
 struct LinkSettings {
     static constexpr int kLeastOffsetMs = -100;
     static constexpr int kMostOffsetMs = 100;
@@ -22,5 +24,8 @@ struct LinkStatus {
     double tempo = 0;            // the session's tempo (may be fractional and outside 40 … 210); 0: none yet
     bool waitingForBar = false;  // a Start waits for the session's next bar
     bool sessionPlaying = false; // with Start/Stop Sync: the session plays
+    // Why Link is on but no session could be joined (the program's Link module could not be loaded),
+    // a sentence for the user; empty otherwise. Without a session the program plays as with Link off.
+    QString error;
     bool operator==(const LinkStatus&) const = default;
 };

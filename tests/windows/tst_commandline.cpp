@@ -6,6 +6,7 @@
 #include "support/LogicSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +31,7 @@ private slots:
     void link();
     void program_data();
     void program();
+    void linkWithoutItsModule();
 };
 
 void TestCommandLine::qtOptionsAreLeftToQt_data()
@@ -578,6 +580,37 @@ void TestCommandLine::program()
     QVERIFY2(process.exitCode() == status, qPrintable(stdOut + stdErr));
     QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
     QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+}
+
+// --link when the Link module cannot be loaded: said, and nothing played. The program runs from a
+// folder of its own with its sound module and without the Link module (the installed modules' folder,
+// beside it, is inside the same new folder), so no session is joined on the machine's network.
+void TestCommandLine::linkWithoutItsModule()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString program = bin + QStringLiteral("/orvanta");
+    QVERIFY(QFile::copy(QStringLiteral(ORVANTA_PROGRAM), program));
+    const QString built = QFileInfo(QStringLiteral(ORVANTA_PROGRAM)).absolutePath();
+    QVERIFY(QFile::copy(built + QStringLiteral("/orvanta-sound.so"), bin + QStringLiteral("/orvanta-sound.so")));
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        variables.remove(QString::fromLatin1(name));
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    variables.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/orvanta-no-server"));
+    process.setProcessEnvironment(variables);
+    process.start(program, {QStringLiteral("--metronome"), QStringLiteral("--link")});
+    QVERIFY(process.waitForFinished(20000));
+    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == CommandLine::kMetronomeFailedStatus, qPrintable(stdErr));
+    QVERIFY2(stdErr.contains(QStringLiteral("orvanta: --link: Link is not available: the program's Link module could "
+                                              "not be loaded: orvanta-link.so was not found in ")),
+             qPrintable(stdErr));
+    QVERIFY2(stdErr.contains(QStringLiteral("; nothing was played\n")), qPrintable(stdErr));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

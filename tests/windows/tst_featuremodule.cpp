@@ -2,6 +2,8 @@
 #include "app/App.h"
 #include "platform/PrintingModule.h"
 #include "platform/FeatureModule.h"
+#include "sound/LinkSession.h"
+#include "sound/PulseDriver.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundModule.h"
 #include "support/TestSupport.h"
@@ -58,7 +60,7 @@ private slots:
         // The build tree's modules lie next to the program; the tests run one folder below it.
         QString error;
         const QString built = QStringLiteral(ORVANTA_MODULE_BUILD_DIR);
-        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so"}) {
+        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so", "orvanta-link.so"}) {
             QFile module(built + u'/' + QLatin1String(name));
             QVERIFY2(module.exists(), qPrintable(module.fileName()));
             const QString copy = QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
@@ -75,14 +77,52 @@ private slots:
         const auto* sound = FeatureModule::api<SoundModuleApi>(SoundModule::kFileName, "orvanta_sound_module", nullptr,
                                                                &error);
         QVERIFY2(sound, qPrintable(error));
+        // The Link module is loaded from the sound module's driver as from the program (no session is
+        // joined here: that happens only inside the Link test's network namespaces).
+        const auto* link = FeatureModule::api<LinkModuleApi>(LinkModule::kFileName, "orvanta_link_module", nullptr, &error);
+        QVERIFY2(link, qPrintable(error));
         // A printer made and given back by the loaded module.
         PrintingModule::Printer printer = PrintingModule::newPrinter(*printing);
         QVERIFY(printing->device(printer.get()));
         // A file of that name without the entry point is not taken for the module.
         QVERIFY(!FeatureModule::entry(NetworkModule::kFileName, "no_such_entry", nullptr, &error));
         QCOMPARE(error, QStringLiteral("orvanta-network.so is not a module of this program."));
-        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so"})
+        for (const char* name : {"orvanta-network.so", "orvanta-printing.so", "orvanta-sound.so", "orvanta-link.so"})
             QFile::remove(QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name));
+    }
+
+    // Without its module Link stays off in effect: the driver joins no session and its status says why,
+    // which the windows and the metronome's feed show; turned off, it says nothing. The module stays
+    // unavailable for the rest of this run, so that no test here joins a session on the machine's network.
+    void linkWithoutItsModule()
+    {
+        FeatureModule::makeUnavailable(LinkModule::kFileName, QStringLiteral("not installed"));
+        const QString told =
+            QStringLiteral("Link is not available: the program's Link module could not be loaded: not installed");
+        QString error;
+        QVERIFY(!LinkModule::join(120, false, &error));
+        QCOMPARE(error, told);
+
+        PulseDriver& driver = PulseDriver::instance();
+        LinkSettings on;
+        on.enabled = true;
+        driver.setLink(on);
+        LinkStatus status = driver.linkStatus();
+        QVERIFY(status.enabled);
+        QCOMPARE(status.error, told);
+        QCOMPARE(status.peers, 0);
+        QCOMPARE(status.tempo, 0.0);
+        // A change of the other settings does not look again; the tempo is kept for a session to come.
+        on.startStopSync = true;
+        driver.setLink(on);
+        driver.setLinkTempo(90);
+        driver.setLinkPlaying(true);
+        QCOMPARE(driver.linkStatus().error, told);
+        QVERIFY(!driver.linkStatus().sessionPlaying);
+        driver.setLink({});
+        status = driver.linkStatus();
+        QVERIFY(!status.enabled);
+        QVERIFY(status.error.isEmpty());
     }
 
     void unloadableModulesAreExplained_data()

@@ -230,21 +230,36 @@ private slots:
     void peersShown_data()
     {
         QTest::addColumn<int>("peers");
+        QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << 0 << "No peers";
-        QTest::newRow("one") << 1 << "1 peer";
-        QTest::newRow("three") << 3 << "3 peers";
+        QTest::newRow("none") << 0 << "" << "No peers";
+        QTest::newRow("one") << 1 << "" << "1 peer";
+        QTest::newRow("three") << 3 << "" << "3 peers";
+        // On without a session: the reason is in the tips.
+        QTest::newRow("module missing") << 0 << "Link is not available: the program's Link module could not be loaded: "
+                                                "orvanta-link.so was not found in /usr/bin."
+                                        << "Not available";
     }
     void peersShown()
     {
         QFETCH(int, peers);
+        QFETCH(QString, error);
         QFETCH(QString, text);
         MainWindow& w = linkedTo(session(120, 0));
         RhythmWindow& r = rhythmWindow();
-        sessionNow(session(120, peers));
+        LinkStatus now = session(error.isEmpty() ? 120 : 0, peers);
+        now.error = error;
+        sessionNow(now);
         QCOMPARE(r.linkPeers->text(), text);
+        QCOMPARE(r.linkPeers->toolTip(), error);
+        QCOMPARE(r.linkPeers->accessibleDescription(), error);
         QVERIFY(w.linkNotice->isVisibleTo(&w));
         QCOMPARE(w.linkNotice->text(), QStringLiteral("Link: ") + text);
+        QCOMPARE(w.linkNotice->toolTip(), error);
+        // Off: nothing is said any more.
+        item("MetronomeLink")->trigger();
+        QVERIFY(r.linkPeers->text().isEmpty() && r.linkPeers->toolTip().isEmpty());
+        QVERIFY(!w.linkNotice->isVisibleTo(&w) && w.linkNotice->toolTip().isEmpty());
     }
 
     // The session's tempo as it is; the marking of its whole beat, none outside the markings' range.
