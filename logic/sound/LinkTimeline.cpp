@@ -170,6 +170,8 @@ std::optional<LinkTimeline::Follow> LinkTimeline::follow(LinkSessionView& sessio
             countVoice = m_following->countVoice;
         }
     }
+    if (quantum != m_quantum)
+        m_stepBar.reset(); // the trainer's bars are gone
     m_quantum = quantum;
     m_sessionTempo = session.tempo();
     m_following = Follow{from, beat, framesTempo(m_sessionTempo), firstBeat, countVoice};
@@ -194,8 +196,9 @@ bool LinkTimeline::waitingForBar(const LinkSessionView& session, std::int64_t he
     return session.beatAtTime(hostMicrosOf(double(heard)), m_quantum) < m_following->firstBeat - 1e-9;
 }
 
-void LinkTimeline::userTempo(LinkSessionView& session, double bpm, std::int64_t heard) const
+void LinkTimeline::userTempo(LinkSessionView& session, double bpm, std::int64_t heard)
 {
+    m_stepBar.reset();
     session.setTempo(bpm, hostMicrosOf(double(heard)));
 }
 

@@ -109,7 +109,8 @@ public:
         m_countVoice = bars > 0 ? voice : LinkCountVoice::None;
     }
     // A speed trainer (off: none) steps the session's tempo from the next Start on: its bar 0 is the
-    // first beat's bar (after a count-in).
+    // first beat's bar (after a count-in). As a practice plan without Link, it ends with a Stop, a
+    // tempo of the user's, or another number of beats a bar.
     void setTrainer(const SpeedTrainer& trainer) { m_trainer = trainer; }
     // A trainer's step is due: its bar line comes before frame `from` + `leadFrames` (`from`: where a
     // rewrite starts now; `leadFrames`: more than the time to the next chance of one).
@@ -132,14 +133,19 @@ public:
     // the session is moved, not the train, so Link alone plays as without it. False when the train must
     // follow after all (the tempo or the quantum changed, or nothing is followed yet).
     bool keepSessionWithTrain(LinkSessionView& session, std::int64_t heard, int quantum);
-    // The train stopped, or the session was left: nothing is followed.
-    void stopped() { m_following.reset(); }
+    // The train stopped, or the session was left: nothing is followed, and a trainer has ended.
+    void stopped()
+    {
+        m_following.reset();
+        m_stepBar.reset();
+    }
     const std::optional<Follow>& following() const { return m_following; }
     // A Start waits for the session's bar while the frame heard is before the first beat's.
     bool waitingForBar(const LinkSessionView& session, std::int64_t heard) const;
 
-    // The user's tempo goes to the session from the frame heard now.
-    void userTempo(LinkSessionView& session, double bpm, std::int64_t heard) const;
+    // The user's tempo goes to the session from the frame heard now. It ends a trainer, as a tempo
+    // asked for ends a practice plan without Link.
+    void userTempo(LinkSessionView& session, double bpm, std::int64_t heard);
     // The user's Start or Stop goes to the session: a Start at the first beat's time when the train
     // waits for it, otherwise (and a Stop) at the frame heard now.
     void userPlaying(LinkSessionView& session, bool playing, std::int64_t heard) const;

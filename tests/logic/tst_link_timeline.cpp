@@ -37,8 +37,9 @@ public:
     void setTempo(double bpm, std::int64_t micros) override
     {
         const double from = std::min(double(micros), now);
+        const double beat = sessionBeat(double(micros));
         std::erase_if(m_pieces, [from](const Piece& p) { return p.fromMicros > from && p.fromMicros > 0; });
-        m_pieces.push_back({from, sessionBeat(double(micros)), bpm, double(micros)});
+        m_pieces.push_back({from, beat, bpm, double(micros)});
         tempoSetAt = micros;
     }
     void requestBeatAtTime(double beat, std::int64_t micros, double quantum) override
@@ -429,6 +430,46 @@ private slots:
         // Bar 3 is the next step.
         QVERIFY(!t.trainerStepDue(std::int64_t(frameOfBeat(*next, 11.9)), 882));
         QVERIFY(t.trainerStepDue(std::int64_t(frameOfBeat(*next, 11.99)), 882));
+    }
+
+    // As a practice plan without Link, the trainer ends with a Stop (or Link turned off and on), a
+    // tempo of the user's, or another number of beats a bar: no step is set after that.
+    void trainerEnds_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("the user's tempo") << "tempo";
+        QTest::newRow("three beats a bar") << "quantum";
+    }
+    void trainerEnds()
+    {
+        QFETCH(QString, ending);
+        SpeedTrainer trainer;
+        trainer.on = true;
+        trainer.from = 100;
+        trainer.to = 120;
+        trainer.everyBars = 1;
+        FakeSession session(100, 0, true);
+        LinkTimeline t = timeline();
+        t.setTrainer(trainer);
+        const LinkTimeline::Follow f = t.start(session, 0, 4);
+        const std::int64_t atBeat1 = std::int64_t(frameOfBeat(f, 1));
+        QVERIFY(t.trainerStepDue(std::int64_t(frameOfBeat(f, 3.99)), 882));
+        int quantum = 4;
+        if (ending == "stopped")
+            t.stopped();
+        else if (ending == "tempo")
+            t.userTempo(session, 110, atBeat1);
+        else
+            quantum = 3;
+        const std::optional<LinkTimeline::Follow> next = t.follow(session, atBeat1, quantum, true);
+        QVERIFY(next);
+        for (double beat : {3.99, 4.5, 6.0, 40.0}) {
+            const std::int64_t at = std::int64_t(frameOfBeat(*next, beat));
+            QVERIFY2(!t.trainerStepDue(at, 882), qPrintable(QStringLiteral("beat %1").arg(beat)));
+            QVERIFY(!t.stepTrainer(session, at, 882));
+        }
+        QCOMPARE(session.tempo(), ending == "tempo" ? 110.0 : 100.0);
     }
 
     // The user's tempo reaches the session at the frame heard now; a Start with Start/Stop Sync at the
