@@ -364,12 +364,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(int, step);
         QFETCH(int, everyBars);
-        SpeedTrainer trainer;
-        trainer.on = true;
-        trainer.from = from;
-        trainer.to = to;
-        trainer.step = step;
-        trainer.everyBars = everyBars;
+        const SpeedTrainer trainer{true, from, to, step, everyBars};
         const std::int64_t lead = 882; // 20 ms
         FakeSession session(97.5, 6.5 - 2.0 * 97.5 / 60.0, peers);
         LinkTimeline t = timeline();
@@ -408,12 +403,7 @@ private slots:
 
     void trainerStepLateForItsBarLine()
     {
-        SpeedTrainer trainer;
-        trainer.on = true;
-        trainer.from = 100;
-        trainer.to = 130;
-        trainer.step = 10;
-        trainer.everyBars = 1;
+        const SpeedTrainer trainer{true, 100, 130, 10, 1};
         FakeSession session(100, 0, false);
         LinkTimeline t = timeline();
         t.setTrainer(trainer);
@@ -444,11 +434,7 @@ private slots:
     void trainerEnds()
     {
         QFETCH(QString, ending);
-        SpeedTrainer trainer;
-        trainer.on = true;
-        trainer.from = 100;
-        trainer.to = 120;
-        trainer.everyBars = 1;
+        const SpeedTrainer trainer{true, 100, 120, 1, 1};
         FakeSession session(100, 0, true);
         LinkTimeline t = timeline();
         t.setTrainer(trainer);
