@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +86,15 @@ LinkTimeline timeline(int offsetMs = 0)
     t.observeClock(0, 1e6);
     t.setLatencyOffsetMs(offsetMs);
     return t;
+}
+
+// A timeline with `trainer`, started at frame 0 with four beats a bar.
+std::pair<LinkTimeline, LinkTimeline::Follow> startedWith(const SpeedTrainer& trainer, FakeSession& session)
+{
+    LinkTimeline t = timeline();
+    t.setTrainer(trainer);
+    const LinkTimeline::Follow f = t.start(session, 0, 4);
+    return {t, f};
 }
 
 } // namespace
@@ -403,11 +413,8 @@ private slots:
 
     void trainerStepLateForItsBarLine()
     {
-        const SpeedTrainer trainer{true, 100, 130, 10, 1};
         FakeSession session(100, 0, false);
-        LinkTimeline t = timeline();
-        t.setTrainer(trainer);
-        const LinkTimeline::Follow f = t.start(session, 0, 4);
+        auto [t, f] = startedWith({true, 100, 130, 10, 1}, session);
         // Two bar lines passed before the rewrite (bars 1 and 2, at 100 bpm each bar 2.4 s).
         const std::int64_t rewriteFrom = std::int64_t(frameOfBeat(f, 8.5));
         session.now = double(t.hostMicrosOf(double(rewriteFrom)));
@@ -434,11 +441,8 @@ private slots:
     void trainerEnds()
     {
         QFETCH(QString, ending);
-        const SpeedTrainer trainer{true, 100, 120, 1, 1};
         FakeSession session(100, 0, true);
-        LinkTimeline t = timeline();
-        t.setTrainer(trainer);
-        const LinkTimeline::Follow f = t.start(session, 0, 4);
+        auto [t, f] = startedWith({true, 100, 120, 1, 1}, session);
         const std::int64_t atBeat1 = std::int64_t(frameOfBeat(f, 1));
         QVERIFY(t.trainerStepDue(std::int64_t(frameOfBeat(f, 3.99)), 882));
         int quantum = 4;
