@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -358,7 +357,9 @@ bool CommandLine::readMetronome()
         return bad(tr("--metronome takes one tempo, not '%1'.").arg(words.join(u' ')));
     const QString tempo = words.isEmpty() ? QString() : words.first();
     // The trainer's form (FROM-TO/BARS) is read with the practice options.
-    const bool trainerForm = tempo.contains(u'/') || tempo.contains(QRegularExpression(QStringLiteral("[0-9]-")));
+    const bool trainerForm = tempo.contains(u'/') || std::adjacent_find(tempo.cbegin(), tempo.cend(), [](QChar a, QChar b) {
+                                                        return a.isDigit() && b == u'-';
+                                                    }) != tempo.cend();
     if (!words.isEmpty() && !trainerForm) {
         const std::optional<int> bpm = wholeNumber(words.first());
         if (!bpm || *bpm < TempoTable::kSlowest || *bpm > TempoTable::kFastest)
@@ -489,18 +490,22 @@ bool CommandLine::readPractice(const QString& tempo, Metronome* request)
     const auto tr = [](const char* text) { return QCoreApplication::translate("CommandLine", text); };
     const auto isSet = [this](const char* option) { return m_parser.isSet(QString::fromLatin1(option)); };
     const auto value = [this](const char* option) { return m_parser.value(QString::fromLatin1(option)); };
-    // The numbers of `text` when the whole of it matches `pattern`.
-    const auto numbers = [](const QString& text, const char* pattern) -> std::optional<QList<int>> {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QString::fromLatin1(pattern)).match(text.trimmed());
-        if (!match.hasMatch())
-            return std::nullopt;
+    // The numbers of `text` when the whole of it is numbers of 1 to 9 digits joined by `separators`, in
+    // their order ("-/" for 100-120/2). Read by hand: a regular expression here would load its library
+    // into every `orvanta --metronome`.
+    const auto numbers = [](const QString& text, QStringView separators) -> std::optional<QList<int>> {
+        QStringView rest = QStringView(text).trimmed();
         QList<int> found;
-        for (int i = 1; i <= match.lastCapturedIndex(); ++i) {
-            const std::optional<int> n = wholeNumber(match.captured(i));
+        for (qsizetype i = 0; i <= separators.size(); ++i) {
+            const qsizetype end = i < separators.size() ? rest.indexOf(separators[i]) : rest.size();
+            const QStringView part = rest.first(std::max<qsizetype>(end, 0));
+            if (end < 1 || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                return std::nullopt;
+            const std::optional<int> n = wholeNumber(part.toString());
             if (!n)
                 return std::nullopt;
             found << *n;
+            rest = rest.sliced(std::min(end + 1, rest.size()));
         }
         return found;
     };
@@ -523,7 +528,7 @@ bool CommandLine::readPractice(const QString& tempo, Metronome* request)
     }
 
     if (!tempo.isEmpty()) {
-        const std::optional<QList<int>> form = numbers(tempo, "^([0-9]{1,9})-([0-9]{1,9})/([0-9]{1,9})$");
+        const std::optional<QList<int>> form = numbers(tempo, u"-/");
         const auto tempoOk = [](int bpm) { return bpm >= TempoTable::kSlowest && bpm <= TempoTable::kFastest; };
         if (!form || !tempoOk((*form)[0]) || !tempoOk((*form)[1]) || (*form)[2] < SpeedTrainer::kFewestBars
             || (*form)[2] > SpeedTrainer::kMostBars)
@@ -556,7 +561,7 @@ bool CommandLine::readPractice(const QString& tempo, Metronome* request)
 
     if (isSet("gap")) {
         const QString text = value("gap");
-        const std::optional<QList<int>> gap = numbers(text, "^([0-9]{1,9})/([0-9]{1,9})$");
+        const std::optional<QList<int>> gap = numbers(text, u"/");
         const auto barsOk = [](int n) { return n >= 1 && n <= MutedBars::kMostBars; };
         if (!gap || !barsOk((*gap)[0]) || !barsOk((*gap)[1]))
             return bad(tr("--gap takes N/M, the bars to play and the bars to mute, each from 1 to %1, such as 3/1, "
