@@ -233,6 +233,10 @@ PracticeWindow& App::practiceWindow()
         MainWindow& main = MainWindow::ref();
         connect(&main, &MainWindow::beatShown, window, &PracticeWindow::showBeat);
         connect(&main, &MainWindow::beatsStopped, window, &PracticeWindow::showStopped);
+        // With Link on, the window says what of the set-up the session leaves aside.
+        LinkChoice& link = linkChoice();
+        connect(&link, &LinkChoice::changed, window, [window, &link] { window->showLinkOn(link.enabled()); });
+        window->showLinkOn(link.enabled());
         m_practiceWindow = window;
     }
     return *m_practiceWindow;

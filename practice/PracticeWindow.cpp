@@ -172,11 +172,11 @@ PracticeWindow::PracticeWindow(PracticeMap& practice)
     playStatus->setAccessibleName(QStringLiteral("Playing"));
     page->addWidget(playStatus);
     // What plays is fixed at the Start (a change in the middle of a trainer's run would restart it).
-    auto* hint = named(new QLabel(QStringLiteral("Changes play from the next Start; Start Here jumps at once.")),
-                       "practiceHint");
-    hint->setWordWrap(true);
-    hint->setMinimumWidth(1);
-    page->addWidget(hint);
+    practiceHint = named(new QLabel, "practiceHint");
+    practiceHint->setWordWrap(true);
+    practiceHint->setMinimumWidth(1);
+    page->addWidget(practiceHint);
+    showLinkOn(false);
 
     for (QSpinBox* box : {countInBars, trainerEvery, gapsPlay, gapsMute})
         connect(box, &QSpinBox::valueChanged, box, [box] { showBars(box); });
@@ -196,6 +196,15 @@ PracticeWindow::PracticeWindow(PracticeMap& practice)
     showChoice();
     showMap();
     showStopped();
+}
+
+void PracticeWindow::showLinkOn(bool on)
+{
+    QString text = QStringLiteral("Changes play from the next Start; Start Here jumps at once.");
+    if (on)
+        text += QStringLiteral(" With Link on, the session keeps the bars: the count-in fills the wait for its bar and "
+                               "the speed trainer steps its tempo; muted bars and the tempo map are not played.");
+    practiceHint->setText(text);
 }
 
 void PracticeWindow::showChoice()

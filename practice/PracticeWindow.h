@@ -41,6 +41,7 @@ public:
     QPushButton* mapClear;
     // While it plays
     QLabel* playStatus;
+    QLabel* practiceHint;
 
     // Asks for a tempo map file and reads it; one that cannot be read is told, and the map in use stays.
     void openMap();
@@ -50,6 +51,9 @@ public:
     // The metronome's beat heard now, and its stop (the main window's beatShown and beatsStopped).
     void showBeat(const HeardBeats::Beat& beat);
     void showStopped();
+    // With Link on the session keeps the bars: the hint says the muted bars and the tempo map are not
+    // played, and the trainer steps the session's tempo.
+    void showLinkOn(bool on);
 
 private:
     void showChoice();

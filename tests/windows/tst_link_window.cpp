@@ -12,6 +12,7 @@
 #include "mainwindow/DeferredRun.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Controls.h"
+#include "practice/PracticeWindow.h"
 #include "rhythm/RhythmWindow.h"
 #include "sound/LinkMonitor.h"
 #include "sound/SoundDriver.h"
@@ -457,7 +458,11 @@ private slots:
         started().StartL_Action();
         started().StopL_Action();
         QVERIFY(m_driver->countIns.isEmpty() && m_driver->trainers.isEmpty());
+        // The Practice window says what the session leaves aside while Link is on.
+        const QLabel* hint = App::instance().practiceWindow().practiceHint;
+        QVERIFY(!hint->text().contains(QStringLiteral("Link")));
         MainWindow& w = linkedTo(session(120));
+        QVERIFY2(hint->text().contains(QStringLiteral("muted bars and the tempo map are not played")), qPrintable(hint->text()));
         w.StartL_Action();
         m_driver->advance(1100);
         QVERIFY(m_driver->rendered.size() >= 3);
