@@ -357,9 +357,9 @@ bool CommandLine::readMetronome()
         return bad(tr("--metronome takes one tempo, not '%1'.").arg(words.join(u' ')));
     const QString tempo = words.isEmpty() ? QString() : words.first();
     // The trainer's form (FROM-TO/BARS) is read with the practice options.
-    const bool trainerForm = tempo.contains(u'/') || std::adjacent_find(tempo.cbegin(), tempo.cend(), [](QChar a, QChar b) {
-                                                        return a.isDigit() && b == u'-';
-                                                    }) != tempo.cend();
+    const auto digitThenDash = [](QChar a, QChar b) { return a.isDigit() && b == u'-'; };
+    const bool trainerForm =
+        tempo.contains(u'/') || std::adjacent_find(tempo.cbegin(), tempo.cend(), digitThenDash) != tempo.cend();
     if (!words.isEmpty() && !trainerForm) {
         const std::optional<int> bpm = wholeNumber(words.first());
         if (!bpm || *bpm < TempoTable::kSlowest || *bpm > TempoTable::kFastest)
@@ -445,8 +445,9 @@ bool CommandLine::readMetronome()
     QString linkError;
     if (!readLinkOptions(m_parser, exports, &request.link, &linkError))
         return bad(linkError);
-    // The session gives the bar lines; muted bars and a tempo map would step them on their own. A
-    // count-in fills the wait for the session's bar, and a speed trainer steps the session's tempo.
+    // With a session the metronome plays the session's beats and bars: a tempo map would bring bars of
+    // its own, and muted bars are not played on the session's. A count-in fills the wait for the
+    // session's bar, and a speed trainer steps the session's tempo.
     if (request.link.enabled && (request.map || request.practice.gaps.active()))
         return bad(tr("--link keeps the session's bars; it is not used with --gap, --gap-random or --map."));
     if (exports) {

@@ -19,10 +19,11 @@
 // - Without a server the program runs on silent; why is said once on stderr. While something is to
 //   sound the driver tries again every second, and sounds once a server is there.
 // - With Link on, the shared session (sound/LinkSession, through its module, loaded then) is made and
-//   let go on the user-interface thread and handed to the driver's thread, which keeps the train on the session's time
-//   (LinkTimeline): at a Start, at every change, and whenever the session's tempo or beat moves, it
-//   goes back to the frame about to be heard and has the mixer follow the session from there, as a
-//   change of the user's is written. With Link off no session exists: nothing is sent or opened.
+//   let go on the user-interface thread and handed to the driver's thread, which keeps the train on
+//   the session's time (LinkTimeline): at a Start, at every change, whenever the session's tempo or
+//   beat moves, and at a speed trainer's steps, it goes back to the frame about to be heard and has
+//   the mixer follow the session from there, as a change of the user's is written. With Link off no
+//   session exists: nothing is sent or opened.
 
 #include "sound/SoundDriver.h"
 #include "logic/sound/LinkTimeline.h"

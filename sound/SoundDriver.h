@@ -46,8 +46,6 @@ public:
         (void)bars;
         (void)voice;
     }
-    // A speed trainer steps the session's tempo from the next Starts on (off: none).
-    virtual void setLinkTrainer(const SpeedTrainer& trainer) { (void)trainer; }
     // The same for the user's practice count-in (none: the wait is silent).
     void setLinkPracticeCountIn(const CountIn& countIn)
     {
@@ -55,6 +53,8 @@ public:
                                      : countIn.spoken  ? LinkCountVoice::Spoken
                                                        : LinkCountVoice::Click);
     }
+    // A speed trainer steps the session's tempo from the next Starts on (off: none).
+    virtual void setLinkTrainer(const SpeedTrainer& trainer) { (void)trainer; }
 
     // Gives the mixer the program's click and accent, unless it has them.
     void prepareClick();
