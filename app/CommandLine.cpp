@@ -500,9 +500,8 @@ bool CommandLine::readPractice(const QString& tempo, Metronome* request)
         for (qsizetype i = 0; i <= separators.size(); ++i) {
             const qsizetype end = i < separators.size() ? rest.indexOf(separators[i]) : rest.size();
             const QStringView part = rest.first(std::max<qsizetype>(end, 0));
-            if (end < 1 || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-                return std::nullopt;
-            const std::optional<int> n = wholeNumber(part.toString());
+            // Blanks only around the whole.
+            const std::optional<int> n = end < 1 || part.trimmed() != part ? std::nullopt : wholeNumber(part);
             if (!n)
                 return std::nullopt;
             found << *n;

@@ -349,14 +349,14 @@ void TestCommandLine::practice_data()
     row("count voice alone", {"--metronome", "--count-voice", "click"}, 2, "--count-voice is used only with --count-in.");
     row("count voice sung", {"--metronome", "--count-in", "1", "--count-voice", "sung"}, 2,
         "--count-voice takes spoken or click, not 'sung'.");
-    for (const char* form : {"100-120", "100-120/0", "100-120/65", "39-120/2", "100-211/2", "100/2", "100-120/2/3", "a-b/c", "100--120/2", "100-120/", "100-+120/2", "100-1200000000000/2"})
+    for (const char* form : {"100-120", "100-120/0", "100-120/65", "39-120/2", "100-211/2", "100/2", "100-120/2/3", "a-b/c", "100--120/2", "100-120/", "100-+120/2", "100-1200000000000/2", "100 -120/2"})
         QTest::addRow("trainer '%s'", form) << QStringList{"orvanta", "--metronome", form} << 2
                                             << QStringLiteral("such as 100-120/2, not '%1'.").arg(QLatin1String(form));
     row("step without trainer", {"--metronome", "100", "--step", "5"}, 2,
         "--step is used only with a speed trainer, the tempo given as FROM-TO/BARS.");
     row("step 21", {"--metronome", "100-120/2", "--step", "21"}, 2, "--step takes the bpm of each step, from 1 to 20, not '21'.");
     row("step 0", {"--metronome", "100-120/2", "--step", "0"}, 2, "not '0'.");
-    for (const char* gap : {"3", "0/1", "1/0", "65/1", "3/1/1", "-3/1", "x/y", "3/", "3/+1", " / "})
+    for (const char* gap : {"3", "0/1", "1/0", "65/1", "3/1/1", "-3/1", "x/y", "3/", "3/+1", " / ", "3 /1"})
         QTest::addRow("gap '%s'", gap) << QStringList{"orvanta", "--metronome", "--gap", gap} << 2
                                        << QStringLiteral("each from 1 to 64, such as 3/1, not '%1'.").arg(QLatin1String(gap));
     row("gap-random 101", {"--metronome", "--gap-random", "101"}, 2,
