@@ -609,10 +609,12 @@ bool PulseDriver::linkMoved()
     m_linkWaiting.store(m_linkTimeline.waitingForBar(session, heard), std::memory_order_release);
     if (m_mixer.trainStarts() != m_linkStarts)
         return true;
-    std::int64_t heardNow = 0, read = 0;
-    streamClock(&heardNow, &read);
-    if (m_linkTimeline.trainerStepDue(m_decide.rewrite(read, m_mixer.position()).from, trainerLeadFrames()))
-        return true;
+    if (m_linkTimeline.trainerStepPending()) {
+        std::int64_t heardNow = 0, read = 0;
+        streamClock(&heardNow, &read);
+        if (m_linkTimeline.trainerStepDue(m_decide.rewrite(read, m_mixer.position()).from, trainerLeadFrames()))
+            return true;
+    }
     const int quantum = std::max(m_mixer.trainBeatsPerBar(), 1);
     if (m_link->peers() == 0 && m_linkTimeline.keepSessionWithTrain(session, heard, quantum)) {
         m_link->commit();

@@ -114,7 +114,7 @@ LinkTimeline::Follow LinkTimeline::start(LinkSessionView& session, std::int64_t 
 
 bool LinkTimeline::trainerStepDue(std::int64_t from, std::int64_t leadFrames) const
 {
-    return m_following && m_stepBar && beatOf(*m_following, double(from + leadFrames)) >= m_stepBeat - 1e-9;
+    return trainerStepPending() && beatOf(*m_following, double(from + leadFrames)) >= m_stepBeat - 1e-9;
 }
 
 bool LinkTimeline::stepTrainer(LinkSessionView& session, std::int64_t from, std::int64_t leadFrames)

@@ -112,6 +112,8 @@ public:
     // first beat's bar (after a count-in). As a practice plan without Link, it ends with a Stop, a
     // tempo of the user's, or another number of beats a bar.
     void setTrainer(const SpeedTrainer& trainer) { m_trainer = trainer; }
+    // A trainer runs and has a step to come (the driver asks trainerStepDue only then).
+    bool trainerStepPending() const { return m_following && m_stepBar; }
     // A trainer's step is due: its bar line comes before frame `from` + `leadFrames` (`from`: where a
     // rewrite starts now; `leadFrames`: more than the time to the next chance of one).
     bool trainerStepDue(std::int64_t from, std::int64_t leadFrames) const;
