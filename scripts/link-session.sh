@@ -188,3 +188,10 @@ link_stop_hut() {
 }
 
 link_clicks() { python3 "$link_here/link-clicks.py" "$@"; }
+# The lines in which the sound server started by scripts/audio-server.sh logged a graph cycle run late
+# (a node too slow, or missed wake-ups): a late cycle delays every stream it carries, LinkHut's and
+# Orvanta's, and each finds its way back on its own. Each line begins with the monotonic clock's seconds.
+link_late_cycle_lines() {
+  cat "${ORVANTA_AUDIO_LOG:-/dev/null}" "${ORVANTA_AUDIO_STATE:-/nonexistent}/pipewire.log" 2>/dev/null |
+    grep -E '\) client too slow!|\) client missed .* wakeups'
+}

@@ -295,13 +295,9 @@ case_start_stop() {
   link_stop_recording
 }
 
-# The graph cycles in which PipeWire ran a node late (logged by the server started with
-# scripts/audio-server.sh): a late cycle delays every stream it carries, LinkHut's and Orvanta's, and
-# Orvanta then moves its beat back onto the session's, an interval off by as much as the delay.
-late_cycles() {
-  cat "${ORVANTA_AUDIO_LOG:-/dev/null}" "${ORVANTA_AUDIO_STATE:-/nonexistent}/pipewire.log" 2>/dev/null |
-    grep -cE '\) client too slow!|\) client missed .* wakeups' || true
-}
+# How many graph cycles the server ran late so far: after one Orvanta moves its beat back onto the
+# session's, an interval off by as much as the delay.
+late_cycles() { link_late_cycle_lines | wc -l; }
 # A case that failed while the server ran late is taken again, up to twice; one that failed with the
 # server on time fails.
 run_case() {

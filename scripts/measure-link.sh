@@ -36,11 +36,10 @@ link_setup || exit $(( $? == 2 ? 0 : 1 ))
 
 now() { date +%s.%N; }
 monotonic() { python3 -c 'import time; print(time.clock_gettime(time.CLOCK_MONOTONIC))'; }
-# The recording's seconds at which the sound server logged a graph cycle run late (its log lines carry
-# the monotonic clock's seconds), comma-separated: $1 is the monotonic time the recording started.
+# The recording's seconds at which the sound server logged a graph cycle run late, comma-separated: $1
+# is the monotonic time the recording started.
 late_cycles_at() {
-  cat "${ORVANTA_AUDIO_LOG:-/dev/null}" "${ORVANTA_AUDIO_STATE:-/nonexistent}/pipewire.log" 2>/dev/null |
-    grep -E '\) client too slow!|\) client missed .* wakeups' |
+  link_late_cycle_lines |
     sed -nE 's/^\[[A-Z]\]\[ *([0-9.]+)\].*/\1/p' |
     awk -v from="$1" '$1 >= from { printf "%s%.3f", (n++ ? "," : ""), $1 - from }'
 }
